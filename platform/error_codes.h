@@ -1,0 +1,21 @@
+// The error numbers every binding reports in, whatever its system calls them, so that
+// log messages and exit codes mean the same on every system. A system error without
+// one of these meanings keeps the system's own number.
+#pragma once
+
+#include <stdint.h>
+
+enum : int32_t {
+    kNoError = 0,
+    kFileNotFound = 2,
+    kPathNotFound = 3,
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5,
+    kNotSameDevice = 17,
+    kNoMoreEntries = 18,
+    kWriteFault = 101,      // fewer bytes written than asked: disk full
+    kFileNotBound = 102,
+    kFileNotOpen = 103,
+    kNotOpenForReading = 104,
+    kNotOpenForWriting = 105,
+};

@@ -1,0 +1,147 @@
+// The one interface through which the logic reaches its system. The text files, the
+// pending I/O status and the mask rule of searches are written here once for every
+// system; each operation then goes to the SystemBinding of the system in hand.
+//
+// Failures. File operations report through one pending I/O status: while it is nonzero,
+// ReadLine gives the empty text, WriteLine does nothing and AtEndOfFile gives true; the
+// opens, CloseFile, EraseFile and RenameFile act anyway and replace it when they fail;
+// only TakeIoStatus clears it. The logic uses each operation in one of three ways:
+//   tested    - it calls TakeIoStatus right after and acts on the value;
+//   unchecked - it leaves a failure pending (the run log's writes);
+//   checked   - the *Checked forms, or CheckIoStatus right after: a nonzero status ends
+//               the run with the system's report.
+// Searches and program starts never touch the I/O status: they set LastSystemError.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/date_time.h"
+#include "platform/error_codes.h"
+#include "platform/system_binding.h"
+#include "platform/text.h"
+
+constexpr int kTextFileBufferSize = 128;
+constexpr uint8_t kCtrlZ = 0x1A;
+
+enum class FileState : uint8_t { Closed, Reading, Writing };
+
+struct TextFile {
+    Text name;
+    bool bound = false;
+    FileState state = FileState::Closed;
+    FileHandle handle = 0;
+    bool device = false;  // written out at every line end
+    uint8_t buffer[kTextFileBufferSize] = {};
+    uint8_t count = 0;     // bytes held in the buffer
+    uint8_t position = 0;  // next byte to read
+};
+
+enum : uint16_t {
+    kAttrReadOnly = 1,
+    kAttrHidden = 2,
+    kAttrSystem = 4,
+    kAttrVolumeLabel = 8,
+    kAttrDirectory = 16,
+    kAttrArchive = 32,
+};
+
+class PlatformServices;
+
+// One result of a search and the state of the search that produced it. The search ends
+// when it reports a nonzero LastSystemError, when SearchFirst starts another one on the
+// same entry, or when the entry goes out of scope.
+struct DirEntry {
+    Text Name;
+    uint64_t Size = 0;
+    uint32_t PackedTime = 0;
+    uint8_t Attributes = 0;
+
+    DirEntry() = default;
+    DirEntry(const DirEntry&) = delete;
+    DirEntry& operator=(const DirEntry&) = delete;
+    ~DirEntry();
+
+private:
+    friend class PlatformServices;
+    SystemBinding* binding = nullptr;
+    SearchHandle search;
+    uint16_t mask = 0;
+};
+
+class PlatformServices {
+public:
+    explicit PlatformServices(SystemBinding& binding);
+
+    // Directory search.
+    void SearchFirst(const Text& pattern, uint16_t mask, DirEntry& entry);
+    void SearchNext(DirEntry& entry);
+    int32_t LastSystemError() const { return lastSystemError_; }
+
+    // Clock: two separate readings.
+    CalendarDate CurrentDate();
+    TimeOfDay CurrentTime();
+
+    // Child program: no search path, no shell; waits until it ends.
+    void SwapInterruptVectors();
+    void RunProgram(const Text& program, const Text& tail);
+
+    // Text files.
+    void BindFile(TextFile& file, const Text& name);
+    void OpenForReading(TextFile& file);
+    void CreateForWriting(TextFile& file);
+    void OpenForAppending(TextFile& file);
+    Text ReadLine(TextFile& file);
+    bool AtEndOfFile(TextFile& file);
+    void WriteLine(TextFile& file, const Text& text);
+    void CloseFile(TextFile& file);
+    // Writes out what is buffered and makes the system put the file on disk.
+    void FlushToDisk(TextFile& file);
+    void EraseFile(TextFile& file);
+    void RenameFile(TextFile& file, const Text& newName);
+    // Puts the closed file in place of `target` so that at every moment a file of that
+    // name exists whole, old or new (see ReplaceFile in platform_services.cc).
+    void ReplaceFile(TextFile& file, const Text& target);
+    int32_t TakeIoStatus();
+
+    // Checked use: a nonzero status after the operation ends the run.
+    void CheckIoStatus();
+    Text ReadLineChecked(TextFile& file);
+    bool AtEndOfFileChecked(TextFile& file);
+    void WriteLineChecked(TextFile& file, const Text& text);
+    void CloseFileChecked(TextFile& file);
+
+    // Command line, console, end of run.
+    Text ArgumentAt(int n);
+    void ConsoleWriteLine(const Text& text);
+    [[noreturn]] void TerminateProgram(int exitCode);
+
+    // System facts the logic needs.
+    Text Banner();
+    bool NamesAreCaseSensitive();
+    void SetStatusTitle(const Text& title);
+
+private:
+    bool OpenWith(TextFile& file, OpenMode mode, FileState state);
+    bool ReadyForReading(TextFile& file);
+    bool FillBuffer(TextFile& file);
+    bool PeekByte(TextFile& file, uint8_t& byte);
+    bool PutBytes(TextFile& file, const uint8_t* bytes, int count);
+    bool FlushBuffer(TextFile& file);
+    bool CutAtCtrlZ(TextFile& file);
+    void Fail(int32_t status);
+    bool Remember(TextFile& file);  // false when every slot is taken
+    void Forget(TextFile& file);
+    void CloseAllOpenFiles();
+    bool NextMatchingEntry(DirEntry& entry, int32_t result, RawEntry& raw);
+    void EndSearch(DirEntry& entry);
+    // copyName must hold kTextCapacity + 11 bytes.
+    int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
+
+    static constexpr int kMaxOpenFiles = 8;
+
+    SystemBinding& binding_;
+    int32_t ioStatus_ = 0;
+    int32_t lastSystemError_ = 0;
+    TextFile console_;
+    TextFile* openFiles_[kMaxOpenFiles] = {};
+};

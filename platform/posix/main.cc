@@ -1,0 +1,9 @@
+#include "platform/platform_services.h"
+#include "platform/posix/posix_binding.h"
+#include "run/run_driver.h"
+
+int main(int argc, char** argv) {
+    PosixBinding binding(argc, argv);
+    PlatformServices platform(binding);
+    RunOrvane(platform);
+}

@@ -1,0 +1,40 @@
+// The binding for POSIX systems.
+#pragma once
+
+#include "platform/system_binding.h"
+
+class PosixBinding : public SystemBinding {
+public:
+    PosixBinding(int argc, char** argv);
+
+    int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
+    int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
+    int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
+    int32_t TruncateAtPosition(FileHandle handle) override;
+    int32_t SyncToDisk(FileHandle handle) override;
+    int32_t CloseHandle(FileHandle handle) override;
+    int32_t DeleteFile(const char* name) override;
+    int32_t RenameFile(const char* from, const char* to) override;
+    int32_t ReplaceFile(const char* from, const char* to) override;
+    FileHandle ConsoleHandle() override;
+    bool IsDevice(FileHandle handle) override;
+
+    int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override;
+    int32_t FindNext(SearchHandle& search, RawEntry& entry) override;
+    void FindClose(SearchHandle& search) override;
+
+    ClockReading ReadClock() override;
+    int32_t RunProgram(const char* program, const char* tail) override;
+    Text ArgumentAt(int n) override;
+    [[noreturn]] void TerminateProcess(int exitCode) override;
+
+    const char* Banner() override;
+    bool LoneLineFeedEndsLine() override;
+    bool NamesAreCaseSensitive() override;
+    int ReportCheckedFailure(int32_t status) override;
+
+private:
+    int argc_;
+    char** argv_;
+};

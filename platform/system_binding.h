@@ -1,0 +1,82 @@
+// The small per-system layer under PlatformServices. A binding maps each operation onto
+// its system's calls and nothing else: buffering, line ends, Ctrl-Z, the pending I/O
+// status and the mask rule of searches are PlatformServices' own, written once.
+//
+// Result convention: every operation that can fail returns 0 on success or an error
+// number of error_codes.h; the binding translates its system's errors into those.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/date_time.h"
+#include "platform/text.h"
+
+using FileHandle = intptr_t;
+
+enum class OpenMode : uint8_t {
+    Read,         // existing file, for reading, at its start
+    ReadWrite,    // existing file, for reading and writing, at its start
+    CreateEmpty,  // create, or empty an existing file, for writing
+};
+
+enum class SeekFrom : uint8_t { Start, End };
+
+// One directory entry as the system lists it, before the mask rule.
+struct RawEntry {
+    Text Name;
+    uint64_t Size = 0;
+    uint32_t PackedTime = 0;
+    uint8_t Attributes = 0;
+};
+
+// Binding-owned state of one open directory search.
+struct SearchHandle {
+    intptr_t value = 0;
+    bool open = false;
+};
+
+struct ClockReading {
+    uint16_t Year, Month, Day, DayOfWeek;
+    uint16_t Hour, Minute, Second, Hundredths;
+};
+
+class SystemBinding {
+public:
+    // Files. Names come zero-terminated, as the logic wrote them.
+    virtual int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) = 0;
+    virtual int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) = 0;
+    virtual int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) = 0;
+    virtual int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) = 0;
+    virtual int32_t TruncateAtPosition(FileHandle handle) = 0;  // the file ends where the pointer stands
+    virtual int32_t SyncToDisk(FileHandle handle) = 0;
+    virtual int32_t CloseHandle(FileHandle handle) = 0;
+    virtual int32_t DeleteFile(const char* name) = 0;
+    virtual int32_t RenameFile(const char* from, const char* to) = 0;  // to must not exist
+    // Gives `to` the file `from` in one step, replacing any file of that name; the
+    // result is kNotSameDevice when the two names lie on different file systems.
+    virtual int32_t ReplaceFile(const char* from, const char* to) = 0;
+    virtual FileHandle ConsoleHandle() = 0;  // standard output
+    virtual bool IsDevice(FileHandle handle) = 0;
+
+    // Directory search: patterns are a path whose last part may hold * and ?.
+    virtual int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) = 0;
+    virtual int32_t FindNext(SearchHandle& search, RawEntry& entry) = 0;
+    virtual void FindClose(SearchHandle& search) = 0;
+
+    virtual ClockReading ReadClock() = 0;
+    virtual void SwapInterruptVectors() {}
+    virtual int32_t RunProgram(const char* program, const char* tail) = 0;
+    virtual Text ArgumentAt(int n) = 0;
+    [[noreturn]] virtual void TerminateProcess(int exitCode) = 0;
+
+    // What differs between systems beyond the calls themselves.
+    virtual const char* Banner() = 0;
+    virtual bool LoneLineFeedEndsLine() = 0;   // false where only CR ends a line
+    virtual bool NamesAreCaseSensitive() = 0;  // then names reach the system as written
+    virtual void SetStatusTitle(const Text& title) { (void)title; }
+    // Writes the report of a checked failure and gives the exit code to end with.
+    virtual int ReportCheckedFailure(int32_t status) = 0;
+
+protected:
+    ~SystemBinding() = default;
+};

@@ -1,0 +1,79 @@
+#include "platform/text.h"
+
+Text::Text(const char* zeroTerminated) {
+    while (zeroTerminated[length] != 0 && length < kTextCapacity) {
+        bytes[length] = zeroTerminated[length];
+        ++length;
+    }
+}
+
+void Assign(Text& text, const char* bytes, int count) {
+    text.length = 0;
+    for (int i = 0; i < count && text.length < kTextCapacity; ++i) text.bytes[text.length++] = bytes[i];
+}
+
+void Append(Text& text, const Text& tail) {
+    for (int i = 0; i < tail.length && text.length < kTextCapacity; ++i) text.bytes[text.length++] = tail.bytes[i];
+}
+
+void Append(Text& text, const char* zeroTerminated) {
+    for (int i = 0; zeroTerminated[i] != 0 && text.length < kTextCapacity; ++i) {
+        text.bytes[text.length++] = zeroTerminated[i];
+    }
+}
+
+void AppendByte(Text& text, char byte) {
+    if (text.length < kTextCapacity) text.bytes[text.length++] = byte;
+}
+
+bool Equals(const Text& a, const Text& b) {
+    if (a.length != b.length) return false;
+    for (int i = 0; i < a.length; ++i) {
+        if (a.bytes[i] != b.bytes[i]) return false;
+    }
+    return true;
+}
+
+bool Equals(const Text& a, const char* zeroTerminated) { return Equals(a, Text(zeroTerminated)); }
+
+int FindText(const Text& text, const Text& needle, int from) {
+    for (int at = from; at + needle.length <= text.length; ++at) {
+        int i = 0;
+        while (i < needle.length && text.bytes[at + i] == needle.bytes[i]) ++i;
+        if (i == needle.length) return at;
+    }
+    return -1;
+}
+
+int FindByte(const Text& text, char byte, int from) {
+    for (int i = from; i < text.length; ++i) {
+        if (text.bytes[i] == byte) return i;
+    }
+    return -1;
+}
+
+Text Slice(const Text& text, int from, int count) {
+    Text part;
+    if (from < 0) from = 0;
+    for (int i = from; i < text.length && part.length < count; ++i) part.bytes[part.length++] = text.bytes[i];
+    return part;
+}
+
+void EraseBytes(Text& text, int from, int count) {
+    if (from < 0 || from >= text.length || count <= 0) return;
+    if (count > text.length - from) count = text.length - from;
+    for (int i = from; i + count < text.length; ++i) text.bytes[i] = text.bytes[i + count];
+    text.length = static_cast<uint8_t>(text.length - count);
+}
+
+void InsertText(Text& text, int at, const Text& insert) {
+    Text joined = Slice(text, 0, at);
+    Append(joined, insert);
+    Append(joined, Slice(text, at));
+    text = joined;
+}
+
+void CopyToZ(const Text& text, char* out) {
+    for (int i = 0; i < text.length; ++i) out[i] = text.bytes[i];
+    out[text.length] = 0;
+}

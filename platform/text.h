@@ -1,0 +1,40 @@
+// The one text type of the program: at most 255 bytes, length-prefixed, no heap.
+// Every operation that would make a text longer cuts it at 255 bytes without notice.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+constexpr int kTextCapacity = 255;
+
+struct Text {
+    uint8_t length = 0;
+    char bytes[kTextCapacity] = {};
+
+    Text() = default;
+    Text(const char* zeroTerminated);  // NOLINT: a quoted literal reads as a text
+
+    char operator[](int i) const { return bytes[i]; }
+    bool IsEmpty() const { return length == 0; }
+};
+
+void Assign(Text& text, const char* bytes, int count);
+void Append(Text& text, const Text& tail);
+void Append(Text& text, const char* zeroTerminated);
+void AppendByte(Text& text, char byte);
+
+bool Equals(const Text& a, const Text& b);
+bool Equals(const Text& a, const char* zeroTerminated);
+
+// Position of the first occurrence of needle in text at or after from, or -1.
+int FindText(const Text& text, const Text& needle, int from = 0);
+int FindByte(const Text& text, char byte, int from = 0);
+
+// Bytes [from, from + count) of text, clipped to its length.
+Text Slice(const Text& text, int from, int count = kTextCapacity);
+void EraseBytes(Text& text, int from, int count);
+// Puts insert at position at, cutting the result at 255 bytes.
+void InsertText(Text& text, int at, const Text& insert);
+
+// Zero-terminated copy for a system call; out must hold kTextCapacity + 1 bytes.
+void CopyToZ(const Text& text, char* out);

@@ -1,0 +1,188 @@
+#include "config/line_words.h"
+
+namespace {
+
+constexpr char kBlank = ' ';
+constexpr char kQuote = '"';
+
+// Removes everything up to and including the first occurrence of byte; false, and the
+// text untouched, when the byte does not occur.
+bool DropThrough(Text& text, char byte) {
+    int at = FindByte(text, byte);
+    if (at < 0) return false;
+    EraseBytes(text, 0, at + 1);
+    return true;
+}
+
+int DecimalDigit(char byte) { return byte >= '0' && byte <= '9' ? byte - '0' : -1; }
+
+int HexDigit(char byte) {
+    if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+    if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+    return DecimalDigit(byte);
+}
+
+// The 32-bit pattern read as a signed number, without leaning on how the compiler
+// converts an unsigned value that does not fit.
+int32_t AsSigned(uint32_t pattern) {
+    if (pattern <= 0x7FFFFFFFu) return static_cast<int32_t>(pattern);
+    return -static_cast<int32_t>(~pattern) - 1;
+}
+
+// The magnitude is gathered unsigned and checked before each step, so that no word,
+// however long, makes the arithmetic overflow. A negative decimal may reach 2^31.
+bool ReadDecimal(const Text& word, int at, bool negative, uint32_t& magnitude) {
+    const uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+    magnitude = 0;
+    for (; at < word.length; ++at) {
+        int digit = DecimalDigit(word[at]);
+        if (digit < 0) return false;
+        uint32_t d = static_cast<uint32_t>(digit);
+        if (magnitude > (limit - d) / 10) return false;
+        magnitude = magnitude * 10 + d;
+    }
+    return true;
+}
+
+bool ReadHex(const Text& word, int at, uint32_t& pattern) {
+    pattern = 0;
+    for (; at < word.length; ++at) {
+        int digit = HexDigit(word[at]);
+        if (digit < 0) return false;
+        if (pattern > 0x0FFFFFFFu) return false;
+        pattern = (pattern << 4) | static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
+// Blanks, an optional sign, then digits or "$" and hex digits, and nothing else.
+bool ReadNumberWord(const Text& word, int32_t& value) {
+    value = 0;
+    int at = 0;
+    while (at < word.length && word[at] == kBlank) ++at;
+    bool negative = false;
+    if (at < word.length && (word[at] == '+' || word[at] == '-')) {
+        negative = word[at] == '-';
+        ++at;
+    }
+    uint32_t magnitude = 0;
+    if (at < word.length && word[at] == '$') {
+        ++at;
+        if (at == word.length || !ReadHex(word, at, magnitude)) return false;
+    } else {
+        if (at == word.length || !ReadDecimal(word, at, negative, magnitude)) return false;
+    }
+    value = AsSigned(negative ? 0u - magnitude : magnitude);
+    return true;
+}
+
+}  // namespace
+
+Text UpperText(const Text& text) {
+    Text upper = text;
+    for (int i = 0; i < upper.length; ++i) {
+        uint8_t byte = static_cast<uint8_t>(upper.bytes[i]);
+        if ((byte >= 0x61 && byte <= 0x7A) || (byte >= 0xA0 && byte <= 0xAF)) {
+            byte = static_cast<uint8_t>(byte - 0x20);
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            byte = static_cast<uint8_t>(byte - 0x50);
+        }
+        upper.bytes[i] = static_cast<char>(byte);
+    }
+    return upper;
+}
+
+void TrimLeadingBlanks(Text& text) {
+    int count = 0;
+    while (count < text.length && text[count] == kBlank) ++count;
+    EraseBytes(text, 0, count);
+}
+
+Text FirstWord(const Text& text) {
+    Text copy = text;
+    TrimLeadingBlanks(copy);
+    int blank = FindByte(copy, kBlank);
+    return blank < 0 ? copy : Slice(copy, 0, blank);
+}
+
+Text RestOfLine(const Text& text) {
+    Text copy = text;
+    TrimLeadingBlanks(copy);
+    DropThrough(copy, kBlank);
+    TrimLeadingBlanks(copy);
+    return copy;
+}
+
+// Meant for what follows an option name: a double quote anywhere chooses the quoted
+// reading; without one, a leading word (when the text does not start with a blank) is
+// taken for the name and skipped.
+void QuotedValue(const Text& text, Text& destination) {
+    Text copy = text;
+    if (!DropThrough(copy, kQuote)) {
+        DropThrough(copy, kBlank);
+        TrimLeadingBlanks(copy);
+    }
+    int closing = FindByte(copy, kQuote);
+    destination = closing < 0 ? copy : Slice(copy, 0, closing);
+}
+
+int32_t WordCount(const Text& text) {
+    int32_t count = 1;
+    for (int i = 0; i < text.length; ++i) {
+        if (text[i] == kBlank && (i == 0 || text[i - 1] != kBlank)) ++count;
+    }
+    return count;
+}
+
+Text NumberText(int64_t number) {
+    // Negated as unsigned so that the most negative number has a magnitude too.
+    uint64_t magnitude = number < 0 ? 0u - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    Text text;
+    if (number < 0) AppendByte(text, '-');
+    while (count > 0) AppendByte(text, digits[--count]);
+    return text;
+}
+
+Text ZeroPad(const Text& text, int width) {
+    Text padded = text;
+    while (padded.length < width && padded.length < kTextCapacity) InsertText(padded, 0, "0");
+    return padded;
+}
+
+void ReplaceMacro(const Text& value, const Text& macro, Text& target) {
+    if (macro.IsEmpty()) return;
+    int at = FindText(UpperText(target), macro);
+    if (at < 0) return;
+    EraseBytes(target, at, macro.length);
+    InsertText(target, at, value);
+}
+
+int32_t WordValue(const Text& word) {
+    int32_t value = 0;
+    return ReadNumberWord(word, value) ? value : 0;
+}
+
+bool IsNumberWord(const Text& word) {
+    int32_t value = 0;
+    return ReadNumberWord(word, value);
+}
+
+void DropFirstWord(Text& text) {
+    TrimLeadingBlanks(text);
+    if (!DropThrough(text, kBlank)) {
+        text = Text();
+        return;
+    }
+    TrimLeadingBlanks(text);
+}
+
+bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
+    platform.OpenForReading(file);
+    return platform.TakeIoStatus() == 0;
+}

@@ -1,0 +1,63 @@
+#include "config/rewrite_pass.h"
+
+#include "config/line_words.h"
+#include "hatching/area_line.h"
+#include "hatching/area_processor.h"
+#include "run/run_log.h"
+
+namespace {
+
+const char kWorkFileName[] = "orvane.tmp";
+
+void TakeSettingsFrom(RunState& run, const Text& line) {
+    ReadKeywordFlag("DOSERROR", run.Config.DosErrorFlag, line);
+    if (FirstWordIs(line, "POSTPROG")) run.Config.PostProgram = RestOfLine(line);
+    if (FirstWordIs(line, "APPENDDESC")) run.Config.AppendDescription = RestOfLine(line);
+}
+
+// The work file goes to disk before it replaces the configuration in one step, so a
+// crash at any moment leaves the old configuration or the new one, never a part.
+void ReplaceConfiguration(RunState& run) {
+    PlatformServices& platform = run.platform;
+    platform.FlushToDisk(run.WorkFile);
+    platform.CheckIoStatus();
+    platform.CloseFileChecked(run.WorkFile);
+    platform.CloseFileChecked(run.ConfigFile);
+    platform.ReplaceFile(run.WorkFile, run.Config.ConfigFileName);
+    platform.CheckIoStatus();
+}
+
+}  // namespace
+
+void RewriteConfiguration(RunState& run) {
+    PlatformServices& platform = run.platform;
+    platform.BindFile(run.WorkFile, kWorkFileName);
+    platform.CreateForWriting(run.WorkFile);
+    platform.CheckIoStatus();
+
+    Text loading = "Loading configuration file ";
+    Append(loading, run.Config.ConfigFileName);
+    LogStatusLine(platform, run.Log, loading);
+
+    while (!platform.AtEndOfFileChecked(run.ConfigFile)) {
+        Text line = platform.ReadLineChecked(run.ConfigFile);
+        platform.WriteLineChecked(run.WorkFile, line);
+        TakeSettingsFrom(run, line);
+        if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)));
+    }
+    ReplaceConfiguration(run);
+}
+
+void ReadKeywordFlag(const Text& keyword, bool& flag, const Text& line) {
+    Text stripped = line;
+    TrimLeadingBlanks(stripped);
+    int blank = FindByte(stripped, ' ');
+    if (blank < 0) return;
+    if (Equals(UpperText(Slice(stripped, 0, blank)), keyword)) flag = YesValue(keyword, stripped);
+}
+
+bool YesValue(const Text& keyword, const Text& line) {
+    Text value = RestOfLine(line);
+    if (value.IsEmpty() || Equals(UpperText(value), UpperText(keyword))) return false;
+    return UpperText(value)[0] == 'Y';
+}

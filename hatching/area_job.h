@@ -1,0 +1,20 @@
+// The working state of the AREA section in hand; it starts fresh at every AREA line.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/text.h"
+
+struct AreaJob {
+    Text CurrentLine;  // first the rest of the AREA line, then each line of the section
+    Text AreaTag;
+    int32_t MaxFiles = 0;  // 0: no limit
+    int32_t MaxBytes = 0;  // 0: no limit
+    int32_t FilesHatched = 0;
+    int64_t BytesHatched = 0;
+    // Options of the FILE or DIRECTORY line being handled.
+    Text Description;
+    Text ExtraOptions;
+    bool DeleteAfter = false;
+    bool StayInConfig = false;
+};

@@ -1,0 +1,60 @@
+#include "hatching/area_processor.h"
+
+#include "config/line_words.h"
+#include "config/schedules.h"
+#include "hatching/area_job.h"
+#include "hatching/area_line.h"
+#include "hatching/directory_scan.h"
+#include "hatching/hatch_command.h"
+#include "run/run_log.h"
+
+namespace {
+
+void StartArea(RunState& run, AreaJob& job, const Text& areaText) {
+    run.CurrentFileSize = 0;
+    run.AreaDue = true;
+    job.AreaTag = UpperText(FirstWord(areaText));
+    ++run.AreaOrdinal;
+
+    Text scanning = "Scaning area ";
+    Append(scanning, job.AreaTag);
+    Append(scanning, "...[");
+    Append(scanning, NumberText(run.AreaOrdinal));
+    Append(scanning, "]");
+    LogStatusLine(run.platform, run.Log, scanning);
+
+    AreaLine line = ReadAreaLine(areaText);
+    job.MaxFiles = line.MaxFiles;
+    job.MaxBytes = line.MaxBytes;
+    job.CurrentLine = line.Rest;
+    if (IsScheduleWord(job.CurrentLine)) run.AreaDue = IsDueToday(run.platform, job.CurrentLine);
+}
+
+// Whether the line just read goes back into the work file; in a due area the FILE and
+// DIRECTORY lines are acted on first. Every other line is copied as it was read, so the
+// rewrite never loses a line the program does not act on.
+bool KeepsLine(RunState& run, AreaJob& job) {
+    const Text& line = job.CurrentLine;
+    if (line.IsEmpty() || line[0] == ';' || !run.AreaDue || IsEndLine(line)) return true;
+    if (FirstWordIs(line, "DIRECTORY")) {
+        bool nothingHatched = ProcessDirectoryLine(run, job, RestOfLine(line));
+        return !nothingHatched || job.StayInConfig;
+    }
+    if (FirstWordIs(line, "FILE")) {
+        bool hatched = ProcessFileLine(run, job, RestOfLine(line));
+        return !hatched || job.StayInConfig;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ProcessArea(RunState& run, const Text& areaText) {
+    AreaJob job;
+    StartArea(run, job, areaText);
+    PlatformServices& platform = run.platform;
+    while (!IsEndLine(job.CurrentLine) && !platform.AtEndOfFileChecked(run.ConfigFile)) {
+        job.CurrentLine = platform.ReadLineChecked(run.ConfigFile);
+        if (KeepsLine(run, job)) platform.WriteLineChecked(run.WorkFile, job.CurrentLine);
+    }
+}

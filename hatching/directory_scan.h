@@ -1,0 +1,12 @@
+// The scan of a DIRECTORY line: every file of the directory that no SKIP line of the
+// section names and the quotas admit is hatched, and a Skip line is written for it.
+#pragma once
+
+#include "hatching/area_job.h"
+#include "platform/text.h"
+#include "run/run_state.h"
+
+// True when nothing was hatched from the line in this run.
+bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text);
+// False for a name that would reach the hatch program cut or split.
+bool IsHatchableName(const Text& name);

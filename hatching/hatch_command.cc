@@ -1,0 +1,99 @@
+#include "hatching/hatch_command.h"
+
+#include "config/line_words.h"
+#include "hatching/area_quotas.h"
+#include "hatching/line_options.h"
+#include "run/run_log.h"
+
+namespace {
+
+constexpr uint16_t kEveryEntry = 63;
+
+void LogHatching(RunState& run, const AreaJob& job, const Text& file) {
+    Text line = " -> Hatching file ";
+    Append(line, file);
+    Append(line, " [");
+    Append(line, NumberText(run.CurrentFileSize));
+    Append(line, "/");
+    Append(line, NumberText(job.FilesHatched));
+    Append(line, "]");
+    LogStatusLine(run.platform, run.Log, line);
+}
+
+void BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file) {
+    Text& command = run.HatchCommand;
+    command = run.Config.PostProgram;
+    ReplaceMacro(file, "@FILE", command);
+    ReplaceMacro(job.AreaTag, "@AREA", command);
+    if (!job.Description.IsEmpty()) {
+        ReplaceMacro(job.Description, "@DESC", command);
+        if (!run.Config.AppendDescription.IsEmpty()) {
+            Text appended = run.Config.AppendDescription;
+            ReplaceMacro(job.Description, "@DESC", appended);
+            AppendByte(command, ' ');
+            Append(command, appended);
+        }
+    }
+    AppendByte(command, ' ');
+    Append(command, job.ExtraOptions);
+}
+
+void StartHatchProgram(RunState& run) {
+    PlatformServices& platform = run.platform;
+    platform.SwapInterruptVectors();
+    platform.RunProgram(FirstWord(run.HatchCommand), RestOfLine(run.HatchCommand));
+    platform.SwapInterruptVectors();
+    if (platform.LastSystemError() == 0) return;
+    Text error = "DOS error #";
+    Append(error, NumberText(platform.LastSystemError()));
+    LogErrorLine(platform, run.Log, error);
+}
+
+// The hatch program may have moved or erased the file itself; then there is nothing
+// left to do. A file that stays is reported, and the run goes on either way.
+void DeleteHatchedFile(RunState& run, const Text& file) {
+    PlatformServices& platform = run.platform;
+    {
+        DirEntry entry;
+        platform.SearchFirst(file, kEveryEntry, entry);
+        if (platform.LastSystemError() != 0) return;
+    }
+    Text deleting = " -> Deleting file ";
+    Append(deleting, file);
+    LogLine(platform, run.Log, deleting);
+    // A failure the log left pending ends the run here, as it would at any checked step.
+    platform.CheckIoStatus();
+    TextFile doomed;
+    platform.BindFile(doomed, file);
+    platform.EraseFile(doomed);
+    if (platform.TakeIoStatus() == 0) return;
+    Text cannot = "Can't delete file ";
+    Append(cannot, file);
+    LogErrorLine(platform, run.Log, cannot);
+}
+
+}  // namespace
+
+bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
+    Text path = text;
+    if (WordCount(text) == 1) {
+        ClearLineOptions(job);
+    } else {
+        path = ParseLineOptions(run, job, text);
+    }
+    path = SystemCase(run, FirstWord(path));
+    if (!QuotasAllow(run, job, path)) return false;
+    HatchFile(run, job, path);
+    return true;
+}
+
+void HatchFile(RunState& run, AreaJob& job, const Text& path) {
+    Text file = FirstWord(path);
+    LogHatching(run, job, file);
+    BuildHatchCommand(run, job, file);
+    Text executing = "Executing ";
+    Append(executing, run.HatchCommand);
+    LogStatusLine(run.platform, run.Log, executing);
+    StartHatchProgram(run);
+    if (job.DeleteAfter) DeleteHatchedFile(run, file);
+}

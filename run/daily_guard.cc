@@ -1,0 +1,27 @@
+#include "run/daily_guard.h"
+
+namespace {
+const char kWorkFlagName[] = "EVERYDAY.FLG";
+constexpr uint16_t kEveryEntry = 63;
+}  // namespace
+
+bool MayRunToday(PlatformServices& platform) {
+    CalendarDate today = platform.CurrentDate();
+    DirEntry flag;
+    platform.SearchFirst(kWorkFlagName, kEveryEntry, flag);
+    if (platform.LastSystemError() != 0) return true;
+    DateTimeParts written = UnpackDateTime(flag.PackedTime);
+    return !(written.Year == today.Year && written.Month == today.Month && written.Day == today.Day);
+}
+
+void RewriteWorkFlag(PlatformServices& platform) {
+    TextFile flag;
+    platform.BindFile(flag, kWorkFlagName);
+    platform.CreateForWriting(flag);
+    if (platform.TakeIoStatus() != 0) {
+        platform.ConsoleWriteLine("Error rewriting work flag!..");
+        platform.CheckIoStatus();
+        return;
+    }
+    platform.CloseFileChecked(flag);
+}

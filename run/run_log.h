@@ -1,0 +1,20 @@
+// The run log: every message of a run, time-stamped, in "hatch.log" and on the console.
+#pragma once
+
+#include "platform/platform_services.h"
+#include "platform/text.h"
+
+struct RunLog {
+    bool LogUnusable = false;  // then lines reach the console only
+    TextFile LogFile;
+    Text Banner;
+};
+
+void OpenLog(PlatformServices& platform, RunLog& log, const Text& name);
+void LogLine(PlatformServices& platform, RunLog& log, const Text& text);
+void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text);
+void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text);
+void CloseLog(PlatformServices& platform, RunLog& log);
+
+Text DateText(PlatformServices& platform);
+Text TimeText(PlatformServices& platform);

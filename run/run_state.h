@@ -1,0 +1,25 @@
+// What lives for the whole run: the platform, the run log, the settings, the two files
+// of the rewrite pass and the few program-wide values of the area work.
+#pragma once
+
+#include <stdint.h>
+
+#include "config/settings.h"
+#include "platform/platform_services.h"
+#include "platform/text.h"
+#include "run/run_log.h"
+
+struct RunState {
+    explicit RunState(PlatformServices& services) : platform(services) {}
+
+    PlatformServices& platform;
+    RunLog Log;
+    Settings Config;
+    TextFile ConfigFile;
+    TextFile WorkFile;
+
+    int32_t AreaOrdinal = 0;       // number of the section in hand, from 1 in file order
+    bool AreaDue = true;           // whether its lines are acted on today
+    int64_t CurrentFileSize = 0;   // size the presence check found last
+    Text HatchCommand;             // built anew for every hatched file
+};

@@ -1,0 +1,112 @@
+#include <sys/stat.h>
+
+#include "hatching/directory_scan.h"
+#include "hatching/skip_list.h"
+#include "unit/run_fixture.h"
+
+namespace {
+
+class SkipListTest : public RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        run.Config.ConfigFileName = "orvane.cfg";
+    }
+};
+
+// The first section has no end line, so the AREA line inside it starts no section.
+const char kSectionWithoutEnd[] =
+    "AREA ONE\r\n"
+    "SKIP one.zip\r\n"
+    "AREA INSIDE\r\n"
+    "skip inside.zip\r\n"
+    "END\r\n"
+    "AREA TWO END\r\n"
+    "SKIP empty.zip\r\n"
+    "AREA THREE\r\n"
+    "SKIP three.zip\r\n"
+    "SKIP trailing.zip \r\n"
+    "END\r\n";
+
+TEST_F(SkipListTest, FindsSectionsAsTheAreaProcessorDelimitsThem) {
+    WriteFile("orvane.cfg", kSectionWithoutEnd);
+    struct {
+        int ordinal;
+        const char* name;
+        bool allowed;
+    } cases[] = {
+        {1, "ONE.ZIP", false},   {1, "INSIDE.ZIP", false}, {1, "THREE.ZIP", true},
+        {2, "EMPTY.ZIP", true},  {3, "THREE.ZIP", false},  {3, "three.zip", false},
+        {3, "ONE.ZIP", true},    {3, "TRAILING.ZIP", true}, {4, "THREE.ZIP", true},
+    };
+    for (const auto& c : cases) {
+        run.AreaOrdinal = c.ordinal;
+        EXPECT_EQ(c.allowed, SkipListAllows(run, c.name)) << c.ordinal << " " << c.name;
+    }
+}
+
+TEST_F(SkipListTest, ConfigurationThatCannotBeOpenedEndsTheRun) {
+    run.AreaOrdinal = 1;
+    EXPECT_EXIT(SkipListAllows(run, "A.ZIP"), ::testing::ExitedWithCode(2), "");
+}
+
+class DirectoryScanTest : public RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        run.Config.PostProgram = "post @FILE";
+        run.AreaOrdinal = 1;
+        mkdir("soft", 0777);
+        OpenWorkFile();
+    }
+};
+
+TEST_F(DirectoryScanTest, HatchesWhatNoSkipLineNamesAndWritesSkipLines) {
+    WriteFile("orvane.cfg", "AREA SOFT\r\nDIRECTORY soft/\r\nSKIP readme.txt\r\nEND\r\n");
+    WriteFile("soft/README.TXT", "r");
+    WriteFile("soft/A.ZIP", "aa");
+    mkdir("soft/sub", 0777);
+    WriteFile("soft/.hidden", "h");
+    EXPECT_FALSE(ProcessDirectoryLine(run, job, "soft/"));
+    EXPECT_EQ("Skip A.ZIP\r\n", WorkFileText());
+    ASSERT_EQ(1u, binding.Starts().size());
+    EXPECT_EQ("soft/A.ZIP ", binding.Starts()[0].tail);
+    EXPECT_EQ(" -> Scaning directory soft/...", LogTexts()[0]);
+}
+
+TEST_F(DirectoryScanTest, NamesThatCannotReachTheHatchProgramAreLeftAlone) {
+    WriteFile("orvane.cfg", "AREA SOFT\r\nEND\r\n");
+    WriteFile("soft/two words.zip", "x");
+    EXPECT_TRUE(ProcessDirectoryLine(run, job, "soft/ -STAY"));
+    EXPECT_TRUE(job.StayInConfig);
+    EXPECT_EQ("", WorkFileText());
+    EXPECT_TRUE(binding.Starts().empty());
+    EXPECT_EQ(" -> File soft/two words.zip has a name that can't be hatched..", LogTexts()[1]);
+}
+
+TEST_F(DirectoryScanTest, MissingDirectoryHatchesNothing) {
+    WriteFile("orvane.cfg", "AREA SOFT\r\nEND\r\n");
+    EXPECT_TRUE(ProcessDirectoryLine(run, job, "nowhere/"));
+    EXPECT_EQ(1u, LogTexts().size());
+}
+
+TEST_F(DirectoryScanTest, UpperCasesNamesWhereTheSystemDoes) {
+    binding.SetCaseSensitive(false);
+    mkdir("SOFT", 0777);
+    WriteFile("orvane.cfg", "AREA SOFT\r\nEND\r\n");
+    WriteFile("SOFT/B.ZIP", "b");
+    EXPECT_FALSE(ProcessDirectoryLine(run, job, "soft/ -desc \"x\""));
+    EXPECT_EQ("Skip B.ZIP\r\n", WorkFileText());
+    EXPECT_EQ(" -> Scaning directory SOFT/...", LogTexts()[0]);
+}
+
+TEST(HatchableNameTest, RefusesBlanksQuotesAndControlBytes) {
+    EXPECT_TRUE(IsHatchableName("A.ZIP"));
+    EXPECT_TRUE(IsHatchableName("\x80\xA0.TXT"));
+    EXPECT_FALSE(IsHatchableName("A B.ZIP"));
+    EXPECT_FALSE(IsHatchableName("A\"B"));
+    EXPECT_FALSE(IsHatchableName("A\tB"));
+    EXPECT_FALSE(IsHatchableName("A\x1F"));
+}
+
+}  // namespace

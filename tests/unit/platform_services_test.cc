@@ -1,0 +1,666 @@
+#include "platform/platform_services.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "unit/test_binding.h"
+
+namespace {
+
+// Lines end at CR only, as on DOS.
+class CrOnlyBinding : public TestBinding {
+public:
+    bool LoneLineFeedEndsLine() override { return false; }
+};
+
+// Every write to a file puts one byte less on disk than asked, as a full disk does.
+class ShortWriteBinding : public TestBinding {
+public:
+    int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override {
+        return TestBinding::WriteBytes(handle, buffer, count > 1 ? count - 1 : count, written);
+    }
+};
+
+// The first replace finds the two names on different file systems; later ones give
+// `laterResult`, or really replace when it is 0.
+class OtherDeviceBinding : public TestBinding {
+public:
+    int32_t ReplaceFile(const char* from, const char* to) override {
+        replaces.emplace_back(from, to);
+        if (replaces.size() == 1) return kNotSameDevice;
+        if (laterResult != 0) return laterResult;
+        return TestBinding::ReplaceFile(from, to);
+    }
+    int32_t SyncToDisk(FileHandle handle) override {
+        ++syncs;
+        return TestBinding::SyncToDisk(handle);
+    }
+    std::vector<std::pair<std::string, std::string>> replaces;
+    int syncs = 0;
+    int32_t laterResult = 0;
+};
+
+// Counts the searches the binding holds open.
+class SearchCountingBinding : public TestBinding {
+public:
+    int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override {
+        int32_t result = TestBinding::FindFirst(pattern, search, entry);
+        if (search.open) ++openSearches;
+        return result;
+    }
+    void FindClose(SearchHandle& search) override {
+        if (search.open) --openSearches;
+        TestBinding::FindClose(search);
+    }
+    int openSearches = 0;
+};
+
+template <class Binding>
+class WithBinding : public InTempFolder {
+protected:
+    std::vector<std::string> ReadLines(const std::string& name) {
+        TextFile file;
+        platform.BindFile(file, T(name));
+        platform.OpenForReading(file);
+        std::vector<std::string> lines;
+        while (!platform.AtEndOfFile(file)) lines.push_back(S(platform.ReadLine(file)));
+        platform.CloseFile(file);
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        return lines;
+    }
+
+    void WriteLines(const std::string& name, const std::vector<std::string>& lines) {
+        TextFile file;
+        platform.BindFile(file, T(name));
+        platform.CreateForWriting(file);
+        for (const std::string& line : lines) platform.WriteLine(file, T(line));
+        platform.CloseFile(file);
+        ASSERT_EQ(0, platform.TakeIoStatus());
+    }
+
+    Binding binding;
+    PlatformServices platform{binding};
+    TextFile file;
+};
+
+using TextFileTest = WithBinding<TestBinding>;
+using CrOnlyTextFileTest = WithBinding<CrOnlyBinding>;
+using ShortWriteTest = WithBinding<ShortWriteBinding>;
+using OtherDeviceTest = WithBinding<OtherDeviceBinding>;
+using CheckedFailureDeathTest = WithBinding<TestBinding>;
+
+struct ReadCase {
+    const char* label;
+    std::string content;
+    std::vector<std::string> lines;
+};
+
+TEST_F(TextFileTest, ReadsLinesUpToEachLineEnd) {
+    const std::string x127(127, 'x');
+    const ReadCase cases[] = {
+        {"CR LF, lone CR, lone LF", "a\r\nb\rc\nd\r\n", {"a", "b", "c", "d"}},
+        {"last line without a line end", "one\r\ntwo", {"one", "two"}},
+        {"empty lines", "\r\n\n\r", {"", "", ""}},
+        {"empty file", "", {}},
+        {"Ctrl-Z in mid-file hides the rest", "one\r\ntwo\x1Athree\r\n", {"one", "two"}},
+        {"Ctrl-Z at a line start", "one\r\n\x1A\r\nmore", {"one"}},
+        {"CR LF split across two buffer loads", x127 + "\r\ny", {x127, "y"}},
+        {"300-byte line cut at 255", std::string(300, 'a') + "\r\nnext\r\n", {std::string(255, 'a'), "next"}},
+        {"long line spanning several loads", std::string(600, 'b') + "\nc", {std::string(255, 'b'), "c"}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile("in.txt", c.content);
+        EXPECT_EQ(c.lines, ReadLines("in.txt"));
+    }
+}
+
+TEST_F(TextFileTest, CtrlZIsNeverConsumed) {
+    WriteFile("in.txt", "one\x1Atwo\r\n");
+    platform.BindFile(file, "in.txt");
+    platform.OpenForReading(file);
+    EXPECT_EQ("one", S(platform.ReadLine(file)));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(platform.AtEndOfFile(file));
+        EXPECT_EQ("", S(platform.ReadLine(file)));
+    }
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(CrOnlyTextFileTest, OnlyCarriageReturnEndsLine) {
+    WriteFile("in.txt", "a\nb\r\nc\r\n\nd\re");
+    EXPECT_EQ((std::vector<std::string>{"a\nb", "c", "\nd", "e"}), ReadLines("in.txt"));
+}
+
+TEST_F(TextFileTest, DiskFileLinesWaitInBufferUntilFullOrClosed) {
+    platform.BindFile(file, "out.txt");
+    platform.CreateForWriting(file);
+    platform.WriteLine(file, "hello");
+    EXPECT_EQ("", ReadFile("out.txt"));
+
+    std::string expected = "hello\r\n";
+    for (int i = 0; i < 20; ++i) {
+        platform.WriteLine(file, "123456789");
+        expected += "123456789\r\n";
+    }
+    EXPECT_EQ(expected.substr(0, 128), ReadFile("out.txt"));
+    platform.CloseFile(file);
+    EXPECT_EQ(expected, ReadFile("out.txt"));
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, ConsoleLinesAreOutAtOnce) {
+    platform.ConsoleWriteLine("first");
+    EXPECT_EQ("first\r\n", binding.Console());
+    platform.ConsoleWriteLine(T(std::string(200, 'c')));
+    EXPECT_EQ("first\r\n" + std::string(200, 'c') + "\r\n", binding.Console());
+}
+
+TEST_F(TextFileTest, FlushToDiskWritesOutWithoutClosing) {
+    platform.BindFile(file, "out.txt");
+    platform.CreateForWriting(file);
+    platform.WriteLine(file, "kept");
+    platform.FlushToDisk(file);
+    EXPECT_EQ("kept\r\n", ReadFile("out.txt"));
+    platform.WriteLine(file, "more");
+    platform.CloseFile(file);
+    EXPECT_EQ("kept\r\nmore\r\n", ReadFile("out.txt"));
+    EXPECT_EQ(0, platform.TakeIoStatus());
+
+    platform.FlushToDisk(file);
+    EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, AppendingCutsAtFirstCtrlZOfLastBlock) {
+    const std::string x200(200, 'x');
+    const struct {
+        const char* label;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"Ctrl-Z and what follows it removed", "old\r\n\x1Ajunk\x1A", "old\r\nnew\r\n"},
+        {"no Ctrl-Z", "old\r\n", "old\r\nnew\r\n"},
+        {"empty file", "", "new\r\n"},
+        {"Ctrl-Z in the last 128 bytes of a longer file", x200 + "\x1Atail", x200 + "new\r\n"},
+        {"Ctrl-Z before the last 128 bytes stays", "a\x1A" + x200, "a\x1A" + x200 + "new\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile("log.txt", c.before);
+        platform.BindFile(file, "log.txt");
+        platform.OpenForAppending(file);
+        platform.WriteLine(file, "new");
+        platform.CloseFile(file);
+        EXPECT_EQ(c.after, ReadFile("log.txt"));
+        EXPECT_EQ(0, platform.TakeIoStatus());
+    }
+}
+
+TEST_F(TextFileTest, FailedCutAtCtrlZFailsTheOpen) {
+    // File operations of the open: 1 open, 2 seek to the end, 3 seek back, 4 and 5 reads,
+    // 6 seek to the Ctrl-Z, 7 truncate, 8 seek to the end.
+    for (int failing : {2, 3, 4, 6, 7, 8}) {
+        SCOPED_TRACE(failing);
+        WriteFile("log.txt", "old\x1Ajunk");
+        platform.BindFile(file, "log.txt");
+        binding.FailFileOperation(failing, kAccessDenied);
+        platform.OpenForAppending(file);
+        EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
+        platform.WriteLine(file, "x");
+        EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+    }
+    WriteFile("log.txt", "old\x1Ajunk");
+    int before = binding.FileOperations();
+    platform.OpenForAppending(file);
+    EXPECT_EQ(8, binding.FileOperations() - before);
+    platform.CloseFile(file);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, FailedOpenSetsSystemErrorAndLeavesFileClosed) {
+    const struct {
+        const char* name;
+        void (PlatformServices::*open)(TextFile&);
+        int32_t status;
+    } cases[] = {
+        {"missing.txt", &PlatformServices::OpenForReading, kFileNotFound},
+        {"missing.txt", &PlatformServices::OpenForAppending, kFileNotFound},
+        {"nodir/x.txt", &PlatformServices::OpenForReading, kPathNotFound},
+        {"nodir/x.txt", &PlatformServices::CreateForWriting, kPathNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.BindFile(file, c.name);
+        (platform.*c.open)(file);
+        EXPECT_EQ(c.status, platform.TakeIoStatus());
+        platform.CloseFile(file);
+        EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+    }
+}
+
+TEST_F(TextFileTest, NeverBoundFileGives102) {
+    platform.OpenForReading(file);
+    EXPECT_EQ(kFileNotBound, platform.TakeIoStatus());
+    platform.CreateForWriting(file);
+    EXPECT_EQ(kFileNotBound, platform.TakeIoStatus());
+    platform.EraseFile(file);
+    EXPECT_EQ(kFileNotBound, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, UseInWrongStateSetsItsStatus) {
+    platform.BindFile(file, "f.txt");
+    platform.ReadLine(file);
+    EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+    EXPECT_TRUE(platform.AtEndOfFile(file));
+    EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+    platform.WriteLine(file, "x");
+    EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+
+    platform.CreateForWriting(file);
+    platform.ReadLine(file);
+    EXPECT_EQ(kNotOpenForReading, platform.TakeIoStatus());
+    EXPECT_TRUE(platform.AtEndOfFile(file));
+    EXPECT_EQ(kNotOpenForReading, platform.TakeIoStatus());
+
+    platform.OpenForReading(file);
+    platform.WriteLine(file, "x");
+    EXPECT_EQ(kNotOpenForWriting, platform.TakeIoStatus());
+    platform.CloseFile(file);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, TakeIoStatusClearsIt) {
+    platform.BindFile(file, "missing.txt");
+    platform.OpenForReading(file);
+    EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, PendingFailureStopsReadsAndWrites) {
+    WriteFile("in.txt", "a\r\nb\r\n");
+    TextFile in, out, missing;
+    platform.BindFile(in, "in.txt");
+    platform.OpenForReading(in);
+    platform.BindFile(out, "out.txt");
+    platform.CreateForWriting(out);
+    platform.BindFile(missing, "missing.txt");
+    platform.OpenForReading(missing);
+
+    int lines = 0;
+    while (!platform.AtEndOfFile(in)) {
+        platform.ReadLine(in);
+        if (++lines > 5) break;
+    }
+    EXPECT_EQ(0, lines);
+    EXPECT_EQ("", S(platform.ReadLine(in)));
+    platform.WriteLine(out, "lost");
+    platform.ReadLine(missing);  // closed, but the pending failure is not replaced
+    EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
+
+    EXPECT_EQ("a", S(platform.ReadLine(in)));
+    platform.CloseFile(out);
+    EXPECT_EQ("", ReadFile("out.txt"));
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, OpensAndClosesActWhileFailurePendingAndReplaceItOnlyWhenFailing) {
+    platform.BindFile(file, "missing.txt");
+    platform.OpenForReading(file);
+
+    TextFile out;
+    platform.BindFile(out, "out.txt");
+    platform.CreateForWriting(out);
+    platform.CloseFile(out);
+    EXPECT_TRUE(Exists("out.txt"));
+    platform.EraseFile(out);
+    EXPECT_FALSE(Exists("out.txt"));
+
+    platform.BindFile(file, "nodir/x.txt");
+    platform.OpenForReading(file);
+    EXPECT_EQ(kPathNotFound, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, OpeningAnOpenFileClosesItFirst) {
+    platform.BindFile(file, "f.txt");
+    platform.CreateForWriting(file);
+    platform.WriteLine(file, "buffered");
+    platform.OpenForReading(file);
+    EXPECT_EQ("buffered", S(platform.ReadLine(file)));
+    EXPECT_TRUE(platform.AtEndOfFile(file));
+    platform.CloseFile(file);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(ShortWriteTest, PartialWriteSets101) {
+    platform.BindFile(file, "out.txt");
+    platform.CreateForWriting(file);
+    platform.WriteLine(file, "line");
+    platform.CloseFile(file);
+    EXPECT_EQ(kWriteFault, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, FailedWriteIsWriteErrorWhateverSystemSays) {
+    platform.BindFile(file, "out.txt");
+    platform.CreateForWriting(file);
+    platform.WriteLine(file, "line");
+    binding.FailFileOperation(1, kAccessDenied);  // the write of the close
+    platform.CloseFile(file);
+    EXPECT_EQ(kWriteFault, platform.TakeIoStatus());
+    platform.CloseFile(file);
+    EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, EraseAndRenameUseTheBoundName) {
+    WriteFile("a.txt", "A");
+    WriteFile("b.txt", "B");
+    platform.BindFile(file, "a.txt");
+    platform.RenameFile(file, "b.txt");
+    EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
+    EXPECT_EQ("A", ReadFile("a.txt"));
+    EXPECT_EQ("B", ReadFile("b.txt"));
+
+    platform.RenameFile(file, "c.txt");
+    EXPECT_EQ(0, platform.TakeIoStatus());
+    EXPECT_FALSE(Exists("a.txt"));
+    platform.EraseFile(file);  // now names c.txt
+    EXPECT_EQ(0, platform.TakeIoStatus());
+    EXPECT_FALSE(Exists("c.txt"));
+    platform.EraseFile(file);
+    EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, ReplaceFilePutsClosedFileInPlaceOfTarget) {
+    for (bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "over an old target" : "no target yet");
+        if (targetExists) WriteFile("target.cfg", "old\r\n");
+        WriteLines("work.tmp", {"new"});
+        platform.BindFile(file, "work.tmp");
+        platform.ReplaceFile(file, "target.cfg");
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
+        EXPECT_FALSE(Exists("work.tmp"));
+        unlink("target.cfg");
+    }
+}
+
+TEST_F(TextFileTest, ReplaceFileRefusesOpenFile) {
+    WriteFile("target.cfg", "old\r\n");
+    platform.BindFile(file, "work.tmp");
+    platform.CreateForWriting(file);
+    platform.ReplaceFile(file, "target.cfg");
+    EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
+    EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
+    EXPECT_TRUE(Exists("work.tmp"));
+}
+
+TEST_F(OtherDeviceTest, CopiesBesideTargetAcrossFileSystems) {
+    ASSERT_EQ(0, mkdir("sub", 0777));
+    const struct {
+        const char* target;
+        const char* copy;
+    } cases[] = {
+        {"target.cfg", "orvane.new"},
+        {"sub/target.cfg", "sub/orvane.new"},
+        {"x\\target.cfg", "x\\orvane.new"},  // one name on this system, a path elsewhere
+        {"c:target.cfg", "c:orvane.new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        binding.replaces.clear();
+        binding.syncs = 0;
+        WriteFile(c.target, "old\r\n");
+        WriteLines("work.tmp", {"new", std::string(300, 'n')});
+        platform.BindFile(file, "work.tmp");
+        platform.ReplaceFile(file, c.target);
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        EXPECT_EQ("new\r\n" + std::string(255, 'n') + "\r\n", ReadFile(c.target));
+        EXPECT_FALSE(Exists("work.tmp"));
+        EXPECT_FALSE(Exists(c.copy));
+        using Replace = std::pair<std::string, std::string>;
+        EXPECT_EQ((std::vector<Replace>{{"work.tmp", c.target}, {c.copy, c.target}}), binding.replaces);
+        EXPECT_EQ(1, binding.syncs);  // the copy is on disk before it replaces the target
+    }
+}
+
+TEST_F(OtherDeviceTest, FailedCopyLeavesTargetAndSourceAndNoCopy) {
+    // File operations of the copy: 1 open source, 2 create copy, 3 read, 4 write, 5 read, 6 sync.
+    for (int failing : {1, 2, 4, 6}) {
+        SCOPED_TRACE(failing);
+        binding.replaces.clear();
+        WriteFile("target.cfg", "old\r\n");
+        WriteLines("work.tmp", {"new"});
+        platform.BindFile(file, "work.tmp");
+        binding.FailFileOperation(failing, kWriteFault);
+        platform.ReplaceFile(file, "target.cfg");
+        EXPECT_EQ(kWriteFault, platform.TakeIoStatus());
+        EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
+        EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
+        EXPECT_FALSE(Exists("orvane.new"));
+    }
+}
+
+TEST_F(OtherDeviceTest, SourceThatWillNotGoIsLeftBehindAfterReplace) {
+    WriteFile("target.cfg", "old\r\n");
+    WriteLines("work.tmp", {"new"});
+    platform.BindFile(file, "work.tmp");
+    binding.FailDeletes(kAccessDenied);
+    platform.ReplaceFile(file, "target.cfg");
+    EXPECT_EQ(0, platform.TakeIoStatus());
+    EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
+    EXPECT_TRUE(Exists("work.tmp"));
+}
+
+TEST_F(OtherDeviceTest, FailedFinalReplaceLeavesTargetAndSourceAndNoCopy) {
+    binding.laterResult = kAccessDenied;
+    WriteFile("target.cfg", "old\r\n");
+    WriteLines("work.tmp", {"new"});
+    platform.BindFile(file, "work.tmp");
+    platform.ReplaceFile(file, "target.cfg");
+    EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
+    EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
+    EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
+    EXPECT_FALSE(Exists("orvane.new"));
+}
+
+TEST_F(TextFileTest, CheckedFormsPassThroughOnSuccess) {
+    WriteFile("in.txt", "line\r\n");
+    platform.BindFile(file, "in.txt");
+    platform.OpenForReading(file);
+    EXPECT_FALSE(platform.AtEndOfFileChecked(file));
+    EXPECT_EQ("line", S(platform.ReadLineChecked(file)));
+    EXPECT_TRUE(platform.AtEndOfFileChecked(file));
+    platform.CloseFileChecked(file);
+    platform.CheckIoStatus();
+}
+
+// The report goes to standard output; the death test reads standard error.
+void ReportOnStderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
+
+TEST_F(CheckedFailureDeathTest, CloseAfterFailedCreateEndsRunWith103) {
+    EXPECT_EXIT(
+        {
+            ReportOnStderr();
+            platform.BindFile(file, "nodir/x.txt");
+            platform.CreateForWriting(file);
+            platform.TakeIoStatus();
+            platform.CloseFileChecked(file);
+        },
+        ::testing::ExitedWithCode(103), "^Runtime error 103: I/O error 103\r\n$");
+}
+
+TEST_F(CheckedFailureDeathTest, ReportNamesStatusAndOpenFilesAreFlushed) {
+    EXPECT_EXIT(
+        {
+            ReportOnStderr();
+            TextFile kept;
+            platform.BindFile(kept, "kept.txt");
+            platform.CreateForWriting(kept);
+            platform.WriteLine(kept, "buffered");
+            platform.BindFile(file, "missing.txt");
+            platform.OpenForReading(file);
+            platform.CheckIoStatus();
+        },
+        ::testing::ExitedWithCode(2), "^Runtime error 002: File not found\r\n$");
+    EXPECT_EQ("buffered\r\n", ReadFile("kept.txt"));
+}
+
+TEST_F(CheckedFailureDeathTest, FailedCheckedWriteEndsRun) {
+    EXPECT_EXIT(
+        {
+            ReportOnStderr();
+            platform.BindFile(file, "out.txt");
+            platform.OpenForReading(file);
+            platform.TakeIoStatus();
+            platform.WriteLineChecked(file, "x");
+        },
+        ::testing::ExitedWithCode(103), "Runtime error 103");
+}
+
+TEST_F(CheckedFailureDeathTest, TerminateProgramFlushesOpenFilesWithoutFurtherLine) {
+    EXPECT_EXIT(
+        {
+            TextFile log;
+            platform.BindFile(log, "log.txt");
+            platform.CreateForWriting(log);
+            platform.WriteLine(log, "last");
+            platform.TerminateProgram(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ("last\r\n", ReadFile("log.txt"));
+}
+
+class SearchTest : public WithBinding<SearchCountingBinding> {
+protected:
+    void SetUp() override {
+        WithBinding::SetUp();
+        WriteFile("a.txt", "12345");
+        WriteFile("ro.txt", "");
+        ASSERT_EQ(0, chmod("ro.txt", 0444));
+        WriteFile(".hidden", "");
+        ASSERT_EQ(0, mkdir("sub", 0777));
+        ASSERT_EQ(0, mkdir(".hiddendir", 0777));
+    }
+
+    std::set<std::string> Search(const std::string& pattern, uint16_t mask) {
+        DirEntry entry;
+        std::set<std::string> names;
+        platform.SearchFirst(T(pattern), mask, entry);
+        for (; platform.LastSystemError() == 0; platform.SearchNext(entry)) names.insert(S(entry.Name));
+        EXPECT_EQ(kNoMoreEntries, platform.LastSystemError());
+        return names;
+    }
+};
+
+TEST_F(SearchTest, MaskKeepsOutWhatItDoesNotAskFor) {
+    using Names = std::set<std::string>;
+    const struct {
+        uint16_t mask;
+        Names names;
+    } cases[] = {
+        {0, {"a.txt", "ro.txt"}},
+        {kAttrReadOnly | kAttrArchive, {"a.txt", "ro.txt"}},
+        {kAttrHidden, {"a.txt", "ro.txt", ".hidden"}},
+        {kAttrDirectory, {"a.txt", "ro.txt", "sub"}},
+        {kAttrHidden | kAttrDirectory, {"a.txt", "ro.txt", ".hidden", "sub", ".hiddendir"}},
+        {63, {"a.txt", "ro.txt", ".hidden", "sub", ".hiddendir"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(c.names, Search("*.*", c.mask));
+    }
+    EXPECT_EQ(0, binding.openSearches);
+}
+
+TEST_F(SearchTest, EntryCarriesFieldsOfItsFile) {
+    DirEntry entry;
+    platform.SearchFirst("a.txt", 0, entry);
+    ASSERT_EQ(0, platform.LastSystemError());
+    EXPECT_EQ("a.txt", S(entry.Name));
+    EXPECT_EQ(5u, entry.Size);
+    EXPECT_EQ(kAttrArchive, entry.Attributes);
+    EXPECT_NE(0u, entry.PackedTime);
+    platform.SearchFirst("ro.txt", 0, entry);
+    ASSERT_EQ(0, platform.LastSystemError());
+    EXPECT_EQ(kAttrArchive | kAttrReadOnly, entry.Attributes);
+}
+
+TEST_F(SearchTest, NothingFoundGivesSystemError) {
+    const struct {
+        const char* pattern;
+        uint16_t mask;
+        int32_t error;
+    } cases[] = {
+        {"missing.txt", 63, kNoMoreEntries},
+        {"sub", 0, kNoMoreEntries},  // a directory that the mask keeps out
+        {"nodir/*.*", 63, kPathNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        DirEntry entry;
+        platform.SearchFirst(c.pattern, c.mask, entry);
+        EXPECT_EQ(c.error, platform.LastSystemError());
+        platform.SearchNext(entry);
+        EXPECT_EQ(kNoMoreEntries, platform.LastSystemError());
+    }
+    EXPECT_EQ(0, binding.openSearches);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(SearchTest, TwoSearchesRunAtOnce) {
+    std::set<std::string> listed;
+    DirEntry entry;
+    for (platform.SearchFirst("*.*", 0, entry); platform.LastSystemError() == 0; platform.SearchNext(entry)) {
+        listed.insert(S(entry.Name));
+        DirEntry check;
+        platform.SearchFirst(entry.Name, 63, check);
+        EXPECT_EQ(0, platform.LastSystemError());
+        EXPECT_EQ(2, binding.openSearches);
+    }
+    EXPECT_EQ((std::set<std::string>{"a.txt", "ro.txt"}), listed);
+    EXPECT_EQ(0, binding.openSearches);
+}
+
+TEST_F(SearchTest, AbandonedAndRestartedSearchesAreReleased) {
+    {
+        DirEntry entry;
+        platform.SearchFirst("*.*", 63, entry);
+        EXPECT_EQ(1, binding.openSearches);
+        platform.SearchFirst("*.*", 63, entry);
+        EXPECT_EQ(1, binding.openSearches);
+    }
+    EXPECT_EQ(0, binding.openSearches);
+}
+
+TEST_F(TextFileTest, ClockReadingsComeFromBinding) {
+    binding.SetClock(2026, 12, 22, 13, 14, 16);
+    CalendarDate date = platform.CurrentDate();
+    TimeOfDay time = platform.CurrentTime();
+    EXPECT_EQ(2026, date.Year);
+    EXPECT_EQ(12, date.Month);
+    EXPECT_EQ(22, date.Day);
+    EXPECT_EQ(2, date.DayOfWeek);  // Tuesday
+    EXPECT_EQ(13, time.Hour);
+    EXPECT_EQ(14, time.Minute);
+    EXPECT_EQ(16, time.Second);
+}
+
+TEST_F(TextFileTest, RunProgramReportsThroughLastSystemErrorOnly) {
+    binding.SetProgramResult(kFileNotFound);
+    platform.RunProgram("hatch", "-f news.zip");
+    EXPECT_EQ(kFileNotFound, platform.LastSystemError());
+    ASSERT_EQ(1u, binding.Starts().size());
+    EXPECT_EQ("hatch", binding.Starts()[0].program);
+    EXPECT_EQ("-f news.zip", binding.Starts()[0].tail);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+
+    binding.SetProgramResult(0);
+    platform.RunProgram("hatch", "");
+    EXPECT_EQ(0, platform.LastSystemError());
+}
+
+}  // namespace

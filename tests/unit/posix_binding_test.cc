@@ -1,0 +1,310 @@
+#include "platform/posix/posix_binding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "platform/error_codes.h"
+#include "platform/platform_services.h"
+#include "unit/test_binding.h"
+
+namespace {
+
+char* kArguments[] = {const_cast<char*>("orvane"), const_cast<char*>("-D"), const_cast<char*>("-C"), nullptr};
+
+class PosixBindingTest : public InTempFolder {
+protected:
+    std::map<std::string, RawEntry> FindAll(const char* pattern) {
+        std::map<std::string, RawEntry> found;
+        SearchHandle search;
+        RawEntry entry;
+        int32_t result = binding.FindFirst(pattern, search, entry);
+        for (; result == 0; result = binding.FindNext(search, entry)) found[S(entry.Name)] = entry;
+        EXPECT_EQ(kNoMoreEntries, result);
+        binding.FindClose(search);
+        return found;
+    }
+
+    static void SetModifiedTime(const char* name, time_t when) {
+        struct timeval times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(0, utimes(name, times));
+    }
+
+    PosixBinding binding{3, kArguments};
+};
+
+TEST_F(PosixBindingTest, OpenFailuresUseSharedNumbers) {
+    WriteFile("file.txt", "x");
+    ASSERT_EQ(0, mkdir("dir", 0777));
+    const struct {
+        const char* name;
+        OpenMode mode;
+        int32_t error;
+    } cases[] = {
+        {"missing.txt", OpenMode::Read, kFileNotFound},
+        {"missing.txt", OpenMode::ReadWrite, kFileNotFound},
+        {"nodir/x.txt", OpenMode::Read, kPathNotFound},
+        {"nodir/x.txt", OpenMode::CreateEmpty, kPathNotFound},
+        {"file.txt/x.txt", OpenMode::Read, kPathNotFound},
+        {"dir", OpenMode::Read, kAccessDenied},
+        {"dir", OpenMode::ReadWrite, kAccessDenied},
+        {"dir", OpenMode::CreateEmpty, kAccessDenied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileHandle handle = -1;
+        EXPECT_EQ(c.error, binding.OpenFile(c.name, c.mode, handle));
+    }
+}
+
+TEST_F(PosixBindingTest, UnreadableFileIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    WriteFile("locked.txt", "x");
+    ASSERT_EQ(0, chmod("locked.txt", 0));
+    FileHandle handle = -1;
+    EXPECT_EQ(kAccessDenied, binding.OpenFile("locked.txt", OpenMode::Read, handle));
+}
+
+TEST_F(PosixBindingTest, OpenFilesAreInheritedByChildren) {
+    FileHandle handle = -1;
+    ASSERT_EQ(0, binding.OpenFile("new.txt", OpenMode::CreateEmpty, handle));
+    EXPECT_EQ(0, fcntl(static_cast<int>(handle), F_GETFD) & FD_CLOEXEC);
+    EXPECT_FALSE(binding.IsDevice(handle));
+    EXPECT_EQ(0, binding.CloseHandle(handle));
+}
+
+TEST_F(PosixBindingTest, AnythingButRegularFileIsDevice) {
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    EXPECT_TRUE(binding.IsDevice(ends[1]));
+    close(ends[0]);
+    close(ends[1]);
+    FileHandle handle = -1;
+    ASSERT_EQ(0, binding.OpenFile("/dev/null", OpenMode::ReadWrite, handle));
+    EXPECT_TRUE(binding.IsDevice(handle));
+    binding.CloseHandle(handle);
+}
+
+TEST_F(PosixBindingTest, RenameNeverReplacesButReplaceDoes) {
+    WriteFile("a.txt", "A");
+    WriteFile("b.txt", "B");
+    EXPECT_EQ(kAccessDenied, binding.RenameFile("a.txt", "b.txt"));
+    EXPECT_EQ("A", ReadFile("a.txt"));
+    EXPECT_EQ("B", ReadFile("b.txt"));
+    EXPECT_EQ(kFileNotFound, binding.RenameFile("missing.txt", "c.txt"));
+
+    EXPECT_EQ(0, binding.RenameFile("a.txt", "c.txt"));
+    EXPECT_FALSE(Exists("a.txt"));
+    EXPECT_EQ("A", ReadFile("c.txt"));
+
+    EXPECT_EQ(0, binding.ReplaceFile("c.txt", "b.txt"));
+    EXPECT_FALSE(Exists("c.txt"));
+    EXPECT_EQ("A", ReadFile("b.txt"));
+}
+
+TEST_F(PosixBindingTest, DeleteFailuresUseSharedNumbers) {
+    ASSERT_EQ(0, mkdir("dir", 0777));
+    EXPECT_EQ(kFileNotFound, binding.DeleteFile("missing.txt"));
+    EXPECT_EQ(kPathNotFound, binding.DeleteFile("nodir/x.txt"));
+    EXPECT_EQ(kAccessDenied, binding.DeleteFile("dir"));
+}
+
+TEST_F(PosixBindingTest, SearchGivesAttributesOfEachKindOfEntry) {
+    WriteFile("plain.txt", "12345");
+    WriteFile("ro.txt", "");
+    ASSERT_EQ(0, chmod("ro.txt", 0444));
+    WriteFile(".dot", "");
+    ASSERT_EQ(0, mkdir("dir", 0777));
+    ASSERT_EQ(0, mkdir(".dotdir", 0777));
+    ASSERT_EQ(0, symlink("nowhere", "dangling"));
+    ASSERT_EQ(0, symlink("plain.txt", "link.txt"));
+    ASSERT_EQ(0, mkfifo("fifo", 0666));
+
+    std::map<std::string, uint8_t> attributes;
+    for (const auto& [name, entry] : FindAll("*.*")) attributes[name] = entry.Attributes;
+    EXPECT_EQ((std::map<std::string, uint8_t>{
+                  {"plain.txt", kAttrArchive},
+                  {"ro.txt", kAttrArchive | kAttrReadOnly},
+                  {".dot", kAttrArchive | kAttrHidden},
+                  {"dir", kAttrDirectory},
+                  {".dotdir", kAttrDirectory | kAttrHidden},
+                  {"dangling", kAttrSystem},
+                  {"link.txt", kAttrArchive},  // what the link leads to
+                  {"fifo", kAttrSystem},
+              }),
+              attributes);
+}
+
+TEST_F(PosixBindingTest, SearchLooksInDirectoryPartAndMatchesLastPart) {
+    ASSERT_EQ(0, mkdir("out", 0777));
+    WriteFile("out/news.zip", "");
+    WriteFile("out/news.txt", "");
+    WriteFile("out/README", "");
+    WriteFile("top.zip", "");
+    using Names = std::map<std::string, RawEntry>;
+    auto names = [](const Names& found) {
+        std::string joined;
+        for (const auto& entry : found) joined += entry.first + " ";
+        return joined;
+    };
+    EXPECT_EQ("README news.txt news.zip ", names(FindAll("out/*.*")));
+    EXPECT_EQ("news.zip ", names(FindAll("out/*.zip")));
+    EXPECT_EQ("top.zip ", names(FindAll("*.zip")));
+    EXPECT_EQ("news.zip ", names(FindAll((folder_ + "/out/n*.z?p").c_str())));
+}
+
+TEST_F(PosixBindingTest, SearchReportsFullSize) {
+    int fd = open("big.dat", O_CREAT | O_WRONLY, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, 5000000000LL));
+    close(fd);
+    EXPECT_EQ(5000000000ULL, FindAll("big.dat")["big.dat"].Size);
+}
+
+TEST_F(PosixBindingTest, SearchPacksLocalModificationTime) {
+    struct tm local = {};
+    local.tm_year = 2021 - 1900;
+    local.tm_mon = 5;
+    local.tm_mday = 15;
+    local.tm_hour = 10;
+    local.tm_min = 20;
+    local.tm_sec = 31;
+    local.tm_isdst = -1;
+    WriteFile("recent.txt", "");
+    SetModifiedTime("recent.txt", mktime(&local));
+    WriteFile("old.txt", "");
+    SetModifiedTime("old.txt", 0);
+
+    std::map<std::string, RawEntry> found = FindAll("*.txt");
+    DateTimeParts recent = UnpackDateTime(found["recent.txt"].PackedTime);
+    EXPECT_EQ(2021, recent.Year);
+    EXPECT_EQ(6, recent.Month);
+    EXPECT_EQ(15, recent.Day);
+    EXPECT_EQ(10, recent.Hour);
+    EXPECT_EQ(20, recent.Minute);
+    EXPECT_EQ(30, recent.Second);
+    DateTimeParts old = UnpackDateTime(found["old.txt"].PackedTime);
+    EXPECT_EQ(1980, old.Year);
+    EXPECT_EQ(1, old.Month);
+    EXPECT_EQ(1, old.Day);
+}
+
+TEST_F(PosixBindingTest, SearchFailures) {
+    SearchHandle search;
+    RawEntry entry;
+    EXPECT_EQ(kPathNotFound, binding.FindFirst("nodir/*.*", search, entry));
+    EXPECT_FALSE(search.open);
+    EXPECT_EQ(kNoMoreEntries, binding.FindFirst("missing.txt", search, entry));
+    EXPECT_FALSE(search.open);
+
+    WriteFile("one.txt", "");
+    ASSERT_EQ(0, binding.FindFirst("one.txt", search, entry));
+    EXPECT_TRUE(search.open);
+    EXPECT_EQ(kNoMoreEntries, binding.FindNext(search, entry));
+    binding.FindClose(search);
+    EXPECT_FALSE(search.open);
+}
+
+TEST_F(PosixBindingTest, ClockGivesLocalTimeWithSundayAsZero) {
+    ClockReading reading = binding.ReadClock();
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    EXPECT_EQ(local.tm_year + 1900, reading.Year);
+    EXPECT_EQ(local.tm_mon + 1, reading.Month);
+    EXPECT_EQ(local.tm_mday, reading.Day);
+    EXPECT_EQ(local.tm_wday, reading.DayOfWeek);
+    EXPECT_EQ(local.tm_hour, reading.Hour);
+    EXPECT_LT(reading.Hundredths, 100);
+}
+
+TEST_F(PosixBindingTest, ArgumentsCountFromOne) {
+    EXPECT_EQ("-D", S(binding.ArgumentAt(1)));
+    EXPECT_EQ("-C", S(binding.ArgumentAt(2)));
+    EXPECT_EQ("", S(binding.ArgumentAt(3)));
+
+    std::string longArgument(300, 'a');
+    char* arguments[] = {kArguments[0], &longArgument[0], nullptr};
+    PosixBinding longOne(2, arguments);
+    EXPECT_EQ(std::string(255, 'a'), S(longOne.ArgumentAt(1)));
+}
+
+class RunProgramTest : public PosixBindingTest {
+protected:
+    void SetUp() override {
+        PosixBindingTest::SetUp();
+        WriteFile("record.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > args.txt\n");
+        ASSERT_EQ(0, chmod("record.sh", 0755));
+    }
+};
+
+TEST_F(RunProgramTest, TailSplitsIntoArguments) {
+    const struct {
+        const char* tail;
+        const char* arguments;
+    } cases[] = {
+        {"", ""},
+        {"one two", "[one][two]"},
+        {"  lead\ttab\x01one  ", "[lead][tab][one]"},
+        {"\"a b\" c", "[a b][c]"},
+        {"x\"y z\"w", "[xy zw]"},
+        {"\"open to the end", "[open to the end]"},
+        {"\"\" next", "[next]"},
+        {"\"\"lead", "[lead]"},
+        {"-d \"\x8e\xa1\xae\xe0\"", "[-d][\x8e\xa1\xae\xe0]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        unlink("args.txt");
+        EXPECT_EQ(0, binding.RunProgram("./record.sh", c.tail));
+        EXPECT_EQ(c.arguments, ReadFile("args.txt"));  // there at once: the run waited
+    }
+}
+
+TEST_F(RunProgramTest, ProgramNameIsTakenAsGiven) {
+    EXPECT_EQ(0, binding.RunProgram("record.sh", "here"));
+    EXPECT_EQ("[here]", ReadFile("args.txt"));
+    EXPECT_EQ(kFileNotFound, binding.RunProgram("sh", "-c true"));  // no search path
+    EXPECT_EQ(kFileNotFound, binding.RunProgram("missing-hatch", ""));
+    EXPECT_EQ(kPathNotFound, binding.RunProgram("nodir/hatch", ""));
+}
+
+TEST_F(PosixBindingTest, ReportOfCheckedFailureNamesStatus) {
+    const struct {
+        int32_t status;
+        const char* report;
+    } cases[] = {
+        {2, "Runtime error 002: File not found\r\n"},
+        {3, "Runtime error 003: Invalid filename\r\n"},
+        {4, "Runtime error 004: Too many open files\r\n"},
+        {5, "Runtime error 005: File access denied\r\n"},
+        {100, "Runtime error 100: Read beyond end of file\r\n"},
+        {101, "Runtime error 101: Disk full\r\n"},
+        {103, "Runtime error 103: I/O error 103\r\n"},
+        {17, "Runtime error 017: I/O error 17\r\n"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStdout();
+        int code = binding.ReportCheckedFailure(c.status);
+        EXPECT_EQ(c.report, ::testing::internal::GetCapturedStdout());
+        EXPECT_EQ(c.status, code);
+    }
+}
+
+TEST_F(PosixBindingTest, SystemFacts) {
+    EXPECT_STREQ("Orvane {v4.0.Unix.Alpha}", binding.Banner());
+    EXPECT_TRUE(binding.LoneLineFeedEndsLine());
+    EXPECT_TRUE(binding.NamesAreCaseSensitive());
+    EXPECT_EQ(STDOUT_FILENO, binding.ConsoleHandle());
+}
+
+TEST_F(PosixBindingTest, TerminateProcessEndsWithCode) {
+    EXPECT_EXIT(binding.TerminateProcess(42), ::testing::ExitedWithCode(42), "");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include <sys/stat.h>
+
+#include "config/line_words.h"
+#include "config/rewrite_pass.h"
+#include "hatching/area_line.h"
+#include "unit/run_fixture.h"
+
+namespace {
+
+class RewritePassTest : public RunFixture {
+protected:
+    // Runs the pass over the configuration; gives the configuration it leaves.
+    std::string Rewrite(const std::string& configuration) {
+        WriteFile("orvane.cfg", configuration);
+        platform.BindFile(run.ConfigFile, "orvane.cfg");
+        EXPECT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+        RewriteConfiguration(run);
+        EXPECT_FALSE(Exists("orvane.tmp"));
+        return ReadFile("orvane.cfg");
+    }
+};
+
+TEST_F(RewritePassTest, EmptyConfigurationStaysEmpty) {
+    EXPECT_EQ("", Rewrite(""));
+    EXPECT_EQ(std::vector<std::string>{"Loading configuration file orvane.cfg"}, LogTexts());
+}
+
+TEST_F(RewritePassTest, GlobalLinesComeBackWithCrLfAndCutAt255) {
+    std::string longLine(300, 'L');
+    EXPECT_EQ("; comment\r\nPOSTPROG x\r\n" + longLine.substr(0, 255) + "\r\nlast\r\n",
+              Rewrite("; comment\nPOSTPROG x\r" + longLine + "\r\nlast"));
+}
+
+TEST_F(RewritePassTest, SettingsReachOnlyTheSectionsBelowThem) {
+    WriteFile("a", "1");
+    WriteFile("b", "1");
+    Rewrite("  postprog   first @FILE  \r\nAREA ONE\r\nFILE a\r\nEND\r\nPOSTPROG second @FILE\r\n"
+            "AREA TWO\r\nFILE b\r\nEND\r\nPOSTPROG third\r\n");
+    ASSERT_EQ(2u, binding.Starts().size());
+    EXPECT_EQ("first", binding.Starts()[0].program);
+    EXPECT_EQ("a   ", binding.Starts()[0].tail);  // the setting keeps its trailing blanks
+    EXPECT_EQ("second", binding.Starts()[1].program);
+}
+
+TEST_F(RewritePassTest, KeepRuleOfADueArea) {
+    WriteFile("hatched.zip", "h");
+    WriteFile("kept.zip", "k");
+    mkdir("empty", 0777);
+    mkdir("full", 0777);
+    WriteFile("full/new.zip", "n");
+    run.Config.PostProgram = "post @FILE";
+    std::string in =
+        "AREA NEWS\r\n"
+        "FILE hatched.zip\r\n"
+        "FILE missing.zip\r\n"
+        "  FILE kept.zip -STAY\r\n"
+        "DIRECTORY empty/\r\n"
+        "DIRECTORY empty/ -STAY\r\n"
+        "DIRECTORY full/\r\n"
+        "SKIP old.zip\r\n"
+        "\r\n"
+        ";FILE hatched.zip\r\n"
+        "   \r\n"
+        "  ; indented\r\n"
+        "OTHER words\r\n"
+        "POSTPROG inside\r\n"
+        "AREA STRAY\r\n"
+        "END \r\n"
+        " END\r\n"
+        "end\r\n"
+        "FILE after.zip\r\n";
+    std::string out =
+        "AREA NEWS\r\n"
+        "FILE missing.zip\r\n"
+        "  FILE kept.zip -STAY\r\n"
+        "DIRECTORY empty/ -STAY\r\n"
+        "Skip new.zip\r\n"
+        "DIRECTORY full/\r\n"
+        "SKIP old.zip\r\n"
+        "\r\n"
+        ";FILE hatched.zip\r\n"
+        "   \r\n"
+        "  ; indented\r\n"
+        "OTHER words\r\n"
+        "POSTPROG inside\r\n"
+        "AREA STRAY\r\n"
+        "END \r\n"
+        " END\r\n"
+        "end\r\n"
+        "FILE after.zip\r\n";
+    EXPECT_EQ(out, Rewrite(in));
+    EXPECT_EQ(3u, binding.Starts().size());
+    EXPECT_EQ("post @FILE", S(run.Config.PostProgram));
+    EXPECT_EQ(1, run.AreaOrdinal);
+}
+
+TEST_F(RewritePassTest, AreaThatIsNotDueIsCopiedUnchanged) {
+    WriteFile("a.zip", "a");
+    // The test clock stands on Tuesday 22 December 2026.
+    std::string in = "AREA NEWS WEEKLY 1\r\nFILE a.zip\r\nDIRECTORY x/\r\nEND\r\nAREA NOW 2 WEEKLY 2\r\nEND\r\n";
+    EXPECT_EQ(in, Rewrite(in));
+    EXPECT_TRUE(binding.Starts().empty());
+    EXPECT_EQ("Scaning area NOW...[2]", LogTexts()[2]);
+}
+
+TEST_F(RewritePassTest, SectionWithoutEndTakesTheNextSectionsLines) {
+    WriteFile("b.zip", "b");
+    run.Config.PostProgram = "post @AREA @FILE";
+    EXPECT_EQ("AREA ONE\r\nAREA TWO\r\nEND\r\n", Rewrite("AREA ONE\r\nAREA TWO\r\nFILE b.zip\r\nEND\r\n"));
+    ASSERT_EQ(1u, binding.Starts().size());
+    EXPECT_EQ("ONE b.zip ", binding.Starts()[0].tail);
+}
+
+TEST(AreaLineTest, TakesTagLimitsAndSchedule) {
+    struct {
+        const char* text;
+        const char* tag;
+        int maxFiles, maxBytes;
+        const char* rest;
+    } cases[] = {
+        {"NEWS", "NEWS", 0, 0, ""},
+        {"NEWS 3", "NEWS", 3, 0, ""},
+        {"NEWS  3   900 WEEKLY 1 5", "NEWS", 3, 900, "WEEKLY 1 5"},
+        {"NEWS 0 900 DAILY", "NEWS", 0, 0, "0 900 DAILY"},
+        {"NEWS 2 DAILY", "NEWS", 2, 0, "DAILY"},
+        {"WEEKLYNEWS", "WEEKLYNEWS", 0, 0, ""},
+        {"NEWS STRAY DAILY", "NEWS", 0, 0, "STRAY DAILY"},
+    };
+    for (const auto& c : cases) {
+        AreaLine line = ReadAreaLine(c.text);
+        EXPECT_EQ(c.tag, S(line.Tag)) << c.text;
+        EXPECT_EQ(c.maxFiles, line.MaxFiles) << c.text;
+        EXPECT_EQ(c.maxBytes, line.MaxBytes) << c.text;
+        EXPECT_EQ(c.rest, S(line.Rest)) << c.text;
+    }
+    EXPECT_TRUE(SectionEndsAtAreaLine(ReadAreaLine("NEWS 5 END")));
+    EXPECT_FALSE(SectionEndsAtAreaLine(ReadAreaLine("END")));
+}
+
+TEST(YesValueTest, FollowsTheYesRule) {
+    struct {
+        const char* line;
+        bool start;
+        bool result;
+    } cases[] = {
+        {"DOSERROR Y", false, true},     {"doserror yes", false, true}, {"DOSERROR Y N", false, true},
+        {"DOSERROR N", true, false},     {"DOSERROR 1", true, false},   {"DOSERROR   ", true, false},
+        {"DOSERROR", true, true},        {"DOSERROR\tY", false, false}, {"  DOSERROR  y", false, true},
+        {";DOSERROR Y", false, false},
+    };
+    for (const auto& c : cases) {
+        bool flag = c.start;
+        ReadKeywordFlag("DOSERROR", flag, c.line);
+        EXPECT_EQ(c.result, flag) << c.line;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+
+#include "run/daily_guard.h"
+#include "run/run_log.h"
+#include "run/status_title.h"
+#include "unit/run_fixture.h"
+
+namespace {
+
+class RunLogTest : public RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        run.Log.LogUnusable = false;
+        binding.SetClock(2007, 3, 5, 9, 5, 7);
+    }
+};
+
+TEST_F(RunLogTest, FirstRunMakesTheLogAndLaterRunsAppend) {
+    OpenLog(platform, run.Log, "hatch.log");
+    LogErrorLine(platform, run.Log, "DOS error #2");
+    CloseLog(platform, run.Log);
+    std::string first = " 05.03.07 09:05:07  * Made new log file\r\n"
+                        " 05.03.07 09:05:07 Orvane {test}: started..\r\n"
+                        " 05.03.07 09:05:07 [err] DOS error #2\r\n"
+                        " 05.03.07 09:05:07 End..\r\n\r\n";
+    EXPECT_EQ(first, ReadFile("hatch.log"));
+    EXPECT_EQ(first, binding.Console());
+
+    RunLog again;
+    again.Banner = "Orvane {test}";
+    OpenLog(platform, again, "hatch.log");
+    CloseLog(platform, again);
+    EXPECT_EQ(first + " 05.03.07 09:05:07 Orvane {test}: started..\r\n 05.03.07 09:05:07 End..\r\n\r\n",
+              ReadFile("hatch.log"));
+}
+
+TEST_F(RunLogTest, LongTextsAreCutToALineOf255Bytes) {
+    OpenLog(platform, run.Log, "hatch.log");
+    LogLine(platform, run.Log, T(std::string(240, 'x')));
+    LogErrorLine(platform, run.Log, T(std::string(240, 'y')));
+    std::vector<std::string> lines = binding.ConsoleLines();
+    EXPECT_EQ(std::string(" 05.03.07 09:05:07 ") + std::string(236, 'x'), lines[2]);
+    EXPECT_EQ(std::string(" 05.03.07 09:05:07 [err] ") + std::string(230, 'y'), lines[3]);
+}
+
+TEST_F(RunLogTest, LogThatCannotBeMadeLeavesTheConsole) {
+    ASSERT_EQ(0, mkdir("nowhere", 0777));
+    ASSERT_EQ(0, rmdir("nowhere"));
+    OpenLog(platform, run.Log, "nowhere/hatch.log");
+    LogLine(platform, run.Log, "work");
+    CloseLog(platform, run.Log);
+    EXPECT_TRUE(run.Log.LogUnusable);
+    std::vector<std::string> expected = {" 05.03.07 09:05:07  ! I can't make log file!!!..",
+                                         " 05.03.07 09:05:07 work"};
+    EXPECT_EQ(expected, binding.ConsoleLines());
+}
+
+TEST_F(RunLogTest, ExistingLogThatCannotBeReadIsNeverEmptied) {
+    WriteFile("hatch.log", "history\r\n");
+    binding.FailFileOperation(1, 5);  // the test open
+    OpenLog(platform, run.Log, "hatch.log");
+    LogLine(platform, run.Log, "work");
+    CloseLog(platform, run.Log);
+    EXPECT_TRUE(run.Log.LogUnusable);
+    EXPECT_EQ("history\r\n", ReadFile("hatch.log"));
+    EXPECT_EQ(2u, binding.ConsoleLines().size());
+}
+
+TEST_F(RunLogTest, StatusLinesAlsoSetTheMappedTitle) {
+    OpenLog(platform, run.Log, "hatch.log");
+    LogStatusLine(platform, run.Log, "Scaning area \x8D\xA5\xE2...[1]");
+    EXPECT_EQ(" 05.03.07 09:05:07 Scaning area \x8D\xA5\xE2...[1]", binding.ConsoleLines().back());
+    ASSERT_EQ(1u, binding.Titles().size());
+    EXPECT_EQ("Orvane {test}: Scaning area \xCD\xE5\xF2...[1]", binding.Titles()[0]);
+}
+
+TEST(StatusTitleTest, MapsCp866ToWindows1251) {
+    const uint8_t cases[][2] = {
+        {0x80, 0xC0}, {0x9F, 0xDF}, {0xA0, 0xE0}, {0xAF, 0xEF}, {0xE0, 0xF0}, {0xEF, 0xFF}, {0xF0, 0xA8},
+        {0xF1, 0xB8}, {0xB0, 0x20}, {0xBA, 0x20}, {0xC5, 0x20}, {0xDB, 0x20}, {0xDF, 0x20}, {0xFE, 0x20},
+        {0xC4, 0x2D}, {0xB3, 0x7C}, {0xB4, 0x7C}, {0xC3, 0x7C}, {0xF2, 0xF2}, {0xFF, 0xFF}, {0x41, 0x41},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c[1], MapTitleChar(c[0])) << int(c[0]);
+    EXPECT_EQ(0, MapTitleText(Text()).length);
+}
+
+class DailyGuardTest : public RunFixture {
+protected:
+    void FlagDated(int year, int month, int day) {
+        WriteFile("EVERYDAY.FLG", "");
+        struct tm when = {};
+        when.tm_year = year - 1900;
+        when.tm_mon = month - 1;
+        when.tm_mday = day;
+        when.tm_hour = 23;
+        when.tm_min = 59;
+        when.tm_isdst = -1;
+        struct utimbuf times = {mktime(&when), mktime(&when)};
+        ASSERT_EQ(0, utime("EVERYDAY.FLG", &times));
+    }
+};
+
+TEST_F(DailyGuardTest, RefusesOnlyWhenTheFlagIsDatedToday) {
+    binding.SetClock(2026, 12, 22);
+    EXPECT_TRUE(MayRunToday(platform));
+    struct {
+        int year, month, day;
+        bool may;
+    } cases[] = {{2026, 12, 22, false}, {2026, 12, 21, true}, {2025, 12, 22, true}, {2027, 1, 3, true}};
+    for (const auto& c : cases) {
+        FlagDated(c.year, c.month, c.day);
+        EXPECT_EQ(c.may, MayRunToday(platform)) << c.year << "-" << c.month << "-" << c.day;
+    }
+}
+
+TEST_F(DailyGuardTest, RewriteMakesAnEmptyFlag) {
+    FlagDated(2020, 1, 1);
+    WriteFile("EVERYDAY.FLG", "junk");
+    RewriteWorkFlag(platform);
+    EXPECT_EQ("", ReadFile("EVERYDAY.FLG"));
+    EXPECT_TRUE(binding.Console().empty());
+}
+
+TEST_F(DailyGuardTest, FlagThatCannotBeRewrittenIsReportedOnTheConsoleOnly) {
+    ASSERT_EQ(0, mkdir("EVERYDAY.FLG", 0777));
+    RewriteWorkFlag(platform);
+    EXPECT_EQ(std::vector<std::string>{"Error rewriting work flag!.."}, binding.ConsoleLines());
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+}  // namespace

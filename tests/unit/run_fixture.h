@@ -1,0 +1,41 @@
+// A run's state over the test binding in a fresh folder, for testing the logic's parts
+// one at a time. The log goes to the console only, where the test reads it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hatching/area_job.h"
+#include "run/run_state.h"
+#include "unit/test_binding.h"
+
+class RunFixture : public InTempFolder {
+protected:
+    void SetUp() override {
+        InTempFolder::SetUp();
+        run.Log.LogUnusable = true;
+        run.Log.Banner = "Orvane {test}";
+    }
+
+    void OpenWorkFile() {
+        platform.BindFile(run.WorkFile, "work.txt");
+        platform.CreateForWriting(run.WorkFile);
+    }
+
+    std::string WorkFileText() {
+        platform.CloseFile(run.WorkFile);
+        return ReadFile("work.txt");
+    }
+
+    // The console's log lines without their date and time.
+    std::vector<std::string> LogTexts() const {
+        std::vector<std::string> texts;
+        for (const std::string& line : binding.ConsoleLines()) texts.push_back(line.size() > 19 ? line.substr(19) : "");
+        return texts;
+    }
+
+    TestBinding binding;
+    PlatformServices platform{binding};
+    RunState run{platform};
+    AreaJob job;
+};

@@ -1,0 +1,177 @@
+#include "unit/test_binding.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+char* kNoArguments[] = {const_cast<char*>("test"), nullptr};
+
+int DayOfWeek(int year, int month, int day) {
+    // Sakamoto's method: 0 is Sunday.
+    static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (month < 3) year -= 1;
+    return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
+}
+}  // namespace
+
+TestBinding::TestBinding() : posix_(1, kNoArguments) { SetClock(2026, 12, 22); }
+
+void TestBinding::SetClock(int year, int month, int day, int hour, int minute, int second) {
+    clock_.Year = static_cast<uint16_t>(year);
+    clock_.Month = static_cast<uint16_t>(month);
+    clock_.Day = static_cast<uint16_t>(day);
+    clock_.DayOfWeek = static_cast<uint16_t>(DayOfWeek(year, month, day));
+    clock_.Hour = static_cast<uint16_t>(hour);
+    clock_.Minute = static_cast<uint16_t>(minute);
+    clock_.Second = static_cast<uint16_t>(second);
+    clock_.Hundredths = 0;
+}
+
+std::vector<std::string> TestBinding::ConsoleLines() const {
+    std::vector<std::string> lines;
+    std::string rest = console_;
+    for (size_t end; (end = rest.find("\r\n")) != std::string::npos; rest = rest.substr(end + 2)) {
+        lines.push_back(rest.substr(0, end));
+    }
+    if (!rest.empty()) lines.push_back(rest);
+    return lines;
+}
+
+bool TestBinding::Faulted(const char* operation, const std::string& name) {
+    if (++fileOperations_ != failAt_) return false;
+    failedOperation_ = std::string(operation) + " " + name;
+    return true;
+}
+
+std::string TestBinding::NameOf(FileHandle handle) {
+    auto found = names_.find(handle);
+    if (found != names_.end()) return found->second;
+    return handle == ConsoleHandle() ? "console" : "?";
+}
+
+void TestBinding::TerminateProcess(int exitCode) {
+    if (!endReport_.empty()) {
+        std::ofstream report(endReport_);
+        report << fileOperations_ << "\n" << failedOperation_ << "\n";
+    }
+    posix_.TerminateProcess(exitCode);
+}
+
+int32_t TestBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
+    static const char* const kModes[] = {"OpenRead", "OpenReadWrite", "OpenCreate"};
+    if (Faulted(kModes[static_cast<int>(mode)], name)) return failWith_;
+    int32_t result = posix_.OpenFile(name, mode, handle);
+    if (result == 0) names_[handle] = name;
+    return result;
+}
+
+int32_t TestBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
+    if (Faulted("ReadBytes", NameOf(handle))) return failWith_;
+    return posix_.ReadBytes(handle, buffer, count, got);
+}
+
+int32_t TestBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
+    if (Faulted("WriteBytes", NameOf(handle))) {
+        written = 0;
+        return failWith_;
+    }
+    if (handle == kConsole) {
+        console_.append(static_cast<const char*>(buffer), count);
+        written = count;
+        return 0;
+    }
+    return posix_.WriteBytes(handle, buffer, count, written);
+}
+
+int32_t TestBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
+    if (Faulted("SeekFile", NameOf(handle))) return failWith_;
+    return posix_.SeekFile(handle, offset, from, position);
+}
+
+int32_t TestBinding::TruncateAtPosition(FileHandle handle) {
+    if (Faulted("TruncateAtPosition", NameOf(handle))) return failWith_;
+    return posix_.TruncateAtPosition(handle);
+}
+
+int32_t TestBinding::SyncToDisk(FileHandle handle) {
+    if (Faulted("SyncToDisk", NameOf(handle))) return failWith_;
+    return handle == kConsole ? 0 : posix_.SyncToDisk(handle);
+}
+
+int32_t TestBinding::CloseHandle(FileHandle handle) {
+    if (Faulted("CloseHandle", NameOf(handle))) return failWith_;
+    int32_t result = posix_.CloseHandle(handle);
+    names_.erase(handle);
+    return result;
+}
+
+int32_t TestBinding::DeleteFile(const char* name) {
+    if (Faulted("DeleteFile", name)) return failWith_;
+    if (deleteError_ != 0) return deleteError_;
+    return posix_.DeleteFile(name);
+}
+
+int32_t TestBinding::RenameFile(const char* from, const char* to) {
+    if (Faulted("RenameFile", from)) return failWith_;
+    return posix_.RenameFile(from, to);
+}
+
+int32_t TestBinding::ReplaceFile(const char* from, const char* to) {
+    if (Faulted("ReplaceFile", from)) return failWith_;
+    if (acrossDevices_ && std::string(from) == "orvane.tmp") return kNotSameDevice;
+    return posix_.ReplaceFile(from, to);
+}
+
+int32_t TestBinding::RunProgram(const char* program, const char* tail) {
+    starts_.push_back({program, tail});
+    if (onStart_) onStart_();
+    return programResult_;
+}
+
+Text TestBinding::ArgumentAt(int n) {
+    if (n < 1 || n > static_cast<int>(arguments_.size())) return Text();
+    return T(arguments_[n - 1]);
+}
+
+void InTempFolder::SetUp() {
+    char buffer[4096];
+    previous_ = getcwd(buffer, sizeof buffer);
+    char pattern[] = "/tmp/orvane-unit-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    ASSERT_EQ(0, chdir(folder_.c_str()));
+}
+
+void InTempFolder::TearDown() {
+    ASSERT_EQ(0, chdir(previous_.c_str()));
+    std::string command = "rm -rf '" + folder_ + "'";
+    ASSERT_EQ(0, system(command.c_str()));
+}
+
+void InTempFolder::WriteFile(const std::string& name, const std::string& content) {
+    std::ofstream out(name, std::ios::binary);
+    out << content;
+}
+
+std::string InTempFolder::ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool InTempFolder::Exists(const std::string& name) {
+    struct stat info;
+    return stat(name.c_str(), &info) == 0;
+}
+
+Text T(const std::string& s) {
+    Text t;
+    Assign(t, s.data(), static_cast<int>(s.size()));
+    return t;
+}
+
+std::string S(const Text& t) { return std::string(t.bytes, t.length); }

@@ -9,7 +9,6 @@ starting /bin/true 5,000 times. Also prints the run's peak memory.
 
 import argparse
 import os
-import resource
 import shutil
 import subprocess
 import tempfile
@@ -42,10 +41,19 @@ def floor(folder, starts):
 
 
 def timed_run(program, folder):
+    """Wall time of the run, and its peak resident memory as GNU time reports it (the
+    rusage of a child started from Python also counts the interpreter it was forked from)."""
+    gnu_time = shutil.which("time", path="/usr/bin")
+    report = os.path.join(folder, "..", os.path.basename(folder) + ".time")
+    command = [gnu_time, "-f", "%M", "-o", report, program, "-D"] if gnu_time else [program, "-D"]
     began = time.perf_counter()
-    subprocess.run([program, "-D"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(command, cwd=folder, stdout=subprocess.DEVNULL, check=True)
     elapsed = time.perf_counter() - began
-    peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    peak_kib = "unknown (install GNU time)"
+    if gnu_time:
+        with open(report) as f:
+            peak_kib = f.read().strip()
+        os.remove(report)
     return elapsed, peak_kib
 
 

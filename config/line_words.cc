@@ -78,17 +78,16 @@ bool ReadNumberWord(const Text& word, int32_t& value) {
 
 }  // namespace
 
+char UpperByte(char byte) {
+    uint8_t code = static_cast<uint8_t>(byte);
+    if ((code >= 0x61 && code <= 0x7A) || (code >= 0xA0 && code <= 0xAF)) return static_cast<char>(code - 0x20);
+    if (code >= 0xE0 && code <= 0xEF) return static_cast<char>(code - 0x50);
+    return byte;
+}
+
 Text UpperText(const Text& text) {
     Text upper = text;
-    for (int i = 0; i < upper.length; ++i) {
-        uint8_t byte = static_cast<uint8_t>(upper.bytes[i]);
-        if ((byte >= 0x61 && byte <= 0x7A) || (byte >= 0xA0 && byte <= 0xAF)) {
-            byte = static_cast<uint8_t>(byte - 0x20);
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            byte = static_cast<uint8_t>(byte - 0x50);
-        }
-        upper.bytes[i] = static_cast<char>(byte);
-    }
+    for (int i = 0; i < upper.length; ++i) upper.bytes[i] = UpperByte(upper.bytes[i]);
     return upper;
 }
 

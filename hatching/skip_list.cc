@@ -5,13 +5,30 @@
 
 namespace {
 
+// Whether the upper-cased rest of a SKIP line equals the (upper-cased) name, looked at in
+// place: the lookup reads every SKIP line of the section for every directory entry.
+bool NamesEntry(const Text& line, const Text& wanted) {
+    int at = 0;
+    while (at < line.length && line[at] == ' ') ++at;
+    int blank = FindByte(line, ' ', at);
+    if (blank >= 0) {
+        at = blank;
+        while (at < line.length && line[at] == ' ') ++at;
+    }
+    if (line.length - at != wanted.length) return false;
+    for (int i = 0; i < wanted.length; ++i) {
+        if (UpperByte(line[at + i]) != wanted[i]) return false;
+    }
+    return true;
+}
+
 // Reads the rest of a section; true when one of its SKIP lines names the entry.
 bool SectionSkips(PlatformServices& platform, TextFile& config, const Text& name) {
     Text wanted = UpperText(name);
     while (!platform.AtEndOfFileChecked(config)) {
         Text line = platform.ReadLineChecked(config);
         if (IsEndLine(line)) return false;
-        if (FirstWordIs(line, "SKIP") && Equals(UpperText(RestOfLine(line)), wanted)) return true;
+        if (FirstWordIs(line, "SKIP") && NamesEntry(line, wanted)) return true;
     }
     return false;
 }

@@ -34,7 +34,13 @@ bool Equals(const Text& a, const Text& b) {
     return true;
 }
 
-bool Equals(const Text& a, const char* zeroTerminated) { return Equals(a, Text(zeroTerminated)); }
+bool Equals(const Text& a, const char* zeroTerminated) {
+    int i = 0;
+    for (; i < a.length; ++i) {
+        if (zeroTerminated[i] == 0 || a.bytes[i] != zeroTerminated[i]) return false;
+    }
+    return zeroTerminated[i] == 0;
+}
 
 int FindText(const Text& text, const Text& needle, int from) {
     for (int at = from; at + needle.length <= text.length; ++at) {

@@ -9,7 +9,7 @@ constexpr int kTextCapacity = 255;
 
 struct Text {
     uint8_t length = 0;
-    char bytes[kTextCapacity] = {};
+    char bytes[kTextCapacity];  // only the first `length` bytes mean anything
 
     Text() = default;
     Text(const char* zeroTerminated);  // NOLINT: a quoted literal reads as a text

@@ -231,12 +231,36 @@ bool PosixBinding::IsDevice(FileHandle handle) {
 
 // ---- Directory search ----
 
+namespace {
+
+// A name without wildcards can match only itself: look it up instead of listing the
+// whole directory, which a presence check in a large directory would do per file.
+int32_t FindNamed(const std::string& path, const std::string& name, RawEntry& entry) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0) {
+        return errno == ENOENT && !IsDirectory(DirectoryOf(path)) ? kPathNotFound : kNoMoreEntries;
+    }
+    entry.Name = name.c_str();
+    entry.Size = static_cast<uint64_t>(info.st_size);
+    entry.PackedTime = PackedLocalTime(info.st_mtime);
+    entry.Attributes = AttributesOf(name.c_str(), info);
+    return kNoError;
+}
+
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("*?") == std::string::npos;
+}
+
+}  // namespace
+
 int32_t PosixBinding::FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) {
     std::string full = pattern;
     size_t slash = full.rfind('/');
+    std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    if (IsPlainName(name)) return FindNamed(full, name, entry);
     auto* state = new SearchState;
     state->path = DirectoryOf(full);
-    state->namePattern = slash == std::string::npos ? full : full.substr(slash + 1);
+    state->namePattern = name;
     state->directory = opendir(state->path.c_str());
     if (state->directory == nullptr) {
         int error = errno;

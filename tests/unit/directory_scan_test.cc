@@ -26,6 +26,8 @@ const char kSectionWithoutEnd[] =
     "AREA THREE\r\n"
     "SKIP three.zip\r\n"
     "SKIP trailing.zip \r\n"
+    "  SKIP    spaced.zip\r\n"
+    "SKIP\r\n"  // names an entry called SKIP: the rest of a one-word line is the word
     "END\r\n";
 
 TEST_F(SkipListTest, FindsSectionsAsTheAreaProcessorDelimitsThem) {
@@ -38,6 +40,7 @@ TEST_F(SkipListTest, FindsSectionsAsTheAreaProcessorDelimitsThem) {
         {1, "ONE.ZIP", false},   {1, "INSIDE.ZIP", false}, {1, "THREE.ZIP", true},
         {2, "EMPTY.ZIP", true},  {3, "THREE.ZIP", false},  {3, "three.zip", false},
         {3, "ONE.ZIP", true},    {3, "TRAILING.ZIP", true}, {4, "THREE.ZIP", true},
+        {3, "SPACED.ZIP", false}, {3, "SKIP", false},
     };
     for (const auto& c : cases) {
         run.AreaOrdinal = c.ordinal;

@@ -617,7 +617,9 @@ TEST_F(SearchTest, TwoSearchesRunAtOnce) {
     for (platform.SearchFirst("*.*", 0, entry); platform.LastSystemError() == 0; platform.SearchNext(entry)) {
         listed.insert(S(entry.Name));
         DirEntry check;
-        platform.SearchFirst(entry.Name, 63, check);
+        Text pattern = entry.Name;
+        pattern.bytes[0] = '?';  // a wildcard, so that this search is held open too
+        platform.SearchFirst(pattern, 63, check);
         EXPECT_EQ(0, platform.LastSystemError());
         EXPECT_EQ(2, binding.openSearches);
     }

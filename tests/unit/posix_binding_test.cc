@@ -204,7 +204,6 @@ TEST_F(PosixBindingTest, SearchFailures) {
 
     WriteFile("one.txt", "");
     ASSERT_EQ(0, binding.FindFirst("one.txt", search, entry));
-    EXPECT_TRUE(search.open);
     EXPECT_EQ(kNoMoreEntries, binding.FindNext(search, entry));
     binding.FindClose(search);
     EXPECT_FALSE(search.open);

@@ -1,0 +1,458 @@
+#!/usr/bin/env python3
+"""Runs the black-box scenarios of scenarios.py against a built orvane.
+
+Each scenario gets a fresh temporary folder holding only what it lists; the program runs
+there with the recording hatch program as its POSTPROG, and the runner compares the exit
+code, the rewritten configuration, the lines the run added to hatch.log (without their
+time stamp), the console lines that are not log lines, the hatch program's records and
+the files left behind.
+
+Usage: run_scenarios.py --program PATH --hatch PATH [--only NAME] [--keep]
+"""
+
+import argparse
+import datetime
+import difflib
+import fnmatch
+import importlib.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+RUN_TIMEOUT = 30
+STAMP = re.compile(r"^ (\d\d\.\d\d\.\d\d) \d\d:\d\d:\d\d (.*)$", re.S)
+PLACEHOLDER = re.compile(r"\{(\w+)(?::([^{}]*))?\}")
+LINE_END = re.compile(r"\r\n|\r|\n")
+
+
+# ---- Starting the program -------------------------------------------------------------
+
+def run_program(program, args, cwd, env):
+    """Runs one build of orvane in cwd and gives (exit code, stdout bytes, stderr bytes);
+    the exit code is None when the run did not end in time. This is the one place that
+    knows how a build is started."""
+    try:
+        done = subprocess.run([program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+        return done.returncode, done.stdout, done.stderr
+    except subprocess.TimeoutExpired as stopped:
+        return None, stopped.stdout or b"", stopped.stderr or b""
+
+
+def listing_order(folder):
+    """Entry names in the order the system lists them, which is the order a directory
+    scan meets them."""
+    return os.listdir(folder)
+
+
+# ---- Dates ------------------------------------------------------------------------------
+
+def day_before(day):
+    return day - datetime.timedelta(days=1)
+
+
+def same_day_year_before(day):
+    try:
+        return day.replace(year=day.year - 1)
+    except ValueError:  # 29 February
+        return day.replace(year=day.year - 1, day=28)
+
+
+def flag_time(kind, today):
+    """A modification time for the work flag: the date the scenario names, at noon, or
+    now for "today"."""
+    if kind == "today":
+        return time.time()
+    day = {"yesterday": day_before(today),
+           "last_year": same_day_year_before(today),
+           "future": today + datetime.timedelta(days=1)}[kind]
+    return time.mktime(datetime.datetime(day.year, day.month, day.day, 12, 0, 0).timetuple())
+
+
+def date_facts(today):
+    weekday = (today.weekday() + 1) % 7  # 0 is Sunday
+    return {
+        "weekday": str(weekday),
+        "other_weekday": str((weekday + 1) % 7),
+        "day": str(today.day),
+        "day_hex": "%X" % today.day,
+        "other_day": str(today.day % 28 + 1),
+        "year": str(today.year),
+        "other_year": str(today.year + 1),
+        "today": today.strftime("%d.%m.%y"),
+    }
+
+
+def conditions(today):
+    return {
+        "monday": today.weekday() == 0,
+        "sunday": today.weekday() == 6,
+        "first_of_month": today.day == 1,
+        "jan1": today.month == 1 and today.day == 1,
+    }
+
+
+# ---- Placeholders -----------------------------------------------------------------------
+
+class Filler:
+    """Fills {name} and {size:path} placeholders in one pass, so nothing a value brings
+    in (the banner's braces) is read as a placeholder again."""
+
+    def __init__(self, values, folder):
+        self.values = values
+        self.folder = folder
+
+    def text(self, template):
+        def one(match):
+            name, argument = match.group(1), match.group(2)
+            if name == "size" and argument is not None:
+                return str(os.path.getsize(os.path.join(self.folder, argument)))
+            if argument is None and name in self.values:
+                return self.values[name]
+            return match.group(0)
+        return PLACEHOLDER.sub(one, template)
+
+    def __call__(self, value):
+        if isinstance(value, str):
+            return self.text(value)
+        if isinstance(value, list):
+            return [self(item) for item in value]
+        if isinstance(value, dict):
+            return {self.text(key): self(item) for key, item in value.items()}
+        return value
+
+
+def configuration_bytes(value):
+    """A list of lines stands for a file with CR LF after every line; a string is taken
+    as it is."""
+    if isinstance(value, list):
+        return "".join(line + "\r\n" for line in value).encode("latin-1")
+    return value.encode("latin-1")
+
+
+# ---- Laying out a folder ----------------------------------------------------------------
+
+def lay_out(folder, run, fill, today):
+    for path, content in fill(run.get("files", {})).items():
+        target = os.path.join(folder, path)
+        if content is None or path.endswith("/"):
+            os.makedirs(target, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(b"x" * content if isinstance(content, int) else content.encode("latin-1"))
+    for path, target in fill(run.get("links", {})).items():
+        os.symlink(target, os.path.join(folder, path))
+    if "flag" in run:
+        flag = os.path.join(folder, "EVERYDAY.FLG")
+        if run.get("flag_folder"):
+            os.makedirs(flag, exist_ok=True)
+        else:
+            open(flag, "wb").close()
+        stamp = flag_time(run["flag"], today)
+        os.utime(flag, (stamp, stamp))
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def flag_state(folder):
+    try:
+        info = os.stat(os.path.join(folder, "EVERYDAY.FLG"))
+    except OSError:
+        return None
+    return (os.path.isdir(os.path.join(folder, "EVERYDAY.FLG")), info.st_size, info.st_mtime)
+
+
+# ---- Reading what a run left ------------------------------------------------------------
+
+def split_lines(data):
+    """Lines of CR LF ended text, and whether any line ended otherwise."""
+    text = data.decode("latin-1")
+    pieces = text.split("\r\n")
+    tail = pieces.pop()
+    odd = tail != "" or any(LINE_END.search(piece) for piece in pieces)
+    if tail:
+        pieces.append(tail)
+    return pieces, odd
+
+
+def without_stamps(lines, dates, problems, where, stamped):
+    """The texts of the lines; `stamped` says that every non-empty line must carry a
+    time stamp (the log file), where the console also shows unstamped lines."""
+    texts = []
+    for line in lines:
+        if len(line) > 255:
+            problems.append(f"{where}: a line longer than 255 bytes: {line!r}")
+        match = STAMP.match(line)
+        if match:
+            if match.group(1) not in dates:
+                problems.append(f"{where}: a line dated {match.group(1)}, not today: {line!r}")
+            texts.append(match.group(2))
+        else:
+            if stamped and line:
+                problems.append(f"{where}: a line without a time stamp: {line!r}")
+            texts.append(line)
+    return texts
+
+
+def console_only(console, logged):
+    """The console lines left when this run's log lines are taken out in their order,
+    and the log lines that never reached the console."""
+    rest, at = [], 0
+    for line in console:
+        if at < len(logged) and line == logged[at]:
+            at += 1
+        else:
+            rest.append(line)
+    return rest, logged[at:]
+
+
+# ---- Comparing ----------------------------------------------------------------------
+
+def list_diff(what, expected, actual):
+    if expected == actual:
+        return None
+    lines = difflib.unified_diff([repr(line) for line in expected], [repr(line) for line in actual],
+                                 "expected", "actual", lineterm="", n=2)
+    return f"{what}, expected and actual:\n    " + "\n    ".join(lines)
+
+
+def bytes_diff(what, expected, actual):
+    if expected == actual:
+        return None
+    if actual is None:
+        return f"{what}: the file is missing"
+    return list_diff(what, expected.decode("latin-1").splitlines(True),
+                     actual.decode("latin-1").splitlines(True))
+
+
+class Node:
+    """One scenario's folder and what the runs so far did to it."""
+
+    def __init__(self, top, scenario, options, today):
+        self.folder = os.path.join(top, "node")
+        self.record = os.path.join(top, "record", "hatch.rec")
+        os.makedirs(self.folder)
+        os.makedirs(os.path.dirname(self.record))
+        self.scenario = scenario
+        self.options = options
+        self.today = today
+        self.config_name = scenario.get("cfg_file", "orvane.cfg")
+
+    def filler(self, run):
+        values = date_facts(self.today)
+        values.update(hatch=self.options.hatch, dir=self.folder, banner=self.options.banner)
+        if "order" in run:
+            folder, names = run["order"]
+            listed = [name for name in listing_order(os.path.join(self.folder, folder)) if name in names]
+            values.update({f"o{n}": name for n, name in enumerate(listed, 1)})
+        return Filler(values, self.folder)
+
+    def prepare(self, run, first):
+        fill = self.filler({})
+        lay_out(self.folder, run, fill, self.today)
+        if first and self.scenario.get("cfg") is not None:
+            path = os.path.join(self.folder, self.config_name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(configuration_bytes(fill(self.scenario["cfg"])))
+        # Sizes and listing orders are taken from the folder as the run will find it.
+        fill = self.filler(run)
+        return fill({key: value for key, value in run.items() if key not in ("files", "links")})
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def snapshot(self, expected):
+        return {
+            "config": read_bytes(self.path(self.config_name)),
+            "log": read_bytes(self.path("hatch.log")) or b"",
+            "record": read_bytes(self.record) or b"",
+            "flag": flag_state(self.folder),
+            "watched": {name: read_bytes(self.path(name)) for name in expected.get("unchanged", [])},
+        }
+
+    def environment(self, expected):
+        env = dict(os.environ)
+        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT"):
+            env.pop(name, None)
+        env["HATCH_RECORD"] = self.record
+        env.update(expected.get("env", {}))
+        return env
+
+    def run(self, run, first):
+        expected = self.prepare(run, first)
+        before = self.snapshot(expected)
+        dates = {self.today.strftime("%d.%m.%y")}
+        code, stdout, stderr = run_program(self.options.program, expected.get("args", []), self.folder,
+                                           self.environment(expected))
+        dates.add(datetime.date.today().strftime("%d.%m.%y"))
+
+        problems = []
+        if code is None:
+            problems.append(f"the run did not end within {RUN_TIMEOUT} s")
+        elif code != expected.get("exit", 0):
+            problems.append(f"exit code {code}, expected {expected.get('exit', 0)}")
+        logged = self.check_log(expected, before, dates, problems)
+        self.check_console(expected, stdout, logged, dates, problems)
+        self.check_config(expected, before, problems)
+        records = (read_bytes(self.record) or b"")[len(before["record"]):].decode("latin-1").splitlines()
+        problems.append(list_diff("hatch records", expected.get("records", []), records))
+        problems += self.check_files(expected, before["watched"], before["flag"])
+        problems = [problem for problem in problems if problem]
+        if problems and stderr:
+            problems.append("stderr: " + stderr.decode("latin-1").rstrip())
+        return problems
+
+    def check_log(self, expected, before, dates, problems):
+        """Compares the lines the run added to hatch.log and gives their texts."""
+        old = before["log"]
+        after = read_bytes(self.path("hatch.log")) or b""
+        if not after.startswith(old):
+            problems.append("hatch.log no longer begins with what it held before the run")
+            old = b""
+        lines, odd = split_lines(after[len(old):])
+        if odd:
+            problems.append("hatch.log holds a line that does not end in CR LF")
+        logged = without_stamps(lines, dates, problems, "hatch.log", True)
+        problems.append(list_diff("log lines", expected["log"], logged))
+        return logged
+
+    def check_console(self, expected, stdout, logged, dates, problems):
+        lines, odd = split_lines(stdout)
+        if odd:
+            problems.append("the console shows a line that does not end in CR LF")
+        rest, unseen = console_only(without_stamps(lines, dates, problems, "console", False), logged)
+        if unseen:
+            problems.append(f"log lines never shown on the console: {unseen!r}")
+        problems.append(list_diff("console-only lines", expected.get("console", []), rest))
+
+    def check_config(self, expected, before, problems):
+        after = read_bytes(self.path(self.config_name))
+        wanted = expected.get("cfg_out", "unchanged")
+        if wanted == "unchanged":
+            problems.append(bytes_diff("configuration (expected unchanged)", before["config"], after))
+        elif wanted == "absent":
+            if after is not None:
+                problems.append(f"{self.config_name} should be gone")
+        else:
+            problems.append(bytes_diff("configuration", configuration_bytes(wanted), after))
+
+    def check_files(self, expected, watched, flag_before):
+        problems = []
+        absent = list(expected.get("absent", []))
+        if "orvane.tmp" not in expected.get("exists", []):
+            absent.append("orvane.tmp")
+        for path in expected.get("exists", []):
+            if not os.path.lexists(self.path(path)):
+                problems.append(f"{path} should exist")
+        for path in absent:
+            if os.path.lexists(self.path(path)):
+                problems.append(f"{path} should be gone")
+        for path, before in watched.items():
+            problems.append(bytes_diff(f"{path} (expected unchanged)", before,
+                                       read_bytes(self.path(path))))
+
+        full_run = "End.." in expected["log"]
+        wanted = expected.get("flag_after", "today" if full_run else "unchanged")
+        after = flag_state(self.folder)
+        if wanted == "today":
+            stamp_date = datetime.date.fromtimestamp(after[2]) if after else None
+            if after is None or after[0] or after[1] != 0 or stamp_date not in (self.today, datetime.date.today()):
+                problems.append(f"EVERYDAY.FLG should be an empty file dated today, found {after}")
+        elif wanted == "unchanged" and after != flag_before:
+            problems.append(f"EVERYDAY.FLG changed: {flag_before} -> {after}")
+        elif wanted == "absent" and after is not None:
+            problems.append("EVERYDAY.FLG should not exist")
+        return problems
+
+
+RUN_KEYS = ("args", "env", "files", "links", "flag", "flag_folder", "order", "exit", "log", "console",
+            "cfg_out", "records", "exists", "absent", "unchanged", "flag_after")
+
+
+def runs_of(scenario, today):
+    first = {key: scenario[key] for key in RUN_KEYS if key in scenario}
+    holds = conditions(today)
+    for condition, changes in scenario.get("when", {}).items():
+        if holds[condition]:
+            first.update(changes)
+    return [first] + list(scenario.get("then", []))
+
+
+def run_scenario(scenario, options, today):
+    top = tempfile.mkdtemp(prefix="orvane-scenario-")
+    try:
+        node = Node(top, scenario, options, today)
+        problems = []
+        for number, run in enumerate(runs_of(scenario, today)):
+            found = node.run(run, number == 0)
+            problems += [f"run {number + 1}: {problem}" for problem in found]
+        return problems, top if options.keep else None
+    finally:
+        if not options.keep:
+            shutil.rmtree(top, ignore_errors=True)
+
+
+def load_table(path):
+    spec = importlib.util.spec_from_file_location("scenario_table", path)
+    table = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(table)
+    return table.SCENARIOS
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="Runs orvane's black-box scenarios.")
+    parser.add_argument("--program", required=True, help="the orvane build to run")
+    parser.add_argument("--hatch", required=True, help="the recording hatch program")
+    parser.add_argument("--only", help="run only the scenarios whose name matches (shell pattern)")
+    parser.add_argument("--table", default=os.path.join(here, "scenarios.py"))
+    parser.add_argument("--banner", default="Orvane {v4.0.Unix.Alpha}")
+    parser.add_argument("--keep", action="store_true", help="keep the scenario folders")
+    options = parser.parse_args()
+    options.program = os.path.abspath(options.program)
+    options.hatch = os.path.abspath(options.hatch)
+
+    scenarios = load_table(options.table)
+    names = [scenario["name"] for scenario in scenarios]
+    doubled = {name for name in names if names.count(name) > 1}
+    if doubled:
+        print(f"scenario names used twice: {sorted(doubled)}")
+        return 1
+    if options.only:
+        scenarios = [s for s in scenarios if fnmatch.fnmatchcase(s["name"], options.only)]
+        if not scenarios:
+            print(f"no scenario matches {options.only}")
+            return 1
+
+    today = datetime.date.today()
+    passed = failed = 0
+    for scenario in scenarios:
+        problems, kept = run_scenario(scenario, options, today)
+        if problems:
+            failed += 1
+            print(f"FAIL {scenario['name']}")
+            for problem in problems:
+                print("  " + problem.replace("\n", "\n  "))
+        else:
+            passed += 1
+            print(f"PASS {scenario['name']}")
+        if kept:
+            print(f"  folder kept: {kept}")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,537 @@
+"""The scenario table of the black-box runner (run_scenarios.py).
+
+A scenario is a dict:
+  name        unique name
+  cfg         the configuration: a list of lines (each written with CR LF) or a raw string;
+              absent: no configuration file
+  cfg_file    where the configuration lies (default "orvane.cfg")
+  files       path -> size in bytes (filled with "x"), text, or None for a folder
+  links       path -> target of a symbolic link
+  flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
+              flag_folder: True makes it a folder
+  env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT for the hatch program)
+  args        command-line arguments
+  order       (folder, names): {o1}, {o2}... become those names in the order the system
+              lists them, which is the order a directory scan hatches them
+Expectations:
+  exit        exit code (default 0)
+  log         the lines the run adds to hatch.log, without their time stamps
+  console     console lines that are not log lines (default none)
+  cfg_out     the configuration afterwards: lines (CR LF each), "unchanged" (default), "absent"
+  records     lines of the hatch program's record file written by this run (default none)
+  exists, absent   paths afterwards ("orvane.tmp" must be gone unless listed in exists)
+  unchanged   paths whose content must not change
+  flag_after  "today" (default after a full run), "unchanged" (default otherwise), "absent"
+  when        {"monday" | "sunday" | "first_of_month" | "jan1": {keys that replace the
+              ones above on such a day}}
+  then        further runs in the same folder, each with the keys of a run (args, env,
+              files, flag, order and the expectations)
+
+Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
+folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
+{other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
+before the run, {o1}... (see order).
+"""
+
+NEW_LOG = " * Made new log file"
+START = "{banner}: started.."
+REFUSED = "Has already executed today... (use -D for ignore)"
+NO_CONFIG = "Can't open configuration file.."
+FLAG_ERROR = "Error rewriting work flag!.."
+DOS_ERROR_2 = "[err] DOS error #2"
+BAD_DATE = "Ошибка в записи даты..".encode("cp866").decode("latin-1")
+NO_LOG_FILE = " ! I can't make log file!!!.."
+
+POST = "POSTPROG {hatch} @FILE @AREA"
+
+
+def load(name="orvane.cfg"):
+    return "Loading configuration file " + name
+
+
+def run_log(*lines, cfg="orvane.cfg"):
+    """The whole log of a full first run in a fresh folder."""
+    return [NEW_LOG, START, load(cfg), *lines, "End..", ""]
+
+
+def again(*lines, cfg="orvane.cfg"):
+    """The lines a later full run adds to an existing log."""
+    return [START, load(cfg), *lines, "End..", ""]
+
+
+def area(tag, number):
+    return "Scaning area " + tag + "...[" + str(number) + "]"
+
+
+def scanning(directory):
+    return " -> Scaning directory " + directory + "..."
+
+
+def hatching(path, size, count):
+    return " -> Hatching file " + path + " [" + str(size) + "/" + str(count) + "]"
+
+
+def hatched(path, size, count, tag):
+    """The two lines of one hatch under POST."""
+    return [hatching(path, size, count), "Executing {hatch} " + path + " " + tag + " "]
+
+
+def record(path, tag):
+    """The record of one hatch under POST."""
+    return "[" + path + "] [" + tag + "]"
+
+
+def not_found(path):
+    return " -> File " + path + " not found.."
+
+
+def deleting(path):
+    return " -> Deleting file " + path
+
+
+def unhatchable(path):
+    return " -> File " + path + " has a name that can't be hatched.."
+
+
+NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
+NEWS_A_DONE = [POST, "AREA NEWS", "END"]
+
+LONG_PATH = "out/" + "p" * 236
+QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
+QUOTA_SIZES = {"out/A.ZIP": 300, "out/C.ZIP": 800, "out/D.ZIP": 100, "out/E.ZIP": 50}
+
+SCENARIOS = [
+    # ---- The run, its log and its arguments ----
+    dict(name="first_run_empty_configuration", cfg="",
+         log=run_log(), cfg_out=[], exists=["hatch.log", "EVERYDAY.FLG"]),
+
+    dict(name="second_run_same_day_refused_and_appended",
+         cfg=[POST, "AREA NEWS", "FILE out/a.txt -STAY", "END"], files={"out/a.txt": 5},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 5, 0, "NEWS")),
+         records=[record("out/a.txt", "NEWS")],
+         then=[dict(log=[START, REFUSED])]),
+
+    dict(name="existing_log_kept_and_lowercase_d_ignores_flag",
+         cfg=[POST], files={"hatch.log": "a line of an earlier run\r\n"}, flag="today", args=["-d"],
+         log=again()),
+
+    dict(name="missing_configuration", files={"out/a.txt": 1},
+         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+
+    dict(name="config_name_keeps_case", cfg_file="My.Cfg", cfg=NEWS_A, args=["-C", "My.Cfg"],
+         files={"out/a.txt": 3, "orvane.cfg": "POSTPROG elsewhere\r\n"},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 3, 0, "NEWS"), cfg="My.Cfg"),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], unchanged=["orvane.cfg"]),
+
+    # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run
+    dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
+         files={"my.cfg": "POSTPROG other\r\n"},
+         log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"]),
+
+    dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
+         args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
+
+    dict(name="d_in_third_place_is_not_a_switch", cfg_file="x.cfg", cfg=[POST], flag="today",
+         args=["-C", "x.cfg", "-D"], log=[NEW_LOG, START, REFUSED]),
+
+    dict(name="c_twice_takes_third_argument", cfg_file="z.cfg", cfg=[POST], args=["-C", "-C", "z.cfg"],
+         log=run_log(cfg="z.cfg")),
+
+    dict(name="c_in_second_place", cfg_file="y.cfg", cfg=[POST], args=["one", "-C", "y.cfg"],
+         log=run_log(cfg="y.cfg")),
+
+    dict(name="c_alone_names_nothing", cfg=[POST], args=["-C"],
+         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+
+    dict(name="dx_is_not_a_switch", cfg=[POST], flag="today", args=["-DX"],
+         log=[NEW_LOG, START, REFUSED]),
+
+    # the work file is made here and moved into sub/; the skip lookup reads sub/node.cfg
+    dict(name="configuration_in_other_directory", cfg_file="sub/node.cfg",
+         cfg=[POST, "AREA SOFT", "DIRECTORY out/", "SKIP a.txt", "END"],
+         files={"out/a.txt": 1, "out/b.txt": 2}, args=["-C", "sub/node.cfg"],
+         log=run_log(area("SOFT", 1), scanning("out/"), *hatched("out/b.txt", 2, 0, "SOFT"), cfg="sub/node.cfg"),
+         cfg_out=[POST, "AREA SOFT", "Skip b.txt", "DIRECTORY out/", "SKIP a.txt", "END"],
+         records=[record("out/b.txt", "SOFT")]),
+
+    # ---- The daily guard ----
+    dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",
+         log=[NEW_LOG, START, REFUSED]),
+
+    dict(name="flag_yesterday_runs", cfg=NEWS_A, files={"out/a.txt": 1}, flag="yesterday",
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
+
+    dict(name="flag_one_year_earlier_runs", cfg=[POST], flag="last_year", log=run_log()),
+
+    dict(name="flag_in_future_runs", cfg=[POST], flag="future", log=run_log()),
+
+    dict(name="flag_cannot_be_rewritten", cfg=[POST], flag="yesterday", flag_folder=True,
+         log=run_log(), console=[FLAG_ERROR], flag_after="unchanged"),
+
+    # the guard's search sees every kind of entry, a folder included
+    dict(name="flag_folder_dated_today_refuses", cfg=[POST], flag="today", flag_folder=True,
+         log=[NEW_LOG, START, REFUSED]),
+
+    dict(name="log_cannot_be_made", cfg=NEWS_A, files={"out/a.txt": 2}, links={"hatch.log": "gone/hatch.log"},
+         log=[], console=[NO_LOG_FILE, load(), area("NEWS", 1), *hatched("out/a.txt", 2, 0, "NEWS")],
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], flag_after="today"),
+
+    # ---- The configuration pass ----
+    dict(name="global_lines_copied",
+         cfg=["; hatch jobs", "", POST, ";POSTPROG /bin/false", "; AREA COMMENTED", 'APPENDDESC /D="@DESC"',
+              "DOSERROR N", "DOSERROR\tY", "DOSERROR", "SOMETHING else", "\tTabbed line", "   indented words",
+              "Кириллица".encode("cp866").decode("latin-1"), "END", "SKIP x", "FILE out/a.txt", "  "],
+         files={"out/a.txt": 1}, log=run_log()),
+
+    dict(name="line_ends_lf_and_cr",
+         cfg="; lf\n; cr\r; crlf\r\n\n; after an empty line\r\r" + POST + "\nAREA NEWS\nFILE out/a.txt\nEND\n; last",
+         files={"out/a.txt": 4},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 4, 0, "NEWS")),
+         cfg_out=["; lf", "; cr", "; crlf", "", "; after an empty line", "", POST, "AREA NEWS", "END", "; last"],
+         records=[record("out/a.txt", "NEWS")]),
+
+    dict(name="long_lines_cut",
+         cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "END"],
+         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236]),
+         cfg_out=[POST, ";" + "x" * 254, "AREA NEWS", "; " + "y" * 253, "FILE " + LONG_PATH, "END"]),
+
+    # check: an area above every POSTPROG runs the empty command; its program name is empty
+    dict(name="postprog_takes_effect_below",
+         cfg=["AREA ZERO", "FILE out/z.txt", "END",
+              "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "FILE out/a.txt", "END",
+              "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "FILE out/b.txt", "END",
+              "POSTPROG {hatch} third @FILE"],
+         files={"out/z.txt": 1, "out/a.txt": 2, "out/b.txt": 3},
+         log=run_log(area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
+                     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
+                     area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second out/b.txt TWO "),
+         cfg_out=["AREA ZERO", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
+                  "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "END", "POSTPROG {hatch} third @FILE"],
+         records=["[first] [out/a.txt] [ONE]", "[second] [out/b.txt] [TWO]"]),
+
+    # ---- The area processor ----
+    dict(name="not_due_area_copied",
+         cfg=[POST, "AREA LATER 1 100 YEARLY {other_year}", "FILE out/a.txt", "FILE out/missing.txt",
+              "DIRECTORY out/", "SKIP a.txt", "odd words", "   ", "  ; indented", "END ",
+              "POSTPROG /bin/false", "end",
+              "AREA NOW", "FILE out/a.txt", "END"],
+         files={"out/a.txt": 6},
+         log=run_log(area("LATER", 1), area("NOW", 2), *hatched("out/a.txt", 6, 0, "NOW")),
+         cfg_out=[POST, "AREA LATER 1 100 YEARLY {other_year}", "FILE out/a.txt", "FILE out/missing.txt",
+                  "DIRECTORY out/", "SKIP a.txt", "odd words", "   ", "  ; indented", "END ",
+                  "POSTPROG /bin/false", "end", "AREA NOW", "END"],
+         records=[record("out/a.txt", "NOW")]),
+
+    # the hatch program's exit code changes nothing
+    dict(name="file_keep_rule", env={"HATCH_EXIT": "7"},
+         cfg=[POST, "AREA NEWS", "FILE out/a.txt", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
+         files={"out/a.txt": 1, "out/b.txt": 2},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), not_found("out/missing.txt"),
+                     *hatched("out/b.txt", 2, 0, "NEWS")),
+         cfg_out=[POST, "AREA NEWS", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
+         records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")]),
+
+    dict(name="stay_on_both_kinds",
+         cfg=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY", "DIRECTORY out/empty/",
+              "DIRECTORY out/none/", "DIRECTORY out/full/ -STAY", "END"],
+         files={"out/a.txt": 1, "out/empty/": None, "out/full/c.txt": 3},
+         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
+                     scanning("out/empty/"), scanning("out/none/"), scanning("out/full/"),
+                     *hatched("out/full/c.txt", 3, 0, "SOFT")),
+         cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
+                  "Skip c.txt", "DIRECTORY out/full/ -STAY", "END"],
+         records=[record("out/a.txt", "SOFT"), record("out/full/c.txt", "SOFT")],
+         then=[dict(args=["-D"], files={"out/full/d.txt": 4},
+                    log=again(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
+                              scanning("out/full/"), *hatched("out/full/d.txt", 4, 0, "SOFT")),
+                    cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
+                             "Skip c.txt", "Skip d.txt", "DIRECTORY out/full/ -STAY", "END"],
+                    records=[record("out/a.txt", "SOFT"), record("out/full/d.txt", "SOFT")])]),
+
+    # none of these lines is a setting, an end or a new section; the line after "end" is outside
+    dict(name="due_area_other_lines_copied",
+         cfg=[POST, "AREA NEWS", "NOTE not a keyword", "   ", "  ; indented comment", "END ", " END",
+              "POSTPROG /nonexistent/hatch @FILE", "APPENDDESC appended", "DOSERROR Y", "AREA STRAY",
+              'FILE out/a.txt -DESC "D"', "end", "FILE out/b.txt"],
+         files={"out/a.txt": 1, "out/b.txt": 2},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
+         cfg_out=[POST, "AREA NEWS", "NOTE not a keyword", "   ", "  ; indented comment", "END ", " END",
+                  "POSTPROG /nonexistent/hatch @FILE", "APPENDDESC appended", "DOSERROR Y", "AREA STRAY",
+                  "end", "FILE out/b.txt"],
+         records=[record("out/a.txt", "NEWS")]),
+
+    # the AREA TWO line belongs to ONE's section, so THREE is the second area
+    dict(name="section_without_end",
+         cfg=[POST, "AREA ONE", "FILE out/a.txt", "AREA TWO YEARLY {other_year}", "FILE out/b.txt", "END",
+              "AREA THREE", "FILE out/c.txt"],
+         files={"out/a.txt": 1, "out/b.txt": 2, "out/c.txt": 3},
+         log=run_log(area("ONE", 1), *hatched("out/a.txt", 1, 0, "ONE"), *hatched("out/b.txt", 2, 0, "ONE"),
+                     area("THREE", 2), *hatched("out/c.txt", 3, 0, "THREE")),
+         cfg_out=[POST, "AREA ONE", "AREA TWO YEARLY {other_year}", "END", "AREA THREE"],
+         records=[record("out/a.txt", "ONE"), record("out/b.txt", "ONE"), record("out/c.txt", "THREE")]),
+
+    dict(name="area_line_forms",
+         cfg=[POST, "AREA bare", "FILE out/1.txt", "END",
+              "AREA  spaced   1   DAILY", "FILE out/2.txt", "END",
+              "AREA zero 0 1000 DAILY", "FILE out/3.txt", "END",
+              "AREA weeklynews", "FILE out/4.txt", "END",
+              "AREA stray word DAILY", "FILE out/5.txt", "END",
+              "AREA two 2", "FILE out/6.txt", "END"],
+         files={f"out/{n}.txt": n for n in range(1, 7)},
+         log=run_log(area("BARE", 1), *hatched("out/1.txt", 1, 0, "BARE"),
+                     area("SPACED", 2), *hatched("out/2.txt", 2, 1, "SPACED"),
+                     area("ZERO", 3), area("WEEKLYNEWS", 4), *hatched("out/4.txt", 4, 0, "WEEKLYNEWS"),
+                     area("STRAY", 5), area("TWO", 6), *hatched("out/6.txt", 6, 1, "TWO")),
+         cfg_out=[POST, "AREA bare", "END", "AREA  spaced   1   DAILY", "END",
+                  "AREA zero 0 1000 DAILY", "FILE out/3.txt", "END", "AREA weeklynews", "END",
+                  "AREA stray word DAILY", "FILE out/5.txt", "END", "AREA two 2", "END"],
+         records=[record("out/1.txt", "BARE"), record("out/2.txt", "SPACED"), record("out/4.txt", "WEEKLYNEWS"),
+                  record("out/6.txt", "TWO")]),
+
+    # ---- Schedules ----
+    # the list stops at today's weekday, so the bad entry after it is never read
+    dict(name="schedules_due_today",
+         cfg=[POST, "AREA W WEEKLY {weekday} X", "FILE out/w.txt", "END",
+              "AREA L weekly {other_weekday} {weekday}", "FILE out/l.txt", "END",
+              "AREA M MONTHLY 0{day}", "FILE out/m.txt", "END",
+              "AREA H Monthly ${day_hex}", "FILE out/h.txt", "END",
+              "AREA D daily", "FILE out/d.txt", "END"],
+         files={"out/w.txt": 1, "out/l.txt": 2, "out/m.txt": 3, "out/h.txt": 4, "out/d.txt": 5},
+         log=run_log(area("W", 1), *hatched("out/w.txt", 1, 0, "W"), area("L", 2), *hatched("out/l.txt", 2, 0, "L"),
+                     area("M", 3), *hatched("out/m.txt", 3, 0, "M"), area("H", 4), *hatched("out/h.txt", 4, 0, "H"),
+                     area("D", 5), *hatched("out/d.txt", 5, 0, "D")),
+         cfg_out=[POST, "AREA W WEEKLY {weekday} X", "END", "AREA L weekly {other_weekday} {weekday}", "END",
+                  "AREA M MONTHLY 0{day}", "END", "AREA H Monthly ${day_hex}", "END", "AREA D daily", "END"],
+         records=[record("out/w.txt", "W"), record("out/l.txt", "L"), record("out/m.txt", "M"),
+                  record("out/h.txt", "H"), record("out/d.txt", "D")]),
+
+    # check: "DAILY " and "WEEKLY " keep their trailing blank on the AREA line
+    dict(name="schedules_not_due_today",
+         cfg=[POST] + sum(([f"AREA N{n} {schedule}", "FILE out/a.txt", "END"] for n, schedule in enumerate([
+             "WEEKLY {other_weekday}", "MONTHLY {other_day}", "YEARLY {other_year}", "DAILY X", "DAILY ",
+             "WEEKLY 7", "MONTHLY 32", "MONTHLY 0", "YEARLY 1", "WEEKLY ", "WEEKLYX", "MONTHLY {other_day} X"], 1)),
+             []),
+         files={"out/a.txt": 1},
+         log=run_log(*(area(f"N{n}", n) for n in range(1, 13))),
+         console=[BAD_DATE]),
+
+    dict(name="weekly_alone_on_mondays", cfg=[POST, "AREA W WEEKLY", "FILE out/a.txt", "END"],
+         files={"out/a.txt": 1}, log=run_log(area("W", 1)),
+         when={"monday": dict(log=run_log(area("W", 1), *hatched("out/a.txt", 1, 0, "W")),
+                              cfg_out=[POST, "AREA W WEEKLY", "END"], records=[record("out/a.txt", "W")])}),
+
+    dict(name="monthly_alone_on_the_first", cfg=[POST, "AREA M MONTHLY", "FILE out/a.txt", "END"],
+         files={"out/a.txt": 1}, log=run_log(area("M", 1)),
+         when={"first_of_month": dict(log=run_log(area("M", 1), *hatched("out/a.txt", 1, 0, "M")),
+                                      cfg_out=[POST, "AREA M MONTHLY", "END"], records=[record("out/a.txt", "M")])}),
+
+    dict(name="yearly_on_first_of_january",
+         cfg=[POST, "AREA Y YEARLY", "FILE out/a.txt", "END", "AREA Z YEARLY {other_year} {year}", "FILE out/b.txt", "END"],
+         files={"out/a.txt": 1, "out/b.txt": 2}, log=run_log(area("Y", 1), area("Z", 2)),
+         when={"jan1": dict(log=run_log(area("Y", 1), *hatched("out/a.txt", 1, 0, "Y"),
+                                        area("Z", 2), *hatched("out/b.txt", 2, 0, "Z")),
+                            cfg_out=[POST, "AREA Y YEARLY", "END", "AREA Z YEARLY {other_year} {year}", "END"],
+                            records=[record("out/a.txt", "Y"), record("out/b.txt", "Z")])}),
+
+    # ---- Quotas ----
+    dict(name="quota_example", cfg=[POST, "AREA QUOTA 2 1000", *QUOTA_FILES, "END"], files=QUOTA_SIZES,
+         log=run_log(area("QUOTA", 1), *hatched("out/A.ZIP", 300, 1, "QUOTA"), not_found("out/B.ZIP"),
+                     *hatched("out/D.ZIP", 100, 2, "QUOTA")),
+         cfg_out=[POST, "AREA QUOTA 2 1000", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/E.ZIP", "END"],
+         records=[record("out/A.ZIP", "QUOTA"), record("out/D.ZIP", "QUOTA")]),
+
+    # check: a byte limit can only follow a file-count limit, so the example's "MaxFiles 0"
+    # form is shown with a count limit too high to matter (A, D, E); "0 1000" leaves the 0
+    # on the line, both limits read 0 and everything present is hatched
+    dict(name="quota_example_byte_limit_alone",
+         cfg=[POST, "AREA BYTES 99 1000", *QUOTA_FILES, "END", "AREA ZERO 0 1000", *QUOTA_FILES, "END"],
+         files=QUOTA_SIZES,
+         log=run_log(area("BYTES", 1), *hatched("out/A.ZIP", 300, 1, "BYTES"), not_found("out/B.ZIP"),
+                     *hatched("out/D.ZIP", 100, 2, "BYTES"), *hatched("out/E.ZIP", 50, 3, "BYTES"),
+                     area("ZERO", 2), *hatched("out/A.ZIP", 300, 0, "ZERO"), not_found("out/B.ZIP"),
+                     *hatched("out/C.ZIP", 800, 0, "ZERO"), *hatched("out/D.ZIP", 100, 0, "ZERO"),
+                     *hatched("out/E.ZIP", 50, 0, "ZERO")),
+         cfg_out=[POST, "AREA BYTES 99 1000", "FILE out/B.ZIP", "FILE out/C.ZIP", "END",
+                  "AREA ZERO 0 1000", "FILE out/B.ZIP", "END"],
+         records=[record("out/A.ZIP", "BYTES"), record("out/D.ZIP", "BYTES"), record("out/E.ZIP", "BYTES"),
+                  record("out/A.ZIP", "ZERO"), record("out/C.ZIP", "ZERO"), record("out/D.ZIP", "ZERO"),
+                  record("out/E.ZIP", "ZERO")]),
+
+    # a missing file the count limit refuses is not reported; exactly the byte limit is
+    # admitted; a big file refused does not stop a smaller one
+    # check: negative limits refuse every file
+    dict(name="quota_edges",
+         cfg=[POST, "AREA ONE 1", "FILE out/a.txt", "FILE out/missing.txt", "FILE out/b.txt", "END",
+              "AREA EXACT 5 1000", "FILE out/k.txt", "FILE out/a.txt", "END",
+              "AREA LARGE 5 500", "FILE out/big.txt", "FILE out/a.txt", "END",
+              "AREA NEG -1", "FILE out/a.txt", "END",
+              "AREA NEGB 5 -1", "FILE out/b.txt", "END"],
+         files={"out/a.txt": 10, "out/b.txt": 20, "out/k.txt": 1000, "out/big.txt": 600},
+         log=run_log(area("ONE", 1), *hatched("out/a.txt", 10, 1, "ONE"),
+                     area("EXACT", 2), *hatched("out/k.txt", 1000, 1, "EXACT"),
+                     area("LARGE", 3), *hatched("out/a.txt", 10, 1, "LARGE"),
+                     area("NEG", 4), area("NEGB", 5)),
+         cfg_out=[POST, "AREA ONE 1", "FILE out/missing.txt", "FILE out/b.txt", "END",
+                  "AREA EXACT 5 1000", "FILE out/a.txt", "END",
+                  "AREA LARGE 5 500", "FILE out/big.txt", "END",
+                  "AREA NEG -1", "FILE out/a.txt", "END", "AREA NEGB 5 -1", "FILE out/b.txt", "END"],
+         records=[record("out/a.txt", "ONE"), record("out/k.txt", "EXACT"), record("out/a.txt", "LARGE")]),
+
+    dict(name="quota_used_by_file_lines_stops_directory",
+         cfg=[POST, "AREA SOFT 1", "FILE out/a.txt", "DIRECTORY out/soft/", "END"],
+         files={"out/a.txt": 1, "out/soft/new.zip": 2},
+         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 1, "SOFT"), scanning("out/soft/")),
+         cfg_out=[POST, "AREA SOFT 1", "END"], records=[record("out/a.txt", "SOFT")]),
+
+    # ---- Directory scans and skip lines ----
+    dict(name="directory_example",
+         cfg=[POST, "AREA SOFT", "DIRECTORY out/soft/", "SKIP README.TXT", "END"],
+         files={"out/soft/README.TXT": 7, "out/soft/A.ZIP": 10, "out/soft/B.ZIP": 10},
+         order=("out/soft", ["A.ZIP", "B.ZIP"]),
+         log=run_log(area("SOFT", 1), scanning("out/soft/"), *hatched("out/soft/{o1}", 10, 0, "SOFT"),
+                     *hatched("out/soft/{o2}", 10, 0, "SOFT")),
+         cfg_out=[POST, "AREA SOFT", "Skip {o1}", "Skip {o2}", "DIRECTORY out/soft/", "SKIP README.TXT", "END"],
+         records=[record("out/soft/{o1}", "SOFT"), record("out/soft/{o2}", "SOFT")],
+         then=[dict(args=["-D"], order=("out/soft", ["A.ZIP", "B.ZIP"]),
+                    log=again(area("SOFT", 1), scanning("out/soft/")),
+                    cfg_out=[POST, "AREA SOFT", "Skip {o1}", "Skip {o2}", "SKIP README.TXT", "END"])]),
+
+    # check: on this system a name that begins with a dot is hidden and not listed
+    dict(name="directory_names_keep_case",
+         cfg=[POST, "AREA DOCS", "DIRECTORY out/docs/", "SKIP readme.txt", "SKIP NOTES.TXT ", "END"],
+         files={"out/docs/README.TXT": 1, "out/docs/Notes.Txt": 5, "out/docs/sub/inner.txt": 2,
+                "out/docs/.hidden": 3},
+         log=run_log(area("DOCS", 1), scanning("out/docs/"), *hatched("out/docs/Notes.Txt", 5, 0, "DOCS")),
+         cfg_out=[POST, "AREA DOCS", "Skip Notes.Txt", "DIRECTORY out/docs/", "SKIP readme.txt",
+                  "SKIP NOTES.TXT ", "END"],
+         records=[record("out/docs/Notes.Txt", "DOCS")]),
+
+    dict(name="two_directory_lines_one_folder",
+         cfg=[POST, "AREA SOFT", "DIRECTORY out/d/", 'DIRECTORY out/d/ -DESC "again"', "END"],
+         files={"out/d/x.zip": 4},
+         log=run_log(area("SOFT", 1), scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT"),
+                     scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT")),
+         cfg_out=[POST, "AREA SOFT", "Skip x.zip", "DIRECTORY out/d/", "Skip x.zip", 'DIRECTORY out/d/ -DESC "again"',
+                  "END"],
+         records=[record("out/d/x.zip", "SOFT")] * 2,
+         then=[dict(args=["-D"], log=again(area("SOFT", 1), scanning("out/d/"), scanning("out/d/")),
+                    cfg_out=[POST, "AREA SOFT", "Skip x.zip", "Skip x.zip", "END"])]),
+
+    # a SKIP line works only in its own section and never on a FILE line
+    dict(name="same_folder_in_two_sections",
+         cfg=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", "DIRECTORY out/d/", "SKIP a.zip", "END",
+              "AREA TWO", "DIRECTORY out/d/", "END"],
+         files={"out/d/a.zip": 4, "out/d/b.zip": 4}, order=("out/d", ["a.zip", "b.zip"]),
+         log=run_log(area("ONE", 1), *hatched("out/d/a.zip", 4, 0, "ONE"), scanning("out/d/"),
+                     *hatched("out/d/b.zip", 4, 0, "ONE"),
+                     area("TWO", 2), scanning("out/d/"), *hatched("out/d/{o1}", 4, 0, "TWO"),
+                     *hatched("out/d/{o2}", 4, 0, "TWO")),
+         cfg_out=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", "Skip b.zip", "DIRECTORY out/d/", "SKIP a.zip", "END",
+                  "AREA TWO", "Skip {o1}", "Skip {o2}", "DIRECTORY out/d/", "END"],
+         records=[record("out/d/a.zip", "ONE"), record("out/d/b.zip", "ONE"), record("out/d/{o1}", "TWO"),
+                  record("out/d/{o2}", "TWO")]),
+
+    # check: without the separator the pattern is out/soft*.* and the built path doubles "soft"
+    dict(name="directory_without_separator",
+         cfg=[POST, "AREA SOFT", "DIRECTORY out/soft", "END"],
+         files={"out/soft/a.zip": 1, "out/softa.zip": 3},
+         log=run_log(area("SOFT", 1), scanning("out/soft"), not_found("out/softsofta.zip")),
+         cfg_out=[POST, "AREA SOFT", "END"]),
+
+    dict(name="directory_delete_with_description",
+         cfg=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK",
+              'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
+         files={"out/d/p.zip": 8},
+         log=run_log(area("PACK", 1), scanning("out/d/"), hatching("out/d/p.zip", 8, 0),
+                     'Executing {hatch} out/d/p.zip PACK Pack of the week -long "Pack of the week" ',
+                     deleting("out/d/p.zip")),
+         cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", "Skip p.zip",
+                  'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
+         records=["[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] [Pack of the week]"],
+         absent=["out/d/p.zip"]),
+
+    dict(name="names_that_cannot_be_hatched",
+         cfg=[POST, "AREA ODD", "DIRECTORY out/b/", "DIRECTORY out/q/", "DIRECTORY out/t/", "DIRECTORY out/ok/", "END"],
+         files={"out/b/my file.zip": 1, 'out/q/q"x.zip': 2, "out/t/tab\tname.zip": 3, "out/ok/ok.zip": 4},
+         log=run_log(area("ODD", 1), scanning("out/b/"), unhatchable("out/b/my file.zip"),
+                     scanning("out/q/"), unhatchable('out/q/q"x.zip'), scanning("out/t/"),
+                     unhatchable("out/t/tab\tname.zip"), scanning("out/ok/"), *hatched("out/ok/ok.zip", 4, 0, "ODD")),
+         cfg_out=[POST, "AREA ODD", "Skip ok.zip", "DIRECTORY out/ok/", "END"],
+         records=[record("out/ok/ok.zip", "ODD")]),
+
+    # the hatch program erases the configuration, so the next entry's skip lookup cannot open it
+    dict(name="skip_lookup_cannot_open_configuration", env={"HATCH_DELETE_ARG": "2"},
+         cfg=["POSTPROG {hatch} @FILE orvane.cfg", "AREA SOFT", "DIRECTORY out/d/", "END"],
+         files={"out/d/a.zip": 1, "out/d/b.zip": 1}, order=("out/d", ["a.zip", "b.zip"]),
+         log=[NEW_LOG, START, load(), area("SOFT", 1), scanning("out/d/"), hatching("out/d/{o1}", 1, 0),
+              "Executing {hatch} out/d/{o1} orvane.cfg "],
+         console=["Runtime error 002: File not found"], exit=2,
+         cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
+         records=["[out/d/{o1}] [orvane.cfg]"]),
+
+    # ---- The hatch command ----
+    dict(name="nodelist_example",
+         cfg=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1",
+              'FILE out/nodelist.zip -DESC "Weekly list" -OPTION "-replace" -DELETE', "END"],
+         files={"out/nodelist.zip": 900},
+         log=run_log(area("NODELIST", 1), hatching("out/nodelist.zip", 900, 1),
+                     'Executing {hatch} -f out/nodelist.zip -a NODELIST -d Weekly list -long "Weekly list" -replace',
+                     deleting("out/nodelist.zip")),
+         cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1", "END"],
+         records=["[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] [Weekly list] [-replace]"],
+         absent=["out/nodelist.zip"]),
+
+    # "true" is on the search path, but the hatch program is not looked for there
+    dict(name="hatch_program_missing",
+         cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
+         files={"out/a.txt": 1, "out/b.txt": 2},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true out/a.txt ", DOS_ERROR_2,
+                     hatching("out/b.txt", 2, 0), "Executing true out/b.txt ", DOS_ERROR_2),
+         cfg_out=["POSTPROG true @FILE", "AREA NEWS", "FILE out/b.txt -STAY", "END"]),
+
+    # check: the option cut and the unquoted forms, with the letter case this build keeps
+    dict(name="macros_and_descriptions",
+         cfg=["POSTPROG {hatch} @file @FILE @Area @DESC", 'APPENDDESC /D="@DESC"', "AREA news",
+              'FILE out/a.txt -desc "Mixed Case"', "FILE out/b.txt -DELETE", "FILE out/c.txt -DESC Weekly list -DELETE",
+              'FILE out/d.txt -DESC "Do -STAY here" -OPTION -a -b', 'FILE out/e.txt -DESC "" -OPTION "-r"', "END"],
+         files={"out/a.txt": 1, "out/b.txt": 2, "out/c.txt": 3, "out/d.txt": 4, "out/e.txt": 5},
+         log=run_log(area("NEWS", 1),
+                     hatching("out/a.txt", 1, 0), 'Executing {hatch} out/a.txt @FILE NEWS Mixed Case /D="Mixed Case" ',
+                     hatching("out/b.txt", 2, 0), "Executing {hatch} out/b.txt @FILE NEWS @DESC ", deleting("out/b.txt"),
+                     hatching("out/c.txt", 3, 0),
+                     'Executing {hatch} out/c.txt @FILE NEWS Weekly list -DELETE /D="Weekly list -DELETE" ',
+                     deleting("out/c.txt"),
+                     hatching("out/d.txt", 4, 0), 'Executing {hatch} out/d.txt @FILE NEWS Do -STAY here /D="Do -STAY here" -b',
+                     hatching("out/e.txt", 5, 0), "Executing {hatch} out/e.txt @FILE NEWS @DESC -r"),
+         cfg_out=["POSTPROG {hatch} @file @FILE @Area @DESC", 'APPENDDESC /D="@DESC"', "AREA news", "END"],
+         records=["[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D=Mixed Case]",
+                  "[out/b.txt] [@FILE] [NEWS] [@DESC]",
+                  "[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D=Weekly list -DELETE]",
+                  "[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D=Do -STAY here] [-b]",
+                  "[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]"],
+         absent=["out/b.txt", "out/c.txt"], exists=["out/a.txt", "out/d.txt", "out/e.txt"]),
+
+    # check: the size shown is the first match's, and the pattern itself reaches the hatch program
+    dict(name="wildcard_file_line", cfg=[POST, "AREA NEWS", "FILE out/*.zip", "END"],
+         files={"out/only.zip": 123, "out/other.txt": 1},
+         log=run_log(area("NEWS", 1), *hatched("out/*.zip", 123, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/*.zip", "NEWS")]),
+
+    # the hatch program moves every file away: -DELETE finds nothing to do, the run goes on
+    dict(name="delete_after_hatch_program_moved_it", env={"HATCH_DELETE_ARG": "1"},
+         cfg=[POST, "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/b.txt", "END"],
+         files={"out/a.txt": 1, "out/b.txt": 2},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), *hatched("out/b.txt", 2, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")],
+         absent=["out/a.txt", "out/b.txt"]),
+
+    # check: a FILE line naming a folder counts as found; erasing it fails and the run goes on
+    dict(name="delete_fails",
+         cfg=[POST, "AREA NEWS", "FILE out/sub -DELETE", "FILE out/a.txt", "END"],
+         files={"out/sub/inner.txt": 1, "out/a.txt": 2},
+         log=run_log(area("NEWS", 1), *hatched("out/sub", "{size:out/sub}", 0, "NEWS"), deleting("out/sub"),
+                     "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/sub", "NEWS"), record("out/a.txt", "NEWS")],
+         exists=["out/sub/inner.txt"]),
+]

@@ -87,6 +87,19 @@ TEST_F(DirectoryScanTest, NamesThatCannotReachTheHatchProgramAreLeftAlone) {
     EXPECT_EQ(" -> File soft/two words.zip has a name that can't be hatched..", LogTexts()[1]);
 }
 
+TEST_F(DirectoryScanTest, FileThatVanishesAfterTheListingIsPassedOver) {
+    WriteFile("orvane.cfg", "AREA SOFT\r\nEND\r\n");
+    WriteFile("soft/A.ZIP", "a");
+    // Gone while the skip list is looked up, after the listing named it.
+    binding.OnFileOpen([](const std::string& name) {
+        if (name == "orvane.cfg") remove("soft/A.ZIP");
+    });
+    EXPECT_TRUE(ProcessDirectoryLine(run, job, "soft/"));
+    EXPECT_TRUE(binding.Starts().empty());
+    EXPECT_EQ(" -> File soft/A.ZIP not found..", LogTexts().back());
+    EXPECT_EQ("", WorkFileText());
+}
+
 TEST_F(DirectoryScanTest, MissingDirectoryHatchesNothing) {
     WriteFile("orvane.cfg", "AREA SOFT\r\nEND\r\n");
     EXPECT_TRUE(ProcessDirectoryLine(run, job, "nowhere/"));

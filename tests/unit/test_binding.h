@@ -29,6 +29,8 @@ public:
     void SetProgramResult(int32_t result) { programResult_ = result; }
     // Runs in place of the hatch program at every start.
     void OnProgramStart(std::function<void()> action) { onStart_ = std::move(action); }
+    // Runs before every open, with the name being opened.
+    void OnFileOpen(std::function<void(const std::string&)> action) { onOpen_ = std::move(action); }
     // Every erase fails with this error (0: erases work).
     void FailDeletes(int32_t error) { deleteError_ = error; }
     // As on the systems whose names are upper case and compared without regard to it.
@@ -91,6 +93,7 @@ private:
     int32_t programResult_ = 0;
     bool caseSensitive_ = true;
     std::function<void()> onStart_;
+    std::function<void(const std::string&)> onOpen_;
     int32_t deleteError_ = 0;
     bool consoleThrough_ = false;
     bool acrossDevices_ = false;

@@ -63,20 +63,24 @@ int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
 SearchState* StateOf(const SearchHandle& search) { return reinterpret_cast<SearchState*>(search.value); }
 
-uint32_t PackedLocalTime(time_t when) {
-    struct tm local;
-    if (localtime_r(&when, &local) == nullptr) return 0;
-    // The packed form holds 1980 to 2107: times outside go to the nearest end.
-    if (local.tm_year + 1900 < 1980) return PackDateTime({1980, 1, 1, 0, 0, 0});
-    if (local.tm_year + 1900 > 2107) return PackDateTime({2107, 12, 31, 23, 59, 58});
+DateTimeParts PartsOf(const struct tm& local) {
     DateTimeParts parts;
     parts.Year = static_cast<uint16_t>(local.tm_year + 1900);
     parts.Month = static_cast<uint16_t>(local.tm_mon + 1);
     parts.Day = static_cast<uint16_t>(local.tm_mday);
     parts.Hour = static_cast<uint16_t>(local.tm_hour);
     parts.Minute = static_cast<uint16_t>(local.tm_min);
-    parts.Second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-    return PackDateTime(parts);
+    parts.Second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);  // no leap second
+    return parts;
+}
+
+uint32_t PackedLocalTime(time_t when) {
+    struct tm local;
+    if (localtime_r(&when, &local) == nullptr) return 0;
+    // The packed form holds 1980 to 2107: times outside go to the nearest end.
+    if (local.tm_year + 1900 < 1980) return PackDateTime({1980, 1, 1, 0, 0, 0});
+    if (local.tm_year + 1900 > 2107) return PackDateTime({2107, 12, 31, 23, 59, 58});
+    return PackDateTime(PartsOf(local));
 }
 
 uint8_t AttributesOf(const char* name, const struct stat& info) {
@@ -313,14 +317,15 @@ ClockReading PosixBinding::ReadClock() {
     clock_gettime(CLOCK_REALTIME, &now);
     struct tm local;
     localtime_r(&now.tv_sec, &local);
+    DateTimeParts parts = PartsOf(local);
     ClockReading reading;
-    reading.Year = static_cast<uint16_t>(local.tm_year + 1900);
-    reading.Month = static_cast<uint16_t>(local.tm_mon + 1);
-    reading.Day = static_cast<uint16_t>(local.tm_mday);
+    reading.Year = parts.Year;
+    reading.Month = parts.Month;
+    reading.Day = parts.Day;
     reading.DayOfWeek = static_cast<uint16_t>(local.tm_wday);
-    reading.Hour = static_cast<uint16_t>(local.tm_hour);
-    reading.Minute = static_cast<uint16_t>(local.tm_min);
-    reading.Second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    reading.Hour = parts.Hour;
+    reading.Minute = parts.Minute;
+    reading.Second = parts.Second;
     reading.Hundredths = static_cast<uint16_t>(now.tv_nsec / 10000000);
     return reading;
 }

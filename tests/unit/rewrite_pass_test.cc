@@ -49,45 +49,37 @@ TEST_F(RewritePassTest, KeepRuleOfADueArea) {
     mkdir("full", 0777);
     WriteFile("full/new.zip", "n");
     run.Config.PostProgram = "post @FILE";
-    std::string in =
-        "AREA NEWS\r\n"
-        "FILE hatched.zip\r\n"
-        "FILE missing.zip\r\n"
-        "  FILE kept.zip -STAY\r\n"
-        "DIRECTORY empty/\r\n"
-        "DIRECTORY empty/ -STAY\r\n"
-        "DIRECTORY full/\r\n"
-        "SKIP old.zip\r\n"
-        "\r\n"
-        ";FILE hatched.zip\r\n"
-        "   \r\n"
-        "  ; indented\r\n"
-        "OTHER words\r\n"
-        "POSTPROG inside\r\n"
-        "AREA STRAY\r\n"
-        "END \r\n"
-        " END\r\n"
-        "end\r\n"
-        "FILE after.zip\r\n";
-    std::string out =
-        "AREA NEWS\r\n"
-        "FILE missing.zip\r\n"
-        "  FILE kept.zip -STAY\r\n"
-        "DIRECTORY empty/ -STAY\r\n"
-        "Skip new.zip\r\n"
-        "DIRECTORY full/\r\n"
-        "SKIP old.zip\r\n"
-        "\r\n"
-        ";FILE hatched.zip\r\n"
-        "   \r\n"
-        "  ; indented\r\n"
-        "OTHER words\r\n"
-        "POSTPROG inside\r\n"
-        "AREA STRAY\r\n"
-        "END \r\n"
-        " END\r\n"
-        "end\r\n"
-        "FILE after.zip\r\n";
+    enum Fate { Kept, Dropped, Added };
+    const struct {
+        const char* line;
+        Fate fate;
+    } lines[] = {
+        {"AREA NEWS", Kept},
+        {"FILE hatched.zip", Dropped},
+        {"FILE missing.zip", Kept},
+        {"  FILE kept.zip -STAY", Kept},
+        {"DIRECTORY empty/", Dropped},
+        {"DIRECTORY empty/ -STAY", Kept},
+        {"Skip new.zip", Added},
+        {"DIRECTORY full/", Kept},
+        {"SKIP old.zip", Kept},
+        {"", Kept},
+        {";FILE hatched.zip", Kept},
+        {"   ", Kept},
+        {"  ; indented", Kept},
+        {"OTHER words", Kept},
+        {"POSTPROG inside", Kept},
+        {"AREA STRAY", Kept},
+        {"END ", Kept},
+        {" END", Kept},
+        {"end", Kept},
+        {"FILE after.zip", Kept},
+    };
+    std::string in, out;
+    for (const auto& l : lines) {
+        if (l.fate != Added) in += std::string(l.line) + "\r\n";
+        if (l.fate != Dropped) out += std::string(l.line) + "\r\n";
+    }
     EXPECT_EQ(out, Rewrite(in));
     EXPECT_EQ(3u, binding.Starts().size());
     EXPECT_EQ("post @FILE", S(run.Config.PostProgram));

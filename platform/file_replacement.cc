@@ -1,0 +1,86 @@
+// Replacing a file by another in one step, across file systems too.
+
+#include "platform/platform_services.h"
+
+namespace {
+
+constexpr char kCopyName[] = "orvane.new";
+
+// The copy goes into the target's own directory, so that putting it in place is one
+// rename within one file system.
+void BuildCopyName(const char* target, char* copyName) {
+    int directoryEnd = 0;
+    for (int i = 0; target[i] != 0; ++i) {
+        if (target[i] == '/' || target[i] == '\\' || target[i] == ':') directoryEnd = i + 1;
+    }
+    int at = 0;
+    for (; at < directoryEnd; ++at) copyName[at] = target[at];
+    for (int i = 0; kCopyName[i] != 0; ++i) copyName[at++] = kCopyName[i];
+    copyName[at] = 0;
+}
+
+}  // namespace
+
+// One rename where the system can do it. Across file systems the content is first
+// copied beside the target and put on disk, so the step that replaces the target is
+// still a rename within one file system; the source goes only once that step is done,
+// and a source that will not go is left behind: the replace itself has succeeded.
+void PlatformServices::ReplaceFile(TextFile& file, const Text& target) {
+    if (!file.bound) {
+        Fail(kFileNotBound);
+        return;
+    }
+    if (file.state != FileState::Closed) {
+        Fail(kAccessDenied);
+        return;
+    }
+    char from[kTextCapacity + 1];
+    char to[kTextCapacity + 1];
+    CopyToZ(file.name, from);
+    CopyToZ(target, to);
+    int32_t result = binding_.ReplaceFile(from, to);
+    if (result == kNotSameDevice) {
+        char copyName[kTextCapacity + sizeof kCopyName];
+        result = CopyFileBeside(from, to, copyName);
+        if (result == kNoError) result = binding_.ReplaceFile(copyName, to);
+        if (result != kNoError) {
+            binding_.DeleteFile(copyName);
+            Fail(result);
+            return;
+        }
+        binding_.DeleteFile(from);
+    }
+    if (result != kNoError) {
+        Fail(result);
+        return;
+    }
+    file.name = target;
+}
+
+int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, char* copyName) {
+    BuildCopyName(target, copyName);
+    FileHandle source = 0;
+    FileHandle copy = 0;
+    int32_t result = binding_.OpenFile(from, OpenMode::Read, source);
+    if (result != kNoError) return result;
+    result = binding_.OpenFile(copyName, OpenMode::CreateEmpty, copy);
+    if (result != kNoError) {
+        binding_.CloseHandle(source);
+        return result;
+    }
+    uint8_t block[kTextFileBufferSize];
+    for (;;) {
+        uint32_t got = 0;
+        result = binding_.ReadBytes(source, block, sizeof block, got);
+        if (result != kNoError || got == 0) break;
+        uint32_t written = 0;
+        if (binding_.WriteBytes(copy, block, got, written) != kNoError || written < got) result = kWriteFault;
+        if (result != kNoError) break;
+    }
+    if (result == kNoError) result = binding_.SyncToDisk(copy);
+    int32_t closeSource = binding_.CloseHandle(source);
+    int32_t closeCopy = binding_.CloseHandle(copy);
+    if (result == kNoError) result = closeCopy;
+    if (result == kNoError) result = closeSource;
+    return result;
+}

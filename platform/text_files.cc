@@ -1,0 +1,274 @@
+// The text files of PlatformServices: the 128-byte buffer, line ends, Ctrl-Z and the
+// one pending I/O status, the same on every system.
+
+#include "platform/platform_services.h"
+
+namespace {
+
+int32_t NotOpenStatus(const TextFile& file, int32_t wrongModeStatus) {
+    return file.state == FileState::Closed ? kFileNotOpen : wrongModeStatus;
+}
+
+}  // namespace
+
+void PlatformServices::BindFile(TextFile& file, const Text& name) {
+    Forget(file);
+    file.name = name;
+    file.bound = true;
+    file.state = FileState::Closed;
+    file.count = 0;
+    file.position = 0;
+}
+
+void PlatformServices::OpenForReading(TextFile& file) { OpenWith(file, OpenMode::Read, FileState::Reading); }
+
+void PlatformServices::CreateForWriting(TextFile& file) {
+    OpenWith(file, OpenMode::CreateEmpty, FileState::Writing);
+}
+
+// The cut belongs to the open, so that its failure is the open's failure: the logic
+// checks the open, while the first write (a log line) goes unchecked.
+void PlatformServices::OpenForAppending(TextFile& file) {
+    if (!OpenWith(file, OpenMode::ReadWrite, FileState::Writing)) return;
+    if (CutAtCtrlZ(file)) return;
+    binding_.CloseHandle(file.handle);
+    Forget(file);
+    file.state = FileState::Closed;
+}
+
+bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) {
+    if (!file.bound) {
+        Fail(kFileNotBound);
+        return false;
+    }
+    if (file.state != FileState::Closed) CloseFile(file);
+    char name[kTextCapacity + 1];
+    CopyToZ(file.name, name);
+    FileHandle handle = 0;
+    int32_t result = binding_.OpenFile(name, mode, handle);
+    if (result != kNoError) {
+        Fail(result);
+        return false;
+    }
+    if (!Remember(file)) {
+        binding_.CloseHandle(handle);
+        Fail(kTooManyOpenFiles);
+        return false;
+    }
+    file.handle = handle;
+    file.state = state;
+    file.device = binding_.IsDevice(handle);
+    file.count = 0;
+    file.position = 0;
+    return true;
+}
+
+void PlatformServices::CloseFile(TextFile& file) {
+    if (file.state == FileState::Closed) {
+        Fail(kFileNotOpen);
+        return;
+    }
+    if (file.state == FileState::Writing) FlushBuffer(file);
+    int32_t result = binding_.CloseHandle(file.handle);
+    if (result != kNoError) Fail(result);
+    Forget(file);
+    file.state = FileState::Closed;
+    file.count = 0;
+    file.position = 0;
+}
+
+void PlatformServices::FlushToDisk(TextFile& file) {
+    if (file.state != FileState::Writing) {
+        Fail(NotOpenStatus(file, kNotOpenForWriting));
+        return;
+    }
+    if (!FlushBuffer(file)) return;
+    int32_t result = binding_.SyncToDisk(file.handle);
+    if (result != kNoError) Fail(result);
+}
+
+// Reading
+
+Text PlatformServices::ReadLine(TextFile& file) {
+    Text line;
+    if (!ReadyForReading(file)) return line;
+    bool loneLineFeedEnds = binding_.LoneLineFeedEndsLine();
+    uint8_t byte = 0;
+    while (PeekByte(file, byte) && byte != kCtrlZ) {
+        ++file.position;
+        if (byte == '\r') {
+            if (PeekByte(file, byte) && byte == '\n') ++file.position;
+            break;
+        }
+        if (byte == '\n' && loneLineFeedEnds) break;
+        AppendByte(line, static_cast<char>(byte));  // past 255 bytes the rest is dropped
+    }
+    return line;
+}
+
+bool PlatformServices::AtEndOfFile(TextFile& file) {
+    if (!ReadyForReading(file)) return true;
+    uint8_t byte = 0;
+    return !PeekByte(file, byte) || byte == kCtrlZ;
+}
+
+bool PlatformServices::ReadyForReading(TextFile& file) {
+    if (ioStatus_ != kNoError) return false;
+    if (file.state == FileState::Reading) return true;
+    Fail(NotOpenStatus(file, kNotOpenForReading));
+    return false;
+}
+
+bool PlatformServices::PeekByte(TextFile& file, uint8_t& byte) {
+    if (file.position >= file.count && !FillBuffer(file)) return false;
+    byte = file.buffer[file.position];
+    return true;
+}
+
+bool PlatformServices::FillBuffer(TextFile& file) {
+    file.count = 0;
+    file.position = 0;
+    uint32_t got = 0;
+    int32_t result = binding_.ReadBytes(file.handle, file.buffer, kTextFileBufferSize, got);
+    if (result != kNoError) {
+        Fail(result);
+        return false;
+    }
+    file.count = static_cast<uint8_t>(got > kTextFileBufferSize ? kTextFileBufferSize : got);
+    return file.count > 0;
+}
+
+// Writing
+
+void PlatformServices::WriteLine(TextFile& file, const Text& text) {
+    if (ioStatus_ != kNoError) return;
+    if (file.state != FileState::Writing) {
+        Fail(NotOpenStatus(file, kNotOpenForWriting));
+        return;
+    }
+    if (!PutBytes(file, reinterpret_cast<const uint8_t*>(text.bytes), text.length)) return;
+    const uint8_t lineEnd[] = {'\r', '\n'};
+    if (!PutBytes(file, lineEnd, 2)) return;
+    if (file.device) FlushBuffer(file);
+}
+
+bool PlatformServices::PutBytes(TextFile& file, const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i) {
+        file.buffer[file.count++] = bytes[i];
+        if (file.count == kTextFileBufferSize && !FlushBuffer(file)) return false;
+    }
+    return true;
+}
+
+// Every write that does not put all its bytes out is a write error (101), whatever
+// the system calls it. What failed to go out is dropped with the failure, so a later
+// close does not write it a second time.
+bool PlatformServices::FlushBuffer(TextFile& file) {
+    if (file.count == 0) return true;
+    uint32_t count = file.count;
+    uint32_t written = 0;
+    int32_t result = binding_.WriteBytes(file.handle, file.buffer, count, written);
+    file.count = 0;
+    if (result != kNoError || written < count) {
+        Fail(kWriteFault);
+        return false;
+    }
+    return true;
+}
+
+// The file was opened at its start; this leaves the pointer at the (new) end, with a
+// Ctrl-Z of an older writer and everything after it gone.
+bool PlatformServices::CutAtCtrlZ(TextFile& file) {
+    int64_t size = 0;
+    int32_t result = binding_.SeekFile(file.handle, 0, SeekFrom::End, size);
+    int64_t tailStart = size > kTextFileBufferSize ? size - kTextFileBufferSize : 0;
+    int64_t position = 0;
+    if (result == kNoError) result = binding_.SeekFile(file.handle, tailStart, SeekFrom::Start, position);
+    uint32_t held = 0;
+    while (result == kNoError && held < kTextFileBufferSize) {
+        uint32_t got = 0;
+        result = binding_.ReadBytes(file.handle, file.buffer + held, kTextFileBufferSize - held, got);
+        if (got == 0) break;
+        held += got;
+    }
+    uint32_t cut = 0;
+    while (cut < held && file.buffer[cut] != kCtrlZ) ++cut;
+    if (result == kNoError && cut < held) {
+        result = binding_.SeekFile(file.handle, tailStart + cut, SeekFrom::Start, position);
+        if (result == kNoError) result = binding_.TruncateAtPosition(file.handle);
+    }
+    if (result == kNoError) result = binding_.SeekFile(file.handle, 0, SeekFrom::End, position);
+    file.count = 0;
+    if (result != kNoError) {
+        Fail(result);
+        return false;
+    }
+    return true;
+}
+
+void PlatformServices::EraseFile(TextFile& file) {
+    if (!file.bound) {
+        Fail(kFileNotBound);
+        return;
+    }
+    char name[kTextCapacity + 1];
+    CopyToZ(file.name, name);
+    int32_t result = binding_.DeleteFile(name);
+    if (result != kNoError) Fail(result);
+}
+
+void PlatformServices::RenameFile(TextFile& file, const Text& newName) {
+    if (!file.bound) {
+        Fail(kFileNotBound);
+        return;
+    }
+    char from[kTextCapacity + 1];
+    char to[kTextCapacity + 1];
+    CopyToZ(file.name, from);
+    CopyToZ(newName, to);
+    int32_t result = binding_.RenameFile(from, to);
+    if (result != kNoError) {
+        Fail(result);
+        return;
+    }
+    file.name = newName;
+}
+
+int32_t PlatformServices::TakeIoStatus() {
+    int32_t status = ioStatus_;
+    ioStatus_ = kNoError;
+    return status;
+}
+
+void PlatformServices::Fail(int32_t status) { ioStatus_ = status; }
+
+bool PlatformServices::Remember(TextFile& file) {
+    for (TextFile*& slot : openFiles_) {
+        if (slot == &file) return true;
+    }
+    for (TextFile*& slot : openFiles_) {
+        if (slot == nullptr) {
+            slot = &file;
+            return true;
+        }
+    }
+    return false;
+}
+
+void PlatformServices::Forget(TextFile& file) {
+    for (TextFile*& slot : openFiles_) {
+        if (slot == &file) slot = nullptr;
+    }
+}
+
+// The run is ending: each file is put out and closed as far as it goes, whatever fails.
+void PlatformServices::CloseAllOpenFiles() {
+    for (TextFile*& slot : openFiles_) {
+        TextFile* file = slot;
+        if (file == nullptr) continue;
+        if (file->state == FileState::Writing) FlushBuffer(*file);
+        binding_.CloseHandle(file->handle);
+        file->state = FileState::Closed;
+        slot = nullptr;
+    }
+}

@@ -134,17 +134,8 @@ int32_t WordCount(const Text& text) {
 }
 
 Text NumberText(int64_t number) {
-    // Negated as unsigned so that the most negative number has a magnitude too.
-    uint64_t magnitude = number < 0 ? 0u - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
     Text text;
-    if (number < 0) AppendByte(text, '-');
-    while (count > 0) AppendByte(text, digits[--count]);
+    AppendDecimal(text, number);
     return text;
 }
 

@@ -26,6 +26,19 @@ void AppendByte(Text& text, char byte) {
     if (text.length < kTextCapacity) text.bytes[text.length++] = byte;
 }
 
+void AppendDecimal(Text& text, int64_t number) {
+    // Negated as unsigned so that the most negative number has a magnitude too.
+    uint64_t magnitude = number < 0 ? 0u - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) AppendByte(text, '-');
+    while (count > 0) AppendByte(text, digits[--count]);
+}
+
 bool Equals(const Text& a, const Text& b) {
     if (a.length != b.length) return false;
     for (int i = 0; i < a.length; ++i) {

@@ -22,6 +22,8 @@ void Assign(Text& text, const char* bytes, int count);
 void Append(Text& text, const Text& tail);
 void Append(Text& text, const char* zeroTerminated);
 void AppendByte(Text& text, char byte);
+// The decimal digits of the number, "-" in front of a negative one.
+void AppendDecimal(Text& text, int64_t number);
 
 bool Equals(const Text& a, const Text& b);
 bool Equals(const Text& a, const char* zeroTerminated);

@@ -405,9 +405,9 @@ def run_scenario(scenario, options, today):
 
 
 def load_table(path):
-    spec = importlib.util.spec_from_file_location("scenario_table", path)
-    table = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(table)
+    loader_spec = importlib.util.spec_from_file_location("scenario_table", path)
+    table = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(table)
     return table.SCENARIOS
 
 

@@ -1,4 +1,6 @@
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
@@ -101,6 +103,29 @@ TEST_F(RewritePassTest, SectionWithoutEndTakesTheNextSectionsLines) {
     EXPECT_EQ("AREA ONE\r\nAREA TWO\r\nEND\r\n", Rewrite("AREA ONE\r\nAREA TWO\r\nFILE b.zip\r\nEND\r\n"));
     ASSERT_EQ(1u, binding.Starts().size());
     EXPECT_EQ("ONE b.zip ", binding.Starts()[0].tail);
+}
+
+// The work file in a memory file system, the configuration on disk: the new configuration
+// is copied beside the old one and renamed over it.
+TEST_F(RewritePassTest, ReplacesAConfigurationOnAnotherFileSystem) {
+    char pattern[] = "/dev/shm/orvane-unit-XXXXXX";
+    struct stat shm, here;
+    if (stat("/dev/shm", &shm) != 0 || stat(".", &here) != 0 || shm.st_dev == here.st_dev) {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    std::string config = folder_ + "/orvane.cfg";
+    WriteFile(config, "; old\nAREA A\nFILE gone.zip\nEND\n");
+    std::string elsewhere = mkdtemp(pattern);
+    ASSERT_EQ(0, chdir(elsewhere.c_str()));
+    run.Config.ConfigFileName = T(config);
+    platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
+    ASSERT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+    RewriteConfiguration(run);
+    EXPECT_FALSE(Exists("orvane.tmp"));
+    ASSERT_EQ(0, chdir(folder_.c_str()));
+    system(("rm -rf '" + elsewhere + "'").c_str());
+    EXPECT_EQ("; old\r\nAREA A\r\nFILE gone.zip\r\nEND\r\n", ReadFile("orvane.cfg"));
+    EXPECT_FALSE(Exists("orvane.new"));
 }
 
 TEST(AreaLineTest, TakesTagLimitsAndSchedule) {

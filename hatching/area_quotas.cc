@@ -3,7 +3,6 @@
 #include "run/run_log.h"
 
 namespace {
-constexpr uint16_t kEveryEntry = 63;
 constexpr uint64_t kLargestSize = 0x7FFFFFFFFFFFFFFFull;
 }  // namespace
 
@@ -19,7 +18,7 @@ bool CountQuotaAllows(const AreaJob& job) { return job.FilesHatched < job.MaxFil
 
 bool FileFoundWithinBytes(RunState& run, AreaJob& job, const Text& path) {
     DirEntry entry;
-    run.platform.SearchFirst(path, kEveryEntry, entry);
+    run.platform.SearchFirst(path, kMaskEveryEntry, entry);
     if (run.platform.LastSystemError() != 0) {
         Text missing = " -> File ";
         Append(missing, path);

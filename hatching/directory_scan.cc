@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint16_t kPlainFilesOnly = 0;
-
 void LogScanning(RunState& run, const Text& directory) {
     Text line = " -> Scaning directory ";
     Append(line, directory);
@@ -53,12 +51,7 @@ bool IsHatchableName(const Text& name) {
 }
 
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
-    Text directory = text;
-    if (WordCount(text) == 1) {
-        ClearLineOptions(job);
-    } else {
-        directory = ParseLineOptions(run, job, text);
-    }
+    Text directory = TakeLineOptions(run, job, text);
     LogScanning(run, directory);
 
     PlatformServices& platform = run.platform;
@@ -66,7 +59,7 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Append(pattern, "*.*");
     bool nothingHatched = true;
     DirEntry entry;
-    for (platform.SearchFirst(pattern, kPlainFilesOnly, entry); platform.LastSystemError() == 0;
+    for (platform.SearchFirst(pattern, kMaskPlainFiles, entry); platform.LastSystemError() == 0;
          platform.SearchNext(entry)) {
         Text name = SystemCase(run, entry.Name);
         if (HatchEntry(run, job, directory, name)) nothingHatched = false;

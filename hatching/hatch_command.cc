@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint16_t kEveryEntry = 63;
-
 void LogHatching(RunState& run, const AreaJob& job, const Text& file) {
     Text line = " -> Hatching file ";
     Append(line, file);
@@ -55,7 +53,7 @@ void DeleteHatchedFile(RunState& run, const Text& file) {
     PlatformServices& platform = run.platform;
     {
         DirEntry entry;
-        platform.SearchFirst(file, kEveryEntry, entry);
+        platform.SearchFirst(file, kMaskEveryEntry, entry);
         if (platform.LastSystemError() != 0) return;
     }
     Text deleting = " -> Deleting file ";
@@ -75,13 +73,7 @@ void DeleteHatchedFile(RunState& run, const Text& file) {
 }  // namespace
 
 bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
-    Text path = text;
-    if (WordCount(text) == 1) {
-        ClearLineOptions(job);
-    } else {
-        path = ParseLineOptions(run, job, text);
-    }
-    path = SystemCase(run, FirstWord(path));
+    Text path = SystemCase(run, FirstWord(TakeLineOptions(run, job, text)));
     if (!QuotasAllow(run, job, path)) return false;
     HatchFile(run, job, path);
     return true;

@@ -22,11 +22,13 @@ Text SystemCase(RunState& run, const Text& text) {
     return run.platform.NamesAreCaseSensitive() ? text : UpperText(text);
 }
 
-void ClearLineOptions(AreaJob& job) {
+Text TakeLineOptions(RunState& run, AreaJob& job, const Text& text) {
+    if (WordCount(text) != 1) return ParseLineOptions(run, job, text);
     job.Description = Text();
     job.ExtraOptions = Text();
     job.DeleteAfter = false;
     job.StayInConfig = false;
+    return text;
 }
 
 Text ParseLineOptions(RunState& run, AreaJob& job, const Text& text) {

@@ -45,6 +45,10 @@ enum : uint16_t {
     kAttrArchive = 32,
 };
 
+// The two masks the logic searches with: a named file of any kind, or plain files only.
+constexpr uint16_t kMaskEveryEntry = 63;
+constexpr uint16_t kMaskPlainFiles = 0;
+
 class PlatformServices;
 
 // One result of a search and the state of the search that produced it. The search ends

@@ -2,13 +2,12 @@
 
 namespace {
 const char kWorkFlagName[] = "EVERYDAY.FLG";
-constexpr uint16_t kEveryEntry = 63;
 }  // namespace
 
 bool MayRunToday(PlatformServices& platform) {
     CalendarDate today = platform.CurrentDate();
     DirEntry flag;
-    platform.SearchFirst(kWorkFlagName, kEveryEntry, flag);
+    platform.SearchFirst(kWorkFlagName, kMaskEveryEntry, flag);
     if (platform.LastSystemError() != 0) return true;
     DateTimeParts written = UnpackDateTime(flag.PackedTime);
     return !(written.Year == today.Year && written.Month == today.Month && written.Day == today.Day);

@@ -26,6 +26,9 @@ Expectations:
               ones above on such a day}}
   then        further runs in the same folder, each with the keys of a run (args, env,
               files, flag, order and the expectations)
+  on          {"win32" | "dos" | "os2": {keys of a run that replace the ones above on
+              that system's build}}; a run of then may have its own
+  skip_on     {system: why the scenario cannot be expressed there}
 
 Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
 folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and

@@ -43,12 +43,6 @@ def run_program(options, args, cwd, env):
     return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT)
 
 
-def listing_order(folder):
-    """Entry names in the order the system lists them, which is the order a directory
-    scan meets them."""
-    return os.listdir(folder)
-
-
 # ---- Dates ------------------------------------------------------------------------------
 
 def day_before(day):
@@ -98,19 +92,33 @@ def conditions(today):
 
 # ---- Placeholders -----------------------------------------------------------------------
 
-class Filler:
-    """Fills {name} and {size:path} placeholders in one pass, so nothing a value brings
-    in (the banner's braces) is read as a placeholder again."""
+def upper_cp866(text):
+    """The program's upper case of a CP866 text (read as latin-1): a-z and the Cyrillic
+    small letters."""
+    def one(byte):
+        if 0x61 <= byte <= 0x7A or 0xA0 <= byte <= 0xAF:
+            return byte - 0x20
+        return byte - 0x50 if 0xE0 <= byte <= 0xEF else byte
+    return bytes(one(byte) for byte in text.encode("latin-1")).decode("latin-1")
 
-    def __init__(self, values, folder):
+
+class Filler:
+    """Fills {name}, {size:path} and {named:text} placeholders in one pass, so nothing a
+    value brings in (the banner's braces) is read as a placeholder again. {named:text} is
+    a name as the build writes it: upper-cased on a system whose names fold case."""
+
+    def __init__(self, values, folder, system):
         self.values = values
         self.folder = folder
+        self.system = system
 
     def text(self, template):
         def one(match):
             name, argument = match.group(1), match.group(2)
             if name == "size" and argument is not None:
-                return str(os.path.getsize(os.path.join(self.folder, argument)))
+                return str(self.system.listed_size(os.path.join(self.folder, argument)))
+            if name == "named" and argument is not None:
+                return upper_cp866(argument) if self.system.names_fold_case else argument
             if argument is None and name in self.values:
                 return self.values[name]
             return match.group(0)
@@ -251,13 +259,16 @@ class Node:
 
     def filler(self, run):
         values = date_facts(self.today)
-        values.update(hatch=self.options.system.hatch_name(self.options.hatch, self.folder),
-                      dir=self.options.system.folder_name(self.folder), banner=self.options.banner)
+        system = self.options.system
+        values.update(hatch=system.hatch_name(self.options.hatch, self.folder),
+                      dir=system.folder_name(self.folder), banner=self.options.banner)
         if "order" in run:
             folder, names = run["order"]
-            listed = [name for name in listing_order(os.path.join(self.folder, folder)) if name in names]
-            values.update({f"o{n}": name for n, name in enumerate(listed, 1)})
-        return Filler(values, self.folder)
+            listed = [name for name in system.listing_order(os.path.join(self.folder, folder)) if name in names]
+            # entry names, as the program writes them
+            values.update({f"o{n}": upper_cp866(name) if system.names_fold_case else name
+                           for n, name in enumerate(listed, 1)})
+        return Filler(values, self.folder, system)
 
     def prepare(self, run, first):
         fill = self.filler({})

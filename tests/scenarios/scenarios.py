@@ -32,9 +32,12 @@ Expectations:
 
 Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
 folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
-{other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
-before the run, {o1}... (see order).
+{other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of an entry
+before the run as the system lists it, {o1}... (see order), {named:TEXT} a name as the build writes it: TEXT
+upper-cased on a system whose names fold case (named() writes it).
 """
+
+import re
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -42,22 +45,33 @@ REFUSED = "Has already executed today... (use -D for ignore)"
 NO_CONFIG = "Can't open configuration file.."
 FLAG_ERROR = "Error rewriting work flag!.."
 DOS_ERROR_2 = "[err] DOS error #2"
+DOS_ERROR_3 = "[err] DOS error #3"
 BAD_DATE = "Ошибка в записи даты..".encode("cp866").decode("latin-1")
 NO_LOG_FILE = " ! I can't make log file!!!.."
 
 POST = "POSTPROG {hatch} @FILE @AREA"
 
 
-def load(name="orvane.cfg"):
-    return "Loading configuration file " + name
+def named(text):
+    """A name the program writes as the system takes it: a path of a FILE or DIRECTORY
+    line with options, a directory entry, the -C name, a -DESC or -OPTION value. Where
+    names fold case it is written upper-cased. Placeholders in it are left as they are
+    ({o1} and the others are entry names already)."""
+    pieces = re.split(r"(\{\w+(?::[^{}]*)?\})", text)
+    return "".join(piece if piece.startswith("{") or not piece else "{named:" + piece + "}" for piece in pieces)
 
 
-def run_log(*lines, cfg="orvane.cfg"):
+def load(name=None):
+    """The loading line; a name other than the default comes from -C."""
+    return "Loading configuration file " + ("orvane.cfg" if name is None else named(name))
+
+
+def run_log(*lines, cfg=None):
     """The whole log of a full first run in a fresh folder."""
     return [NEW_LOG, START, load(cfg), *lines, "End..", ""]
 
 
-def again(*lines, cfg="orvane.cfg"):
+def again(*lines, cfg=None):
     """The lines a later full run adds to an existing log."""
     return [START, load(cfg), *lines, "End..", ""]
 
@@ -71,29 +85,38 @@ def scanning(directory):
 
 
 def hatching(path, size, count):
-    return " -> Hatching file " + path + " [" + str(size) + "/" + str(count) + "]"
+    return " -> Hatching file " + named(path) + " [" + str(size) + "/" + str(count) + "]"
 
 
 def hatched(path, size, count, tag):
     """The two lines of one hatch under POST."""
-    return [hatching(path, size, count), "Executing {hatch} " + path + " " + tag + " "]
+    return [hatching(path, size, count), "Executing {hatch} " + named(path) + " " + tag + " "]
 
 
 def record(path, tag):
     """The record of one hatch under POST."""
-    return "[" + path + "] [" + tag + "]"
+    return "[" + named(path) + "] [" + tag + "]"
 
 
 def not_found(path):
-    return " -> File " + path + " not found.."
+    return " -> File " + named(path) + " not found.."
 
 
 def deleting(path):
-    return " -> Deleting file " + path
+    return " -> Deleting file " + named(path)
 
 
 def unhatchable(path):
-    return " -> File " + path + " has a name that can't be hatched.."
+    return " -> File " + named(path) + " has a name that can't be hatched.."
+
+
+def skip(name):
+    """The line a directory scan adds for an entry it hatched."""
+    return "Skip " + named(name)
+
+
+def replaced(lines, old, new):
+    return [new if line == old else line for line in lines]
 
 
 NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
@@ -102,6 +125,11 @@ NEWS_A_DONE = [POST, "AREA NEWS", "END"]
 LONG_PATH = "out/" + "p" * 236
 QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
 QUOTA_SIZES = {"out/A.ZIP": 300, "out/C.ZIP": 800, "out/D.ZIP": 100, "out/E.ZIP": 50}
+
+POSTPROG_BELOW_LOG = run_log(
+    area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
+    area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first " + named("out/a.txt") + " ONE ",
+    area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second " + named("out/b.txt") + " TWO ")
 
 SCENARIOS = [
     # ---- The run, its log and its arguments ----
@@ -126,10 +154,12 @@ SCENARIOS = [
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 3, 0, "NEWS"), cfg="My.Cfg"),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], unchanged=["orvane.cfg"]),
 
-    # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run
+    # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run;
+    # where names fold case MY.CFG is my.cfg
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
-         log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"]),
+         log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
+         on={"win32": dict(log=run_log(cfg="MY.CFG"))}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
          args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
@@ -154,7 +184,7 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "DIRECTORY out/", "SKIP a.txt", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2}, args=["-C", "sub/node.cfg"],
          log=run_log(area("SOFT", 1), scanning("out/"), *hatched("out/b.txt", 2, 0, "SOFT"), cfg="sub/node.cfg"),
-         cfg_out=[POST, "AREA SOFT", "Skip b.txt", "DIRECTORY out/", "SKIP a.txt", "END"],
+         cfg_out=[POST, "AREA SOFT", skip("b.txt"), "DIRECTORY out/", "SKIP a.txt", "END"],
          records=[record("out/b.txt", "SOFT")]),
 
     # ---- The daily guard ----
@@ -196,22 +226,21 @@ SCENARIOS = [
 
     dict(name="long_lines_cut",
          cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "END"],
-         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236]),
+         log=run_log(area("NEWS", 1), " -> File " + named(LONG_PATH[:227])),
          cfg_out=[POST, ";" + "x" * 254, "AREA NEWS", "; " + "y" * 253, "FILE " + LONG_PATH, "END"]),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty
+    # (Windows cannot start a program without a name: "path not found")
     dict(name="postprog_takes_effect_below",
          cfg=["AREA ZERO", "FILE out/z.txt", "END",
               "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "FILE out/a.txt", "END",
               "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "FILE out/b.txt", "END",
               "POSTPROG {hatch} third @FILE"],
          files={"out/z.txt": 1, "out/a.txt": 2, "out/b.txt": 3},
-         log=run_log(area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
-                     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
-                     area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second out/b.txt TWO "),
+         log=POSTPROG_BELOW_LOG, on={"win32": dict(log=replaced(POSTPROG_BELOW_LOG, DOS_ERROR_2, DOS_ERROR_3))},
          cfg_out=["AREA ZERO", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
                   "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "END", "POSTPROG {hatch} third @FILE"],
-         records=["[first] [out/a.txt] [ONE]", "[second] [out/b.txt] [TWO]"]),
+         records=["[first] " + record("out/a.txt", "ONE"), "[second] " + record("out/b.txt", "TWO")]),
 
     # ---- The area processor ----
     dict(name="not_due_area_copied",
@@ -239,17 +268,17 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY", "DIRECTORY out/empty/",
               "DIRECTORY out/none/", "DIRECTORY out/full/ -STAY", "END"],
          files={"out/a.txt": 1, "out/empty/": None, "out/full/c.txt": 3},
-         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
-                     scanning("out/empty/"), scanning("out/none/"), scanning("out/full/"),
+         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning(named("out/empty/")),
+                     scanning("out/empty/"), scanning("out/none/"), scanning(named("out/full/")),
                      *hatched("out/full/c.txt", 3, 0, "SOFT")),
          cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
-                  "Skip c.txt", "DIRECTORY out/full/ -STAY", "END"],
+                  skip("c.txt"), "DIRECTORY out/full/ -STAY", "END"],
          records=[record("out/a.txt", "SOFT"), record("out/full/c.txt", "SOFT")],
          then=[dict(args=["-D"], files={"out/full/d.txt": 4},
-                    log=again(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
-                              scanning("out/full/"), *hatched("out/full/d.txt", 4, 0, "SOFT")),
+                    log=again(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning(named("out/empty/")),
+                              scanning(named("out/full/")), *hatched("out/full/d.txt", 4, 0, "SOFT")),
                     cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
-                             "Skip c.txt", "Skip d.txt", "DIRECTORY out/full/ -STAY", "END"],
+                             skip("c.txt"), skip("d.txt"), "DIRECTORY out/full/ -STAY", "END"],
                     records=[record("out/a.txt", "SOFT"), record("out/full/d.txt", "SOFT")])]),
 
     # none of these lines is a setting, an end or a new section; the line after "end" is outside
@@ -394,11 +423,11 @@ SCENARIOS = [
          order=("out/soft", ["A.ZIP", "B.ZIP"]),
          log=run_log(area("SOFT", 1), scanning("out/soft/"), *hatched("out/soft/{o1}", 10, 0, "SOFT"),
                      *hatched("out/soft/{o2}", 10, 0, "SOFT")),
-         cfg_out=[POST, "AREA SOFT", "Skip {o1}", "Skip {o2}", "DIRECTORY out/soft/", "SKIP README.TXT", "END"],
+         cfg_out=[POST, "AREA SOFT", skip("{o1}"), skip("{o2}"), "DIRECTORY out/soft/", "SKIP README.TXT", "END"],
          records=[record("out/soft/{o1}", "SOFT"), record("out/soft/{o2}", "SOFT")],
          then=[dict(args=["-D"], order=("out/soft", ["A.ZIP", "B.ZIP"]),
                     log=again(area("SOFT", 1), scanning("out/soft/")),
-                    cfg_out=[POST, "AREA SOFT", "Skip {o1}", "Skip {o2}", "SKIP README.TXT", "END"])]),
+                    cfg_out=[POST, "AREA SOFT", skip("{o1}"), skip("{o2}"), "SKIP README.TXT", "END"])]),
 
     # check: on this system a name that begins with a dot is hidden and not listed
     dict(name="directory_names_keep_case",
@@ -406,7 +435,7 @@ SCENARIOS = [
          files={"out/docs/README.TXT": 1, "out/docs/Notes.Txt": 5, "out/docs/sub/inner.txt": 2,
                 "out/docs/.hidden": 3},
          log=run_log(area("DOCS", 1), scanning("out/docs/"), *hatched("out/docs/Notes.Txt", 5, 0, "DOCS")),
-         cfg_out=[POST, "AREA DOCS", "Skip Notes.Txt", "DIRECTORY out/docs/", "SKIP readme.txt",
+         cfg_out=[POST, "AREA DOCS", skip("Notes.Txt"), "DIRECTORY out/docs/", "SKIP readme.txt",
                   "SKIP NOTES.TXT ", "END"],
          records=[record("out/docs/Notes.Txt", "DOCS")]),
 
@@ -414,12 +443,12 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "DIRECTORY out/d/", 'DIRECTORY out/d/ -DESC "again"', "END"],
          files={"out/d/x.zip": 4},
          log=run_log(area("SOFT", 1), scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT"),
-                     scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT")),
-         cfg_out=[POST, "AREA SOFT", "Skip x.zip", "DIRECTORY out/d/", "Skip x.zip", 'DIRECTORY out/d/ -DESC "again"',
+                     scanning(named("out/d/")), *hatched("out/d/x.zip", 4, 0, "SOFT")),
+         cfg_out=[POST, "AREA SOFT", skip("x.zip"), "DIRECTORY out/d/", skip("x.zip"), 'DIRECTORY out/d/ -DESC "again"',
                   "END"],
          records=[record("out/d/x.zip", "SOFT")] * 2,
-         then=[dict(args=["-D"], log=again(area("SOFT", 1), scanning("out/d/"), scanning("out/d/")),
-                    cfg_out=[POST, "AREA SOFT", "Skip x.zip", "Skip x.zip", "END"])]),
+         then=[dict(args=["-D"], log=again(area("SOFT", 1), scanning("out/d/"), scanning(named("out/d/"))),
+                    cfg_out=[POST, "AREA SOFT", skip("x.zip"), skip("x.zip"), "END"])]),
 
     # a SKIP line works only in its own section and never on a FILE line
     dict(name="same_folder_in_two_sections",
@@ -430,8 +459,8 @@ SCENARIOS = [
                      *hatched("out/d/b.zip", 4, 0, "ONE"),
                      area("TWO", 2), scanning("out/d/"), *hatched("out/d/{o1}", 4, 0, "TWO"),
                      *hatched("out/d/{o2}", 4, 0, "TWO")),
-         cfg_out=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", "Skip b.zip", "DIRECTORY out/d/", "SKIP a.zip", "END",
-                  "AREA TWO", "Skip {o1}", "Skip {o2}", "DIRECTORY out/d/", "END"],
+         cfg_out=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", skip("b.zip"), "DIRECTORY out/d/", "SKIP a.zip", "END",
+                  "AREA TWO", skip("{o1}"), skip("{o2}"), "DIRECTORY out/d/", "END"],
          records=[record("out/d/a.zip", "ONE"), record("out/d/b.zip", "ONE"), record("out/d/{o1}", "TWO"),
                   record("out/d/{o2}", "TWO")]),
 
@@ -446,12 +475,12 @@ SCENARIOS = [
          cfg=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK",
               'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
          files={"out/d/p.zip": 8},
-         log=run_log(area("PACK", 1), scanning("out/d/"), hatching("out/d/p.zip", 8, 0),
-                     'Executing {hatch} out/d/p.zip PACK Pack of the week -long "Pack of the week" ',
+         log=run_log(area("PACK", 1), scanning(named("out/d/")), hatching("out/d/p.zip", 8, 0),
+                     "Executing {hatch} " + named("out/d/p.zip PACK Pack of the week") + ' -long "' + named("Pack of the week") + '" ',
                      deleting("out/d/p.zip")),
-         cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", "Skip p.zip",
+         cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", skip("p.zip"),
                   'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
-         records=["[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] [Pack of the week]"],
+         records=[named("[out/d/p.zip] [PACK] [Pack] [of] [the] [week]") + " [-long] " + named("[Pack of the week]")],
          absent=["out/d/p.zip"]),
 
     dict(name="names_that_cannot_be_hatched",
@@ -460,7 +489,7 @@ SCENARIOS = [
          log=run_log(area("ODD", 1), scanning("out/b/"), unhatchable("out/b/my file.zip"),
                      scanning("out/q/"), unhatchable('out/q/q"x.zip'), scanning("out/t/"),
                      unhatchable("out/t/tab\tname.zip"), scanning("out/ok/"), *hatched("out/ok/ok.zip", 4, 0, "ODD")),
-         cfg_out=[POST, "AREA ODD", "Skip ok.zip", "DIRECTORY out/ok/", "END"],
+         cfg_out=[POST, "AREA ODD", skip("ok.zip"), "DIRECTORY out/ok/", "END"],
          records=[record("out/ok/ok.zip", "ODD")]),
 
     # the hatch program erases the configuration, so the next entry's skip lookup cannot open it
@@ -468,10 +497,17 @@ SCENARIOS = [
          cfg=["POSTPROG {hatch} @FILE orvane.cfg", "AREA SOFT", "DIRECTORY out/d/", "END"],
          files={"out/d/a.zip": 1, "out/d/b.zip": 1}, order=("out/d", ["a.zip", "b.zip"]),
          log=[NEW_LOG, START, load(), area("SOFT", 1), scanning("out/d/"), hatching("out/d/{o1}", 1, 0),
-              "Executing {hatch} out/d/{o1} orvane.cfg "],
+              "Executing {hatch} " + named("out/d/") + "{o1} orvane.cfg "],
          console=["Runtime error 002: File not found"], exit=2,
          cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
-         records=["[out/d/{o1}] [orvane.cfg]"]),
+         records=["[" + named("out/d/") + "{o1}] [orvane.cfg]"],
+         skip_on={"win32": "a file open without delete sharing cannot be erased: the hatch program cannot take "
+                           "the configuration away while the run reads it"}),
+
+    # the work file cannot be made: the checked failure's report, and the system's exit code
+    dict(name="work_file_cannot_be_made", cfg=NEWS_A, files={"out/a.txt": 1, "orvane.tmp/": None},
+         log=[NEW_LOG, START], console=["Runtime error 005: File access denied"], exit=5,
+         exists=["orvane.tmp"], on={"win32": dict(exit=1)}),
 
     # ---- The hatch command ----
     dict(name="nodelist_example",
@@ -479,18 +515,20 @@ SCENARIOS = [
               'FILE out/nodelist.zip -DESC "Weekly list" -OPTION "-replace" -DELETE', "END"],
          files={"out/nodelist.zip": 900},
          log=run_log(area("NODELIST", 1), hatching("out/nodelist.zip", 900, 1),
-                     'Executing {hatch} -f out/nodelist.zip -a NODELIST -d Weekly list -long "Weekly list" -replace',
+                     "Executing {hatch} -f " + named("out/nodelist.zip") + " -a NODELIST -d " + named("Weekly list")
+                     + ' -long "' + named("Weekly list") + '" ' + named("-replace"),
                      deleting("out/nodelist.zip")),
          cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1", "END"],
-         records=["[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] [Weekly list] [-replace]"],
+         records=["[-f] " + named("[out/nodelist.zip]") + " [-a] [NODELIST] [-d] " + named("[Weekly] [list]")
+                  + " [-long] " + named("[Weekly list] [-replace]")],
          absent=["out/nodelist.zip"]),
 
     # "true" is on the search path, but the hatch program is not looked for there
     dict(name="hatch_program_missing",
          cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
-         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true out/a.txt ", DOS_ERROR_2,
-                     hatching("out/b.txt", 2, 0), "Executing true out/b.txt ", DOS_ERROR_2),
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true " + named("out/a.txt "), DOS_ERROR_2,
+                     hatching("out/b.txt", 2, 0), "Executing true " + named("out/b.txt "), DOS_ERROR_2),
          cfg_out=["POSTPROG true @FILE", "AREA NEWS", "FILE out/b.txt -STAY", "END"]),
 
     # check: the option cut and the unquoted forms, with the letter case this build keeps
@@ -500,19 +538,19 @@ SCENARIOS = [
               'FILE out/d.txt -DESC "Do -STAY here" -OPTION -a -b', 'FILE out/e.txt -DESC "" -OPTION "-r"', "END"],
          files={"out/a.txt": 1, "out/b.txt": 2, "out/c.txt": 3, "out/d.txt": 4, "out/e.txt": 5},
          log=run_log(area("NEWS", 1),
-                     hatching("out/a.txt", 1, 0), 'Executing {hatch} out/a.txt @FILE NEWS Mixed Case /D="Mixed Case" ',
-                     hatching("out/b.txt", 2, 0), "Executing {hatch} out/b.txt @FILE NEWS @DESC ", deleting("out/b.txt"),
-                     hatching("out/c.txt", 3, 0),
-                     'Executing {hatch} out/c.txt @FILE NEWS Weekly list -DELETE /D="Weekly list -DELETE" ',
-                     deleting("out/c.txt"),
-                     hatching("out/d.txt", 4, 0), 'Executing {hatch} out/d.txt @FILE NEWS Do -STAY here /D="Do -STAY here" -b',
-                     hatching("out/e.txt", 5, 0), "Executing {hatch} out/e.txt @FILE NEWS @DESC -r"),
+                     hatching("out/a.txt", 1, 0), "Executing {hatch} " + named('out/a.txt @FILE NEWS Mixed Case /D="Mixed Case" '),
+                     hatching("out/b.txt", 2, 0), "Executing {hatch} " + named("out/b.txt @FILE NEWS @DESC "),
+                     deleting("out/b.txt"), hatching("out/c.txt", 3, 0),
+                     "Executing {hatch} " + named('out/c.txt @FILE NEWS Weekly list -DELETE /D="Weekly list -DELETE" '),
+                     deleting("out/c.txt"), hatching("out/d.txt", 4, 0),
+                     "Executing {hatch} " + named('out/d.txt @FILE NEWS Do -STAY here /D="Do -STAY here" -b'),
+                     hatching("out/e.txt", 5, 0), "Executing {hatch} " + named("out/e.txt @FILE NEWS @DESC -r")),
          cfg_out=["POSTPROG {hatch} @file @FILE @Area @DESC", 'APPENDDESC /D="@DESC"', "AREA news", "END"],
-         records=["[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D=Mixed Case]",
-                  "[out/b.txt] [@FILE] [NEWS] [@DESC]",
-                  "[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D=Weekly list -DELETE]",
-                  "[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D=Do -STAY here] [-b]",
-                  "[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]"],
+         records=[named("[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D=Mixed Case]"),
+                  named("[out/b.txt] [@FILE] [NEWS] [@DESC]"),
+                  named("[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D=Weekly list -DELETE]"),
+                  named("[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D=Do -STAY here] [-b]"),
+                  named("[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]")],
          absent=["out/b.txt", "out/c.txt"], exists=["out/a.txt", "out/d.txt", "out/e.txt"]),
 
     # check: the size shown is the first match's, and the pattern itself reaches the hatch program
@@ -534,7 +572,7 @@ SCENARIOS = [
          cfg=[POST, "AREA NEWS", "FILE out/sub -DELETE", "FILE out/a.txt", "END"],
          files={"out/sub/inner.txt": 1, "out/a.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/sub", "{size:out/sub}", 0, "NEWS"), deleting("out/sub"),
-                     "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")),
+                     "[err] Can't delete file " + named("out/sub"), *hatched("out/a.txt", 2, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/sub", "NEWS"), record("out/a.txt", "NEWS")],
          exists=["out/sub/inner.txt"]),
 ]

@@ -6,14 +6,23 @@
 //
 // HATCH_DELETE_ARG=n  erase the file named by argument n afterwards, as a hatch program
 //                     that moves the file into its outbound would.
-// HATCH_EXIT=code     end with that exit code (0 when unset).
+// HATCH_EXIT=code     end with that exit code (0 when unset); decimal, or hexadecimal
+//                     after 0x, so that a Windows status such as 0xC0000005 can be given.
+// HATCH_RAW=1         (Windows) also write the command line as the system handed it
+//                     over (GetCommandLineA), as a line "raw <command line>" after the
+//                     arguments: the quotes and blanks that splitting takes away.
 //
-// Kept to <cstdio>, <cstdlib> and <cstring> so that the same file builds for DOS and
-// Windows test runs.
+// Kept to <cstdio>, <cstdlib> and <cstring> (and on Windows the one call that gives the
+// command line) so that the same file builds for DOS and Windows test runs.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -32,6 +41,9 @@ bool Record(int argc, char** argv) {
         std::fputc(']', record);
     }
     std::fputc('\n', record);
+#ifdef _WIN32
+    if (Setting("HATCH_RAW", nullptr) != nullptr) std::fprintf(record, "raw %s\n", GetCommandLineA());
+#endif
     return std::fclose(record) == 0;
 }
 
@@ -50,5 +62,5 @@ int main(int argc, char** argv) {
         return 99;
     }
     DeleteNamedFile(argc, argv);
-    return std::atoi(Setting("HATCH_EXIT", "0"));
+    return static_cast<int>(std::strtoul(Setting("HATCH_EXIT", "0"), nullptr, 0));
 }

@@ -1,0 +1,11 @@
+#include "platform/platform_services.h"
+#include "platform/win32/win32_binding.h"
+#include "run/run_driver.h"
+
+// The binding saves the console window's title before the run's first step; every end
+// of the program, through the binding, puts it back.
+int main() {
+    Win32Binding binding;
+    PlatformServices platform(binding);
+    RunOrvane(platform);
+}

@@ -1,0 +1,56 @@
+// The binding for 32-bit Windows (kernel32 and user32). This header stays free of
+// windows.h, whose macros would rename the logic's own names: system handles are kept
+// as plain values and turned back into HANDLE in the binding's .cc files.
+#pragma once
+
+#include "platform/system_binding.h"
+
+class Win32Binding : public SystemBinding {
+public:
+    // Saves the console window's title, which every end of the program puts back.
+    Win32Binding();
+
+    int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
+    int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
+    int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
+    int32_t TruncateAtPosition(FileHandle handle) override;
+    int32_t SyncToDisk(FileHandle handle) override;
+    int32_t CloseHandle(FileHandle handle) override;
+    int32_t EraseName(const char* name) override;
+    int32_t RenameFile(const char* from, const char* to) override;
+    int32_t ReplaceName(const char* from, const char* to) override;
+    FileHandle ConsoleHandle() override;
+    bool IsDevice(FileHandle handle) override;
+
+    int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override;
+    int32_t FindNext(SearchHandle& search, RawEntry& entry) override;
+    void FindClose(SearchHandle& search) override;
+
+    ClockReading ReadClock() override;
+    int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
+    bool CommandFits(const char* program, const char* tail) override;
+    const char* InterpreterSpecialBytes() override;
+    Text ArgumentAt(int n) override;
+    [[noreturn]] void TerminateProcess(int exitCode) override;
+
+    int32_t LockRun(const char* name) override;
+    bool SameFile(const char* a, const char* b) override;
+
+    const char* Banner() override;
+    bool NamesAreCaseSensitive() override;
+    bool ReplacesInOneStep() override;
+    void SetStatusTitle(const Text& title) override;
+    int FailureExitCode(int32_t status) override;
+
+private:
+    void SaveConsoleTitle();
+    void RestoreConsoleTitle();
+
+    static constexpr int kTitleBufferSize = 1024;
+
+    intptr_t lockHandle_ = 0;     // the open lock file, 0 until LockRun took it
+    intptr_t consoleWindow_ = 0;  // the window whose title was the console's at start
+    bool titleSaved_ = false;
+    char savedTitle_[kTitleBufferSize] = {};
+};

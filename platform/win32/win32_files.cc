@@ -1,0 +1,167 @@
+// The Windows binding's file operations: open, read, write, seek, sync, erase, rename,
+// the run lock and the same-file test.
+
+#include "platform/error_codes.h"
+#include "platform/win32/win32_binding.h"
+#include "platform/win32/win32_common.h"
+
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+HANDLE Handle(FileHandle handle) { return static_cast<HANDLE>(SystemHandle(handle)); }
+
+// Where a file is, independent of the name it was reached by.
+struct FileIdentity {
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+
+bool IdentityOf(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) return false;
+    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
+}
+
+}  // namespace
+
+// Text files are shared for reading and writing, so that the hatch program may open
+// them too, and inheritable, so that it finds them open.
+int32_t Win32Binding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
+    DWORD access = GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    if (mode == OpenMode::ReadWrite) access = GENERIC_READ | GENERIC_WRITE;
+    if (mode == OpenMode::CreateEmpty) {
+        access = GENERIC_WRITE;
+        disposition = CREATE_ALWAYS;
+    }
+    char ansi[kTextCapacity + 1];
+    AnsiName(name, ansi);
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE opened = CreateFileA(ansi, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return LastError();
+    handle = AsFileHandle(opened);
+    return kNoError;
+}
+
+// A pipe whose writer has gone is at its end.
+int32_t Win32Binding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
+    DWORD read = 0;
+    got = 0;
+    if (!ReadFile(Handle(handle), buffer, count, &read, nullptr)) {
+        DWORD error = GetLastError();
+        return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? kNoError : ErrorFrom(error);
+    }
+    got = read;
+    return kNoError;
+}
+
+// A write that stops part way counts as done: the caller sees `written` and calls the
+// shortfall a full disk.
+int32_t Win32Binding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
+    written = 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    while (written < count) {
+        DWORD done = 0;
+        if (!WriteFile(Handle(handle), bytes + written, count - written, &done, nullptr)) {
+            if (written == 0) return LastError();
+            break;
+        }
+        if (done == 0) break;
+        written += done;
+    }
+    return kNoError;
+}
+
+int32_t Win32Binding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
+    LONG high = static_cast<LONG>(offset >> 32);
+    SetLastError(NO_ERROR);
+    DWORD low = SetFilePointer(Handle(handle), static_cast<LONG>(offset & 0xFFFFFFFF), &high,
+                               from == SeekFrom::End ? FILE_END : FILE_BEGIN);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return LastError();
+    position = (static_cast<int64_t>(high) << 32) | low;
+    return kNoError;
+}
+
+int32_t Win32Binding::TruncateAtPosition(FileHandle handle) {
+    return SetEndOfFile(Handle(handle)) ? kNoError : LastError();
+}
+
+// Consoles and pipes have nothing to put on disk.
+int32_t Win32Binding::SyncToDisk(FileHandle handle) {
+    if (GetFileType(Handle(handle)) != FILE_TYPE_DISK) return kNoError;
+    return FlushFileBuffers(Handle(handle)) ? kNoError : LastError();
+}
+
+int32_t Win32Binding::CloseHandle(FileHandle handle) {
+    return ::CloseHandle(Handle(handle)) ? kNoError : LastError();
+}
+
+int32_t Win32Binding::EraseName(const char* name) {
+    char ansi[kTextCapacity + 1];
+    AnsiName(name, ansi);
+    return DeleteFileA(ansi) ? kNoError : LastError();
+}
+
+// MoveFileA never replaces: an existing `to` fails with ERROR_ALREADY_EXISTS, which is
+// the shared "access denied".
+int32_t Win32Binding::RenameFile(const char* from, const char* to) {
+    return MoveFileA(from, to) ? kNoError : LastError();
+}
+
+// Without MOVEFILE_COPY_ALLOWED a move to another volume fails with
+// ERROR_NOT_SAME_DEVICE, which hands the shared layer its copy-beside path.
+int32_t Win32Binding::ReplaceName(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? kNoError : LastError();
+}
+
+// Share mode 0 keeps every other open out while the handle lives, and the system
+// closes it however the process ends. Not inherited: a hatch program that outlives
+// the run must not hold the lock.
+int32_t Win32Binding::LockRun(const char* name) {
+    char ansi[kTextCapacity + 1];
+    AnsiName(name, ansi);
+    HANDLE lock = CreateFileA(ansi, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (lock == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_SHARING_VIOLATION ? kRunInProgress : ErrorFrom(error);
+    }
+    lockHandle_ = reinterpret_cast<intptr_t>(lock);
+    return kNoError;
+}
+
+// The lock file cannot be opened again while the run holds it: a name that meets a
+// sharing violation is compared through the handle the run holds.
+bool Win32Binding::SameFile(const char* a, const char* b) {
+    const char* names[2] = {a, b};
+    FileIdentity identities[2];
+    for (int i = 0; i < 2; ++i) {
+        char ansi[kTextCapacity + 1];
+        AnsiName(names[i], ansi);
+        HANDLE file = CreateFileA(ansi, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            HANDLE lock = reinterpret_cast<HANDLE>(lockHandle_);
+            if (GetLastError() != ERROR_SHARING_VIOLATION || lock == nullptr) return false;
+            if (!IdentityOf(lock, identities[i])) return false;
+            continue;
+        }
+        bool known = IdentityOf(file, identities[i]);
+        ::CloseHandle(file);
+        if (!known) return false;
+    }
+    return identities[0].volume == identities[1].volume && identities[0].indexHigh == identities[1].indexHigh &&
+           identities[0].indexLow == identities[1].indexLow;
+}
+
+FileHandle Win32Binding::ConsoleHandle() { return AsFileHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+// Only a disk file may keep a line in its buffer; a log line to a console or a pipe
+// must be out when the call returns.
+bool Win32Binding::IsDevice(FileHandle handle) { return GetFileType(Handle(handle)) != FILE_TYPE_DISK; }

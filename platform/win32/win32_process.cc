@@ -1,0 +1,151 @@
+// The Windows binding's clock, program start, command line, console title, end of run
+// and system facts.
+
+#include "platform/command_words.h"
+#include "platform/error_codes.h"
+#include "platform/win32/win32_binding.h"
+#include "platform/win32/win32_common.h"
+
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+// cmd.exe, which starts a .bat or .cmd hatch program, parses its command line once
+// more: & and | start commands of their own, % expands variables, ^ escapes, < and >
+// redirect, and ; , = split words as a blank does.
+constexpr char kCmdSpecialBytes[] = "&|<>^%;,=";
+
+int Length(const char* zeroTerminated) {
+    int length = 0;
+    while (zeroTerminated[length] != 0) ++length;
+    return length;
+}
+
+// A double quote, the program, a double quote, one blank and the tail, which may be
+// empty: the child always finds the blank.
+int BuildCommandLine(const char* program, const char* tail, char* line) {
+    int at = 0;
+    line[at++] = '"';
+    for (int i = 0; program[i] != 0; ++i) line[at++] = program[i];
+    line[at++] = '"';
+    line[at++] = ' ';
+    for (int i = 0; tail[i] != 0; ++i) line[at++] = tail[i];
+    line[at] = 0;
+    return at;
+}
+
+}  // namespace
+
+Win32Binding::Win32Binding() { SaveConsoleTitle(); }
+
+ClockReading Win32Binding::ReadClock() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    ClockReading reading;
+    reading.Year = now.wYear;
+    reading.Month = now.wMonth;
+    reading.Day = now.wDay;
+    reading.DayOfWeek = now.wDayOfWeek;
+    reading.Hour = now.wHour;
+    reading.Minute = now.wMinute;
+    reading.Second = now.wSecond;
+    reading.Hundredths = static_cast<uint16_t>(now.wMilliseconds / 10);
+    return reading;
+}
+
+// The program name goes to CreateProcessA as the application name, so no search path
+// is applied and no extension added; a .bat or .cmd runs through cmd.exe. The child
+// inherits the open files, the environment and the current directory.
+int32_t Win32Binding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
+    char commandLine[2 * kTextCapacity + 8];
+    BuildCommandLine(program, tail, commandLine);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessA(program, commandLine, nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                        &startup, &child)) {
+        return LastError();
+    }
+    ::CloseHandle(child.hThread);
+    // A child that cannot be waited for (Wine starting a program of the host) has an
+    // unknown outcome: it counts as not started, so nothing is erased on its account.
+    int32_t result = kNoError;
+    DWORD code = 0;
+    if (WaitForSingleObject(child.hProcess, INFINITE) != WAIT_OBJECT_0) result = LastError();
+    if (result == kNoError && !GetExitCodeProcess(child.hProcess, &code)) result = LastError();
+    ::CloseHandle(child.hProcess);
+    outcome.EndedBySignal = false;
+    outcome.Code = code;  // an NTSTATUS such as C0000005h stays unsigned
+    return result;
+}
+
+bool Win32Binding::CommandFits(const char* program, const char* tail) {
+    return Length(program) <= kTextCapacity && Length(tail) <= kTextCapacity;
+}
+
+const char* Win32Binding::InterpreterSpecialBytes() { return kCmdSpecialBytes; }
+
+// Position 0 is the program's own name, the first word of the command line.
+Text Win32Binding::ArgumentAt(int n) {
+    if (n < 0) return Text();
+    const char* at = GetCommandLineA();
+    Text word;
+    for (int i = 0; i <= n; ++i) {
+        if (!NextCommandWord(at, word)) return Text();
+    }
+    return word;
+}
+
+void Win32Binding::TerminateProcess(int exitCode) {
+    RestoreConsoleTitle();
+    ExitProcess(static_cast<UINT>(exitCode));
+}
+
+// The console title
+
+// The window is found by the console's title and its own title saved; every status
+// line then sets that window's title, and the end of the program puts it back. Without
+// a console, or with no window of that title, the calls change nothing visible.
+void Win32Binding::SaveConsoleTitle() {
+    char buffer[kTitleBufferSize] = {};
+    // Without a console there is no title to look for (an empty one would find any
+    // window without a title).
+    HWND window = GetConsoleTitleA(buffer, kTitleBufferSize) != 0 ? FindWindowA(nullptr, buffer) : nullptr;
+    consoleWindow_ = reinterpret_cast<intptr_t>(window);
+    buffer[0] = 0;
+    GetWindowTextA(window, buffer, kTitleBufferSize);
+    for (int i = 0; i < kTitleBufferSize; ++i) savedTitle_[i] = buffer[i];
+    savedTitle_[kTitleBufferSize - 1] = 0;
+    titleSaved_ = true;
+}
+
+void Win32Binding::SetStatusTitle(const Text& title) {
+    char zeroTerminated[kTextCapacity + 1];
+    CopyToZ(title, zeroTerminated);
+    SetWindowTextA(reinterpret_cast<HWND>(consoleWindow_), zeroTerminated);
+}
+
+// Once only, whichever way the program ends.
+void Win32Binding::RestoreConsoleTitle() {
+    if (!titleSaved_) return;
+    titleSaved_ = false;
+    SetWindowTextA(reinterpret_cast<HWND>(consoleWindow_), savedTitle_);
+}
+
+// System facts
+
+const char* Win32Binding::Banner() { return "Orvane {v4.0.Win.Alpha}"; }
+
+bool Win32Binding::NamesAreCaseSensitive() { return false; }
+
+bool Win32Binding::ReplacesInOneStep() { return true; }
+
+// The report names the failure; the exit code only says that the run failed.
+int Win32Binding::FailureExitCode(int32_t status) {
+    (void)status;
+    return 1;
+}

@@ -1,17 +1,19 @@
 // Watches the title of the console window while a program runs in that console.
 //
-//   title_watch.exe --watch PROGRAM [ARGUMENTS...]
+//   title_watch.exe --watch [--hold FILE] PROGRAM [ARGUMENTS...]
 //       gives itself a console of its own titled "Orvane title watch", finds the console's
 //       window as orvane-win32 does (FindWindowA by the console's title), starts PROGRAM in
 //       that console and polls the window's title (GetWindowTextA) until PROGRAM ends.
+//       --hold keeps FILE open meanwhile, shared for reading and writing but not for
+//       deleting, as an editor or a backup program may: it cannot be replaced then.
 //       Lines written to the file named by TITLE_RECORD:
 //         before TITLE    the window's title before the start
 //         during TITLE    each title seen while PROGRAM ran, once per change
 //         after TITLE     the title once PROGRAM has ended
 //         exit CODE       PROGRAM's exit code
 //   title_watch.exe [anything else]
-//       as a hatch program: appends "hatch TITLE", the window's title at that moment, and
-//       stays 300 ms, so that the watcher sees that title too.
+//       as a hatch program: appends "hatch TITLE", the title of its console's window at
+//       that moment, and stays 300 ms, so that the watcher sees that title too.
 //
 // A console window whose title follows the console's exists under Wine with a display
 // (xvfb-run) in a console made by AllocConsole.
@@ -47,15 +49,24 @@ void WindowTitle(HWND window, char* title) {
     if (window != nullptr) GetWindowTextA(window, title, kTitleSize);
 }
 
+// The window's title is the status title now, so the console's own title no longer
+// finds it: the console's window is asked for instead.
 int Hatch() {
     char title[kTitleSize];
-    WindowTitle(ConsoleWindowByTitle(), title);
+    WindowTitle(GetConsoleWindow(), title);
     if (!Append("hatch", title)) return 99;
     Sleep(300);
     return 0;
 }
 
 int Watch(int argc, char** argv) {
+    int first = 2;
+    if (argc >= 5 && strcmp(argv[2], "--hold") == 0) {
+        HANDLE held = CreateFileA(argv[3], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held == INVALID_HANDLE_VALUE) return 93;
+        first = 4;
+    }
     FreeConsole();
     if (!AllocConsole() || !SetConsoleTitleA(kWatchTitle)) return 90;
     HWND window = ConsoleWindowByTitle();
@@ -64,8 +75,8 @@ int Watch(int argc, char** argv) {
         return 91;
     }
     static char commandLine[32768];
-    snprintf(commandLine, sizeof commandLine, "\"%s\"", argv[2]);
-    for (int i = 3; i < argc; ++i) {
+    snprintf(commandLine, sizeof commandLine, "\"%s\"", argv[first]);
+    for (int i = first + 1; i < argc; ++i) {
         strncat(commandLine, " ", sizeof commandLine - strlen(commandLine) - 1);
         strncat(commandLine, argv[i], sizeof commandLine - strlen(commandLine) - 1);
     }
@@ -76,7 +87,7 @@ int Watch(int argc, char** argv) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child = {};
-    if (!CreateProcessA(argv[2], commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
+    if (!CreateProcessA(argv[first], commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
         Append("error", "the program could not be started");
         return 92;
     }

@@ -155,6 +155,8 @@ def lay_out(folder, run, fill, today):
             f.write(b"x" * content if isinstance(content, int) else content.encode("latin-1"))
     for path, target in fill(run.get("links", {})).items():
         os.symlink(target, os.path.join(folder, path))
+    for path in fill(run.get("read_only", [])):
+        os.chmod(os.path.join(folder, path), 0o444)
     if "flag" in run:
         flag = os.path.join(folder, "EVERYDAY.FLG")
         if run.get("flag_folder"):
@@ -280,7 +282,7 @@ class Node:
                 f.write(configuration_bytes(fill(self.scenario["cfg"])))
         # Sizes and listing orders are taken from the folder as the run will find it.
         fill = self.filler(run)
-        return fill({key: value for key, value in run.items() if key not in ("files", "links")})
+        return fill({key: value for key, value in run.items() if key not in ("files", "links", "read_only")})
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -389,7 +391,7 @@ class Node:
         return problems
 
 
-RUN_KEYS = ("args", "env", "files", "links", "flag", "flag_folder", "order", "exit", "log", "console",
+RUN_KEYS = ("args", "env", "files", "links", "read_only", "flag", "flag_folder", "order", "exit", "log", "console",
             "cfg_out", "records", "exists", "absent", "unchanged", "flag_after")
 
 

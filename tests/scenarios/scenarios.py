@@ -7,6 +7,7 @@ A scenario is a dict:
   cfg_file    where the configuration lies (default "orvane.cfg")
   files       path -> size in bytes (filled with "x"), text, or None for a folder
   links       path -> target of a symbolic link
+  read_only   paths made read-only (no write permission)
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
   env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT for the hatch program)
@@ -46,6 +47,7 @@ NO_CONFIG = "Can't open configuration file.."
 FLAG_ERROR = "Error rewriting work flag!.."
 DOS_ERROR_2 = "[err] DOS error #2"
 DOS_ERROR_3 = "[err] DOS error #3"
+HATCH_EXIT_3 = "[err] Hatch program ended with exit code 3"
 BAD_DATE = "Ошибка в записи даты..".encode("cp866").decode("latin-1")
 NO_LOG_FILE = " ! I can't make log file!!!.."
 
@@ -172,6 +174,10 @@ SCENARIOS = [
 
     dict(name="c_in_second_place", cfg_file="y.cfg", cfg=[POST], args=["one", "-C", "y.cfg"],
          log=run_log(cfg="y.cfg")),
+
+    # one argument for the program however its system hands arguments over (Windows: quoted)
+    dict(name="quoted_config_name_with_blank", cfg_file="my node.cfg", cfg=[POST], args=["-C", "my node.cfg"],
+         log=run_log(cfg="my node.cfg")),
 
     dict(name="c_alone_names_nothing", cfg=[POST], args=["-C"],
          log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
@@ -439,6 +445,14 @@ SCENARIOS = [
                   "SKIP NOTES.TXT ", "END"],
          records=[record("out/docs/Notes.Txt", "DOCS")]),
 
+    # a plain-file search passes over hidden entries and folders, never over read-only files
+    dict(name="mask_zero_lists_read_only_not_hidden",
+         cfg=[POST, "AREA SOFT", "DIRECTORY out/m/", "END"],
+         files={"out/m/.hidden": 1, "out/m/ro.zip": 2, "out/m/sub/x.zip": 3}, read_only=["out/m/ro.zip"],
+         log=run_log(area("SOFT", 1), scanning("out/m/"), *hatched("out/m/ro.zip", 2, 0, "SOFT")),
+         cfg_out=[POST, "AREA SOFT", skip("ro.zip"), "DIRECTORY out/m/", "END"],
+         records=[record("out/m/ro.zip", "SOFT")]),
+
     dict(name="two_directory_lines_one_folder",
          cfg=[POST, "AREA SOFT", "DIRECTORY out/d/", 'DIRECTORY out/d/ -DESC "again"', "END"],
          files={"out/d/x.zip": 4},
@@ -575,4 +589,41 @@ SCENARIOS = [
                      "[err] Can't delete file " + named("out/sub"), *hatched("out/a.txt", 2, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/sub", "NEWS"), record("out/a.txt", "NEWS")],
          exists=["out/sub/inner.txt"]),
+
+    # ---- What only the Windows build shows ----
+    # the command line is a quoted program name, a blank and the tail, the blank there
+    # also when the tail is empty
+    dict(name="hatch_command_line_as_given", env={"HATCH_RAW": "1"},
+         cfg=["POSTPROG {hatch}", "AREA NEWS", "FILE out/a.txt", "END", POST, "AREA MORE", "FILE out/b.txt", "END"],
+         files={"out/a.txt": 1, "out/b.txt": 2},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing {hatch} ",
+                     area("MORE", 2), *hatched("out/b.txt", 2, 0, "MORE")),
+         cfg_out=["POSTPROG {hatch}", "AREA NEWS", "END", POST, "AREA MORE", "END"],
+         records=["", 'raw "{hatch}" ', record("out/b.txt", "MORE"), 'raw "{hatch}" ' + named("out/b.txt") + " MORE "],
+         skip_on={"posix": "a program is started with its arguments, not with a command line"}),
+
+    # a batch file runs through the system's command interpreter, which gives its exit
+    # code back; a path that the interpreter would read as its own syntax is never passed
+    dict(name="batch_file_as_hatch_program",
+         cfg=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/p,q.txt",
+              "DIRECTORY out/in/", "END"],
+         files={"hatch.bat": '@echo off\r\necho [%1] [%2]>>"%HATCH_RECORD%"\r\nexit /b 3\r\n',
+                "out/a.txt": 1, "out/p,q.txt": 2, "out/in/a&b.zip": 3, "out/in/c%OS%.zip": 4, "out/in/d^e.zip": 5,
+                "out/in/f;g=h.zip": 6, "out/in/ok.zip": 7},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing hatch.bat " + named("out/a.txt") + " NEWS ",
+                     HATCH_EXIT_3, unhatchable("out/p,q.txt"), scanning("out/in/"),
+                     unhatchable("out/in/a&b.zip"), unhatchable("out/in/c%OS%.zip"), unhatchable("out/in/d^e.zip"),
+                     unhatchable("out/in/f;g=h.zip"), hatching("out/in/ok.zip", 7, 0),
+                     "Executing hatch.bat " + named("out/in/ok.zip") + " NEWS ", HATCH_EXIT_3),
+         cfg_out=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/p,q.txt", skip("ok.zip"), "DIRECTORY out/in/",
+                  "END"],
+         records=[record("out/a.txt", "NEWS"), record("out/in/ok.zip", "NEWS")], exists=["out/a.txt"],
+         skip_on={"posix": "programs start there without a command interpreter"}),
+
+    # Windows gives a program that ended on an exception the exception's status as its code
+    dict(name="exit_code_of_an_exception", env={"HATCH_EXIT": "0xC0000005"}, cfg=NEWS_A, files={"out/a.txt": 1},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"),
+                     "[err] Hatch program ended with exit code 3221225477"),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
+         skip_on={"posix": "an exit code has 8 bits there"}),
 ]

@@ -88,6 +88,41 @@ TEST(StatusTitleTest, MapsCp866ToWindows1251) {
     EXPECT_EQ(0, MapTitleText(Text()).length);
 }
 
+// The mapping's table row by row, a later row overriding an earlier one for the same
+// byte; a byte no row names stays as it is.
+TEST(StatusTitleTest, EveryByteMapsAsTheTableSays) {
+    struct Row {
+        int from, to;
+        int shift;  // the result is c + shift, or
+        int fixed;  // this byte where shift is 0
+    };
+    const Row rows[] = {
+        {0x80, 0xAF, 0x40, 0},    // capital letters and small letters to п
+        {0xE0, 0xEF, 0x10, 0},    // small letters р to я
+        {0xF0, 0xF0, 0, 0xA8},    // Ё
+        {0xF1, 0xF1, 0, 0xB8},    // ё
+        {0xFE, 0xFE, 0, 0x20},    // small filled square
+        {0xB0, 0xDF, 0, 0x20},    // shading, box drawing and blocks
+        {0xC4, 0xC4, 0, 0x2D},    // single horizontal line
+        {0xB3, 0xB4, 0, 0x7C},    // single vertical line, and with a branch to the left
+        {0xC3, 0xC3, 0, 0x7C},    // single vertical line with a branch to the right
+    };
+    Text all;
+    for (int c = 0; c < 256; ++c) {
+        int expected = c;
+        for (const Row& row : rows) {
+            if (c >= row.from && c <= row.to) expected = row.shift != 0 ? c + row.shift : row.fixed;
+        }
+        EXPECT_EQ(expected, MapTitleChar(static_cast<uint8_t>(c))) << std::hex << c;
+        if (c > 0 && c <= kTextCapacity) AppendByte(all, static_cast<char>(c));
+    }
+    Text mapped = MapTitleText(all);
+    ASSERT_EQ(all.length, mapped.length);
+    for (int i = 0; i < all.length; ++i) {
+        EXPECT_EQ(MapTitleChar(static_cast<uint8_t>(all[i])), static_cast<uint8_t>(mapped[i])) << i;
+    }
+}
+
 class DailyGuardTest : public RunFixture {
 protected:
     void FlagDated(int year, int month, int day) {

@@ -2,10 +2,15 @@
 # Installs what building and testing need on a fresh Debian 12 machine; a machine that
 # has it all is left alone.
 set -euo pipefail
-packages=(g++ make binutils cmake libgtest-dev python3 g++-mingw-w64-i686-win32)
+# man-db and groff-base render the manual page, systemd verifies the scheduler units,
+# dpkg-dev and file let cpack make the Debian package with its dependencies.
+packages=(g++ make binutils cmake libgtest-dev python3 g++-mingw-w64-i686-win32
+          man-db groff-base systemd dpkg-dev file)
 missing=()
 for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    # A package whose triggers are still to run is installed all the same.
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -Eq "install ok (installed|triggers-)" ||
+        missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"

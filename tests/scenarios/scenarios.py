@@ -17,10 +17,14 @@ Expectations:
   exit        exit code (default 0)
   log         the lines the run adds to hatch.log, without their time stamps
   console     console lines that are not log lines (default none)
+  stdout      instead of log and console lines: the lines standard output must hold,
+              each ended by LF (the native program's answers to --help and --version)
   cfg_out     the configuration afterwards: lines (CR LF each), "unchanged" (default), "absent"
   records     lines of the hatch program's record file written by this run (default none)
   exists, absent   paths afterwards ("orvane.tmp" must be gone unless listed in exists)
   unchanged   paths whose content must not change
+  untouched   True: every entry of the folder keeps its bytes, mode and modification time,
+              and no entry comes or goes
   flag_after  "today" (default after a full run), "unchanged" (default otherwise), "absent"
   when        {"monday" | "sunday" | "first_of_month" | "jan1": {keys that replace the
               ones above on such a day}}
@@ -93,6 +97,24 @@ def unhatchable(path):
     return " -> File " + path + " has a name that can't be hatched.."
 
 
+USAGE = [
+    "Usage: orvane [-D] [-C configuration]",
+    "       orvane --help | -h | -? | --version",
+    "Hatches the files that are due today into their file-echo areas, as the",
+    "configuration says, and rewrites the configuration for the next run.",
+    "",
+    "  -D                first argument only: run even if a full run was already",
+    "                    made today",
+    "  -C configuration  first or second argument: read this configuration",
+    "                    instead of orvane.cfg",
+    "  -h, --help, -?    show this help and end",
+    "  --version         show the version and end",
+    "",
+    "Reads and rewrites the configuration (through orvane.tmp), appends to",
+    "hatch.log and rewrites EVERYDAY.FLG, all in the current folder.",
+    "Manual: man orvane",
+]
+
 NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
 NEWS_A_DONE = [POST, "AREA NEWS", "END"]
 
@@ -153,6 +175,18 @@ SCENARIOS = [
          log=run_log(area("SOFT", 1), scanning("out/"), *hatched("out/b.txt", 2, 0, "SOFT"), cfg="sub/node.cfg"),
          cfg_out=[POST, "AREA SOFT", "Skip b.txt", "DIRECTORY out/", "SKIP a.txt", "END"],
          records=[record("out/b.txt", "SOFT")]),
+
+    # ---- The native program's answers about itself: a node where a run would hatch,
+    # left exactly as it was ----
+    *(dict(name="asks_" + label, cfg=NEWS_A, files={"out/a.txt": 1, "hatch.log": "an earlier run\r\n"},
+           flag="yesterday", args=[question], log=[], stdout=answer, untouched=True)
+      for label, question, answer in [("help", "--help", USAGE), ("h", "-h", USAGE), ("question_mark", "-?", USAGE),
+                                      ("help_upper_case", "-H", USAGE), ("version", "--version", ["{banner}"]),
+                                      ("version_mixed_case", "--Version", ["{banner}"])]),
+
+    dict(name="help_in_second_place_is_no_question", cfg=NEWS_A, files={"out/a.txt": 1}, args=["-D", "-h"],
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
 
     # ---- The daily guard ----
     dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",

@@ -50,7 +50,8 @@ std::vector<std::string> SplitTail(const char* tail) {
 
 }  // namespace
 
-PosixBinding::PosixBinding(int argc, char** argv) : argc_(argc), argv_(argv) {}
+PosixBinding::PosixBinding(int argc, char** argv)
+    : argc_(argc), argv_(argv), consoleTakesUtf8_(IsUtf8Terminal(STDOUT_FILENO)) {}
 
 ClockReading PosixBinding::ReadClock() {
     struct timespec now;

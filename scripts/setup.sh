@@ -2,10 +2,10 @@
 # Installs what building and testing need on a fresh Debian 12 machine; a machine that
 # has it all is left alone.
 set -euo pipefail
-# man-db and groff-base render the manual page, systemd verifies the scheduler units,
-# dpkg-dev and file let cpack make the Debian package with its dependencies.
+# man-db and groff-base render the manual page, systemd and logrotate try the scheduler
+# examples, dpkg-dev and file let cpack make the Debian package with its dependencies.
 packages=(g++ make binutils cmake libgtest-dev python3 g++-mingw-w64-i686-win32
-          man-db groff-base systemd dpkg-dev file)
+          man-db groff-base systemd logrotate dpkg-dev file)
 missing=()
 for package in "${packages[@]}"; do
     # A package whose triggers are still to run is installed all the same.

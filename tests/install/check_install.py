@@ -5,9 +5,11 @@
            runs the installed program on the installed example configuration
   manual   renders the manual page with man, which must give no warning
   units    systemd-analyze verify on the installed service and timer
+  rotate   logrotate with the installed snippet on a node's hatch.log, after which
+           the program makes a new log
   package  builds the .deb with cpack and checks its files and control fields
 
-Usage: check_install.py {tree|manual|units|package} --build DIR --source DIR
+Usage: check_install.py {tree|manual|units|rotate|package} --build DIR --source DIR
 Exit code 77 (a skipped test) only where systemd-analyze cannot verify any unit here.
 """
 
@@ -198,6 +200,37 @@ def units(options):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
+def rotate(options):
+    """The snippet names the node's folder of the examples; here it is a scratch node."""
+    top = tempfile.mkdtemp(prefix="orvane-rotate-")
+    try:
+        prefix, node = os.path.join(top, "prefix"), os.path.join(top, "node")
+        install(options.build, prefix)
+        os.makedirs(node)
+        with open(os.path.join(node, "hatch.log"), "wb") as f:
+            f.write(b" 21.12.26 10:50:18 End..\r\n\r\n")
+        snippet = read(os.path.join(prefix, EXAMPLES, "orvane.logrotate")).decode()
+        if "/var/spool/orvane/hatch.log {" not in snippet:
+            return ["orvane.logrotate does not rotate /var/spool/orvane/hatch.log"]
+        config = os.path.join(top, "orvane.logrotate")
+        with open(config, "w") as f:
+            f.write(snippet.replace("/var/spool/orvane/", node + "/"))
+        os.chmod(config, 0o644)
+        code, out, err = run(["logrotate", "--force", "--verbose", "--state", os.path.join(top, "state"), config])
+        problems = []
+        if code != 0 or "error" in (out + err).lower():
+            problems.append(f"logrotate ended with {code} and said:\n{out}{err}")
+        if sorted(os.listdir(node)) != ["hatch.log.1"]:
+            problems.append(f"after the rotation the node holds {sorted(os.listdir(node))}, expected hatch.log.1")
+        run([os.path.join(prefix, "bin/orvane"), "-D"], cwd=node)
+        log = read(os.path.join(node, "hatch.log")) if os.path.exists(os.path.join(node, "hatch.log")) else b""
+        if b" * Made new log file\r\n" not in log:
+            problems.append("the next run did not make a new hatch.log")
+        return problems
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+
+
 def owning_package(library):
     """The Debian package that holds a library the program links, by any of its names
     (usrmerge makes /lib and /usr/lib one folder)."""
@@ -265,7 +298,7 @@ def package(options):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("check", choices=["tree", "manual", "units", "package"])
+    parser.add_argument("check", choices=["tree", "manual", "units", "rotate", "package"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
     options = parser.parse_args()

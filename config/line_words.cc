@@ -147,7 +147,7 @@ Text ZeroPad(const Text& text, int width) {
 
 void ReplaceMacro(const Text& value, const Text& macro, Text& target) {
     if (macro.IsEmpty()) return;
-    int at = FindText(UpperText(target), macro);
+    int at = FindInText(UpperText(target), macro);
     if (at < 0) return;
     EraseBytes(target, at, macro.length);
     InsertText(target, at, value);

@@ -23,7 +23,7 @@ void ReplaceConfiguration(RunState& run) {
     platform.CheckIoStatus();
     platform.CloseFileChecked(run.WorkFile);
     platform.CloseFileChecked(run.ConfigFile);
-    platform.ReplaceFile(run.WorkFile, run.Config.ConfigFileName);
+    platform.ReplaceTarget(run.WorkFile, run.Config.ConfigFileName);
     platform.CheckIoStatus();
 }
 

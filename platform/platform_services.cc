@@ -1,5 +1,7 @@
 #include "platform/platform_services.h"
 
+#include "platform/failure_texts.h"
+
 PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding) {
     console_.bound = true;
     console_.state = FileState::Writing;
@@ -36,14 +38,50 @@ void PlatformServices::RunProgram(const Text& program, const Text& tail) {
     char tailZ[kTextCapacity + 1];
     CopyToZ(program, programZ);
     CopyToZ(tail, tailZ);
-    lastSystemError_ = binding_.RunProgram(programZ, tailZ);
+    lastOutcome_ = ProgramOutcome();
+    lastSystemError_ = binding_.RunProgram(programZ, tailZ, lastOutcome_);
+}
+
+bool PlatformServices::CommandFits(const Text& program, const Text& tail) {
+    char programZ[kTextCapacity + 1];
+    char tailZ[kTextCapacity + 1];
+    CopyToZ(program, programZ);
+    CopyToZ(tail, tailZ);
+    return binding_.CommandFits(programZ, tailZ);
+}
+
+Text PlatformServices::InterpreterSpecialBytes() { return binding_.InterpreterSpecialBytes(); }
+
+int32_t PlatformServices::LockRun(const Text& name) {
+    char nameZ[kTextCapacity + 1];
+    CopyToZ(name, nameZ);
+    return binding_.LockRun(nameZ);
+}
+
+bool PlatformServices::SameFile(const Text& a, const Text& b) {
+    char aZ[kTextCapacity + 1];
+    char bZ[kTextCapacity + 1];
+    CopyToZ(a, aZ);
+    CopyToZ(b, bZ);
+    return binding_.SameFile(aZ, bZ);
 }
 
 void PlatformServices::CheckIoStatus() {
     if (ioStatus_ == kNoError) return;
-    int32_t status = ioStatus_;
+    EndWithReport(ioStatus_, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+}
+
+// The report goes straight to the console: the status that ends the run would keep
+// ConsoleWriteLine from writing it.
+void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
     CloseAllOpenFiles();
-    binding_.TerminateProcess(binding_.ReportCheckedFailure(status));
+    Text report = binding_.ReportsCodeLocation()
+                      ? CodeLocationReport(status, binding_.CodeSegment(), static_cast<uint16_t>(location))
+                      : NamedFailureReport(status);
+    uint32_t written = 0;
+    binding_.WriteBytes(console_.handle, report.bytes, report.length, written);
+    binding_.TerminateProcess(binding_.FailureExitCode(status));
+    __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
 
 Text PlatformServices::ReadLineChecked(TextFile& file) {

@@ -36,15 +36,6 @@ struct TextFile {
     uint8_t position = 0;  // next byte to read
 };
 
-enum : uint16_t {
-    kAttrReadOnly = 1,
-    kAttrHidden = 2,
-    kAttrSystem = 4,
-    kAttrVolumeLabel = 8,
-    kAttrDirectory = 16,
-    kAttrArchive = 32,
-};
-
 // The two masks the logic searches with: a named file of any kind, or plain files only.
 constexpr uint16_t kMaskEveryEntry = 63;
 constexpr uint16_t kMaskPlainFiles = 0;
@@ -88,6 +79,11 @@ public:
     // Child program: no search path, no shell; waits until it ends.
     void SwapInterruptVectors();
     void RunProgram(const Text& program, const Text& tail);
+    // How the last program that RunProgram started ended.
+    const ProgramOutcome& LastOutcome() const { return lastOutcome_; }
+    bool CommandFits(const Text& program, const Text& tail);
+    // The bytes a path must not hold to go into a command on this system.
+    Text InterpreterSpecialBytes();
 
     // Text files.
     void BindFile(TextFile& file, const Text& name);
@@ -103,12 +99,13 @@ public:
     void EraseFile(TextFile& file);
     void RenameFile(TextFile& file, const Text& newName);
     // Puts the closed file in place of `target` so that at every moment a file of that
-    // name exists whole, old or new (see ReplaceFile in platform_services.cc).
-    void ReplaceFile(TextFile& file, const Text& target);
+    // name exists whole, old or new (see ReplaceTarget in file_replacement.cc).
+    void ReplaceTarget(TextFile& file, const Text& target);
     int32_t TakeIoStatus();
 
     // Checked use: a nonzero status after the operation ends the run.
-    void CheckIoStatus();
+    // The report names the caller's code location where the system's report does.
+    __attribute__((noinline)) void CheckIoStatus();
     Text ReadLineChecked(TextFile& file);
     bool AtEndOfFileChecked(TextFile& file);
     void WriteLineChecked(TextFile& file, const Text& text);
@@ -118,6 +115,10 @@ public:
     Text ArgumentAt(int n);
     void ConsoleWriteLine(const Text& text);
     [[noreturn]] void TerminateProgram(int exitCode);
+
+    // One run at a time: see SystemBinding::LockRun.
+    int32_t LockRun(const Text& name);
+    bool SameFile(const Text& a, const Text& b);
 
     // System facts the logic needs.
     Text Banner();
@@ -136,6 +137,7 @@ private:
     bool Remember(TextFile& file);  // false when every slot is taken
     void Forget(TextFile& file);
     void CloseAllOpenFiles();
+    [[noreturn]] void EndWithReport(int32_t status, uintptr_t location);
     bool NextMatchingEntry(DirEntry& entry, int32_t result, RawEntry& raw);
     void EndSearch(DirEntry& entry);
     // copyName must hold kTextCapacity + 11 bytes.
@@ -146,6 +148,7 @@ private:
     SystemBinding& binding_;
     int32_t ioStatus_ = 0;
     int32_t lastSystemError_ = 0;
+    ProgramOutcome lastOutcome_;
     TextFile console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
 };

@@ -2,10 +2,23 @@
 # Installs what building and testing need on a fresh Debian 12 machine; a machine that
 # has it all is left alone.
 set -euo pipefail
-# man-db and groff-base render the manual page, systemd and logrotate try the scheduler
-# examples, dpkg-dev and file let cpack make the Debian package with its dependencies.
-packages=(g++ make binutils cmake libgtest-dev python3 g++-mingw-w64-i686-win32
-          man-db groff-base systemd logrotate dpkg-dev file)
+packages=(
+    g++ make binutils cmake libgtest-dev python3   # the native program and its tests
+    g++-mingw-w64-i686-win32 wine wine32:i386      # orvane-win32.exe, tested under Wine
+    xvfb xauth                                     # a console window for the title test
+    dosbox                                         # ORVANE.COM, tested under DOSBox
+    clang llvm                                     # the fuzzer and the sanitizer build
+    time                                           # peak memory in the benchmark
+    man-db groff-base                              # the manual page, rendered
+    systemd logrotate                              # the scheduler examples, tried
+    dpkg-dev file                                  # the Debian package and its dependencies
+)
+sudo_cmd=""
+[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+# wine32 comes from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo_cmd dpkg --add-architecture i386
+fi
 missing=()
 for package in "${packages[@]}"; do
     # A package whose triggers are still to run is installed all the same.
@@ -14,8 +27,6 @@ for package in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
-    sudo_cmd=""
-    [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
     $sudo_cmd apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,12 +140,29 @@ int32_t PosixBinding::CloseHandle(FileHandle handle) {
     return ErrorFrom(errno);
 }
 
-int32_t PosixBinding::DeleteFile(const char* name) { return unlink(name) == 0 ? kNoError : ErrorFrom(errno, name); }
+int32_t PosixBinding::EraseName(const char* name) { return unlink(name) == 0 ? kNoError : ErrorFrom(errno, name); }
 
 int32_t PosixBinding::RenameFile(const char* from, const char* to) { return RenameWithoutReplacing(from, to); }
 
-int32_t PosixBinding::ReplaceFile(const char* from, const char* to) {
+int32_t PosixBinding::ReplaceName(const char* from, const char* to) {
     return rename(from, to) == 0 ? kNoError : ErrorFrom(errno, from);
+}
+
+// flock belongs to the open file, so the lock goes with the process however it ends;
+// close-on-exec keeps a hatch program that outlives its run from holding it.
+int32_t PosixBinding::LockRun(const char* name) {
+    int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return ErrorFrom(errno, name);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kNoError;
+    int error = errno;
+    close(fd);
+    return error == EWOULDBLOCK ? kRunInProgress : ErrorFrom(error, name);
+}
+
+bool PosixBinding::SameFile(const char* a, const char* b) {
+    struct stat first, second;
+    if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 FileHandle PosixBinding::ConsoleHandle() { return STDOUT_FILENO; }

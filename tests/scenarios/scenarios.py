@@ -30,6 +30,9 @@ Expectations:
               ones above on such a day}}
   then        further runs in the same folder, each with the keys of a run (args, env,
               files, flag, order and the expectations)
+  on          {"win32" | "dos" | "os2": {keys of a run that replace the ones above on
+              that system's build}}; a run of then may have its own
+  skip_on     {system: why the scenario cannot be expressed there}
 
 Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
 folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
@@ -117,6 +120,8 @@ USAGE = [
 
 NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
 NEWS_A_DONE = [POST, "AREA NEWS", "END"]
+IGNORED_QUESTION = dict(log=again(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")), stdout=None,
+                        untouched=False, cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")])
 
 LONG_PATH = "out/" + "p" * 236
 QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
@@ -177,9 +182,10 @@ SCENARIOS = [
          records=[record("out/b.txt", "SOFT")]),
 
     # ---- The native program's answers about itself: a node where a run would hatch,
-    # left exactly as it was ----
+    # left exactly as it was. The other systems' programs ignore such an argument. ----
     *(dict(name="asks_" + label, cfg=NEWS_A, files={"out/a.txt": 1, "hatch.log": "an earlier run\r\n"},
-           flag="yesterday", args=[question], log=[], stdout=answer, untouched=True)
+           flag="yesterday", args=[question], log=[], stdout=answer, untouched=True,
+           on={system: IGNORED_QUESTION for system in ("win32", "dos", "os2")})
       for label, question, answer in [("help", "--help", USAGE), ("h", "-h", USAGE), ("question_mark", "-?", USAGE),
                                       ("help_upper_case", "-H", USAGE), ("version", "--version", ["{banner}"]),
                                       ("version_mixed_case", "--Version", ["{banner}"])]),

@@ -12,12 +12,6 @@
 
 namespace {
 
-// Lines end at CR only, as on DOS.
-class CrOnlyBinding : public TestBinding {
-public:
-    bool LoneLineFeedEndsLine() override { return false; }
-};
-
 // Every write to a file puts one byte less on disk than asked, as a full disk does.
 class ShortWriteBinding : public TestBinding {
 public:
@@ -30,11 +24,11 @@ public:
 // `laterResult`, or really replace when it is 0.
 class OtherDeviceBinding : public TestBinding {
 public:
-    int32_t ReplaceFile(const char* from, const char* to) override {
+    int32_t ReplaceName(const char* from, const char* to) override {
         replaces.emplace_back(from, to);
         if (replaces.size() == 1) return kNotSameDevice;
         if (laterResult != 0) return laterResult;
-        return TestBinding::ReplaceFile(from, to);
+        return TestBinding::ReplaceName(from, to);
     }
     int32_t SyncToDisk(FileHandle handle) override {
         ++syncs;
@@ -89,7 +83,6 @@ protected:
 };
 
 using TextFileTest = WithBinding<TestBinding>;
-using CrOnlyTextFileTest = WithBinding<CrOnlyBinding>;
 using ShortWriteTest = WithBinding<ShortWriteBinding>;
 using OtherDeviceTest = WithBinding<OtherDeviceBinding>;
 using CheckedFailureDeathTest = WithBinding<TestBinding>;
@@ -130,11 +123,6 @@ TEST_F(TextFileTest, CtrlZIsNeverConsumed) {
         EXPECT_EQ("", S(platform.ReadLine(file)));
     }
     EXPECT_EQ(0, platform.TakeIoStatus());
-}
-
-TEST_F(CrOnlyTextFileTest, OnlyCarriageReturnEndsLine) {
-    WriteFile("in.txt", "a\nb\r\nc\r\n\nd\re");
-    EXPECT_EQ((std::vector<std::string>{"a\nb", "c", "\nd", "e"}), ReadLines("in.txt"));
 }
 
 TEST_F(TextFileTest, DiskFileLinesWaitInBufferUntilFullOrClosed) {
@@ -374,13 +362,13 @@ TEST_F(TextFileTest, EraseAndRenameUseTheBoundName) {
     EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
 }
 
-TEST_F(TextFileTest, ReplaceFilePutsClosedFileInPlaceOfTarget) {
+TEST_F(TextFileTest, ReplaceTargetPutsClosedFileInPlaceOfTarget) {
     for (bool targetExists : {true, false}) {
         SCOPED_TRACE(targetExists ? "over an old target" : "no target yet");
         if (targetExists) WriteFile("target.cfg", "old\r\n");
         WriteLines("work.tmp", {"new"});
         platform.BindFile(file, "work.tmp");
-        platform.ReplaceFile(file, "target.cfg");
+        platform.ReplaceTarget(file, "target.cfg");
         EXPECT_EQ(0, platform.TakeIoStatus());
         EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
         EXPECT_FALSE(Exists("work.tmp"));
@@ -388,11 +376,11 @@ TEST_F(TextFileTest, ReplaceFilePutsClosedFileInPlaceOfTarget) {
     }
 }
 
-TEST_F(TextFileTest, ReplaceFileRefusesOpenFile) {
+TEST_F(TextFileTest, ReplaceTargetRefusesOpenFile) {
     WriteFile("target.cfg", "old\r\n");
     platform.BindFile(file, "work.tmp");
     platform.CreateForWriting(file);
-    platform.ReplaceFile(file, "target.cfg");
+    platform.ReplaceTarget(file, "target.cfg");
     EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
     EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
     EXPECT_TRUE(Exists("work.tmp"));
@@ -416,7 +404,7 @@ TEST_F(OtherDeviceTest, CopiesBesideTargetAcrossFileSystems) {
         WriteFile(c.target, "old\r\n");
         WriteLines("work.tmp", {"new", std::string(300, 'n')});
         platform.BindFile(file, "work.tmp");
-        platform.ReplaceFile(file, c.target);
+        platform.ReplaceTarget(file, c.target);
         EXPECT_EQ(0, platform.TakeIoStatus());
         EXPECT_EQ("new\r\n" + std::string(255, 'n') + "\r\n", ReadFile(c.target));
         EXPECT_FALSE(Exists("work.tmp"));
@@ -436,7 +424,7 @@ TEST_F(OtherDeviceTest, FailedCopyLeavesTargetAndSourceAndNoCopy) {
         WriteLines("work.tmp", {"new"});
         platform.BindFile(file, "work.tmp");
         binding.FailFileOperation(failing, kWriteFault);
-        platform.ReplaceFile(file, "target.cfg");
+        platform.ReplaceTarget(file, "target.cfg");
         EXPECT_EQ(kWriteFault, platform.TakeIoStatus());
         EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
         EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
@@ -448,8 +436,8 @@ TEST_F(OtherDeviceTest, SourceThatWillNotGoIsLeftBehindAfterReplace) {
     WriteFile("target.cfg", "old\r\n");
     WriteLines("work.tmp", {"new"});
     platform.BindFile(file, "work.tmp");
-    binding.FailDeletes(kAccessDenied);
-    platform.ReplaceFile(file, "target.cfg");
+    binding.FailErases(kAccessDenied);
+    platform.ReplaceTarget(file, "target.cfg");
     EXPECT_EQ(0, platform.TakeIoStatus());
     EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
     EXPECT_TRUE(Exists("work.tmp"));
@@ -460,7 +448,7 @@ TEST_F(OtherDeviceTest, FailedFinalReplaceLeavesTargetAndSourceAndNoCopy) {
     WriteFile("target.cfg", "old\r\n");
     WriteLines("work.tmp", {"new"});
     platform.BindFile(file, "work.tmp");
-    platform.ReplaceFile(file, "target.cfg");
+    platform.ReplaceTarget(file, "target.cfg");
     EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
     EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
     EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
@@ -479,12 +467,11 @@ TEST_F(TextFileTest, CheckedFormsPassThroughOnSuccess) {
 }
 
 // The report goes to standard output; the death test reads standard error.
-void ReportOnStderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 TEST_F(CheckedFailureDeathTest, CloseAfterFailedCreateEndsRunWith103) {
     EXPECT_EXIT(
         {
-            ReportOnStderr();
+            binding.ConsoleToStandardError();
             platform.BindFile(file, "nodir/x.txt");
             platform.CreateForWriting(file);
             platform.TakeIoStatus();
@@ -496,7 +483,7 @@ TEST_F(CheckedFailureDeathTest, CloseAfterFailedCreateEndsRunWith103) {
 TEST_F(CheckedFailureDeathTest, ReportNamesStatusAndOpenFilesAreFlushed) {
     EXPECT_EXIT(
         {
-            ReportOnStderr();
+            binding.ConsoleToStandardError();
             TextFile kept;
             platform.BindFile(kept, "kept.txt");
             platform.CreateForWriting(kept);
@@ -512,7 +499,7 @@ TEST_F(CheckedFailureDeathTest, ReportNamesStatusAndOpenFilesAreFlushed) {
 TEST_F(CheckedFailureDeathTest, FailedCheckedWriteEndsRun) {
     EXPECT_EXIT(
         {
-            ReportOnStderr();
+            binding.ConsoleToStandardError();
             platform.BindFile(file, "out.txt");
             platform.OpenForReading(file);
             platform.TakeIoStatus();

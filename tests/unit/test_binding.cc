@@ -82,6 +82,7 @@ int32_t TestBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t 
     }
     if (handle == kConsole) {
         console_.append(static_cast<const char*>(buffer), count);
+        if (consoleToStandardError_ && write(STDERR_FILENO, buffer, count) < 0) return kWriteFault;
         written = count;
         return 0;
     }
@@ -110,10 +111,10 @@ int32_t TestBinding::CloseHandle(FileHandle handle) {
     return result;
 }
 
-int32_t TestBinding::DeleteFile(const char* name) {
-    if (Faulted("DeleteFile", name)) return failWith_;
+int32_t TestBinding::EraseName(const char* name) {
+    if (Faulted("EraseName", name)) return failWith_;
     if (deleteError_ != 0) return deleteError_;
-    return posix_.DeleteFile(name);
+    return posix_.EraseName(name);
 }
 
 int32_t TestBinding::RenameFile(const char* from, const char* to) {
@@ -121,15 +122,16 @@ int32_t TestBinding::RenameFile(const char* from, const char* to) {
     return posix_.RenameFile(from, to);
 }
 
-int32_t TestBinding::ReplaceFile(const char* from, const char* to) {
-    if (Faulted("ReplaceFile", from)) return failWith_;
+int32_t TestBinding::ReplaceName(const char* from, const char* to) {
+    if (Faulted("ReplaceName", from)) return failWith_;
     if (acrossDevices_ && std::string(from) == "orvane.tmp") return kNotSameDevice;
-    return posix_.ReplaceFile(from, to);
+    return posix_.ReplaceName(from, to);
 }
 
-int32_t TestBinding::RunProgram(const char* program, const char* tail) {
+int32_t TestBinding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
     starts_.push_back({program, tail});
     if (onStart_) onStart_();
+    outcome = programOutcome_;
     return programResult_;
 }
 

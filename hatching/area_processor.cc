@@ -37,8 +37,8 @@ bool KeepsLine(RunState& run, AreaJob& job) {
     const Text& line = job.CurrentLine;
     if (line.IsEmpty() || line[0] == ';' || !run.AreaDue || IsEndLine(line)) return true;
     if (FirstWordIs(line, "DIRECTORY")) {
-        bool nothingHatched = ProcessDirectoryLine(run, job, RestOfLine(line));
-        return !nothingHatched || job.StayInConfig;
+        bool finished = ProcessDirectoryLine(run, job, RestOfLine(line));
+        return !finished || job.StayInConfig;
     }
     if (FirstWordIs(line, "FILE")) {
         bool hatched = ProcessFileLine(run, job, RestOfLine(line));

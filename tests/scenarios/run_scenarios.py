@@ -299,7 +299,7 @@ class Node:
 
     def environment(self, expected):
         env = dict(os.environ)
-        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT"):
+        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL"):
             env.pop(name, None)
         env["HATCH_RECORD"] = self.record
         env.update(expected.get("env", {}))

@@ -153,6 +153,21 @@ void ReplaceMacro(const Text& value, const Text& macro, Text& target) {
     InsertText(target, at, value);
 }
 
+// Both tests run for every line the skip list lookup reads, so they look at the line in
+// place instead of building its upper-cased words.
+bool IsEndLine(const Text& line) {
+    return line.length == 3 && UpperByte(line[0]) == 'E' && UpperByte(line[1]) == 'N' && UpperByte(line[2]) == 'D';
+}
+
+bool FirstWordIs(const Text& line, const char* keyword) {
+    int at = 0;
+    while (at < line.length && line[at] == ' ') ++at;
+    for (; *keyword != 0; ++keyword, ++at) {
+        if (at == line.length || UpperByte(line[at]) != *keyword) return false;
+    }
+    return at == line.length || line[at] == ' ';
+}
+
 int32_t WordValue(const Text& word) {
     int32_t value = 0;
     return ReadNumberWord(word, value) ? value : 0;

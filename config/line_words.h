@@ -29,5 +29,10 @@ int32_t WordValue(const Text& word);
 // True when WordValue reads the word as a number (a number word of value 0 included).
 bool IsNumberWord(const Text& word);
 void DropFirstWord(Text& text);
+// Whether the line is END, in any letter case.
+bool IsEndLine(const Text& line);
+// Whether the line's first word, leading blanks skipped, is keyword (given in capitals)
+// in any letter case.
+bool FirstWordIs(const Text& line, const char* keyword);
 // Opens the bound file for reading; true when it opened. Leaves the I/O status at 0.
 bool TryOpenForReading(PlatformServices& platform, TextFile& file);

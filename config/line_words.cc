@@ -186,8 +186,3 @@ void DropFirstWord(Text& text) {
     }
     TrimLeadingBlanks(text);
 }
-
-bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
-    platform.OpenForReading(file);
-    return platform.TakeIoStatus() == 0;
-}

@@ -4,7 +4,6 @@
 
 #include <stdint.h>
 
-#include "platform/platform_services.h"
 #include "platform/text.h"
 
 // Latin a-z and CP866 Cyrillic а-п, р-я to capitals; every other byte unchanged.
@@ -34,5 +33,3 @@ bool IsEndLine(const Text& line);
 // Whether the line's first word, leading blanks skipped, is keyword (given in capitals)
 // in any letter case.
 bool FirstWordIs(const Text& line, const char* keyword);
-// Opens the bound file for reading; true when it opened. Leaves the I/O status at 0.
-bool TryOpenForReading(PlatformServices& platform, TextFile& file);

@@ -11,7 +11,7 @@ void LogHatching(RunState& run, const AreaJob& job, const Text& file) {
     Text line = " -> Hatching file ";
     Append(line, file);
     Append(line, " [");
-    Append(line, NumberText(run.CurrentFileSize));
+    Append(line, NumberText(job.CurrentFileSize));
     Append(line, "/");
     Append(line, NumberText(job.FilesHatched));
     Append(line, "]");

@@ -18,8 +18,7 @@ void LogHatching(RunState& run, const AreaJob& job, const Text& file) {
     LogStatusLine(run.platform, run.Log, line);
 }
 
-void BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file) {
-    Text& command = run.HatchCommand;
+void BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file, Text& command) {
     command = run.Config.PostProgram;
     ReplaceMacro(file, "@FILE", command);
     ReplaceMacro(job.AreaTag, "@AREA", command);
@@ -36,10 +35,10 @@ void BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file) {
     Append(command, job.ExtraOptions);
 }
 
-void StartHatchProgram(RunState& run) {
+void StartHatchProgram(RunState& run, const Text& command) {
     PlatformServices& platform = run.platform;
     platform.SwapInterruptVectors();
-    platform.RunProgram(FirstWord(run.HatchCommand), RestOfLine(run.HatchCommand));
+    platform.RunProgram(FirstWord(command), RestOfLine(command));
     platform.SwapInterruptVectors();
     if (platform.LastSystemError() == 0) return;
     Text error = "DOS error #";
@@ -82,10 +81,11 @@ bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
 void HatchFile(RunState& run, AreaJob& job, const Text& path) {
     Text file = FirstWord(path);
     LogHatching(run, job, file);
-    BuildHatchCommand(run, job, file);
+    Text command;
+    BuildHatchCommand(run, job, file, command);
     Text executing = "Executing ";
-    Append(executing, run.HatchCommand);
+    Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);
-    StartHatchProgram(run);
+    StartHatchProgram(run, command);
     if (job.DeleteAfter) DeleteHatchedFile(run, file);
 }

@@ -18,6 +18,5 @@ struct RunState {
     TextFile ConfigFile;
     TextFile WorkFile;
 
-    int32_t AreaOrdinal = 0;       // number of the section in hand, from 1 in file order
-    Text HatchCommand;             // built anew for every hatched file
+    int32_t AreaOrdinal = 0;  // number of the section in hand, from 1 in file order
 };

@@ -186,6 +186,21 @@ bool FillMacros(const Text& form, const MacroValue* macros, int count, Text& res
     return AppendWhole(result, Slice(form, at)) && whole;
 }
 
+// Both tests run for every line the skip list lookup reads, so they look at the line in
+// place instead of building its upper-cased words.
+bool IsEndLine(const Text& line) {
+    return line.length == 3 && UpperByte(line[0]) == 'E' && UpperByte(line[1]) == 'N' && UpperByte(line[2]) == 'D';
+}
+
+bool FirstWordIs(const Text& line, const char* keyword) {
+    int at = 0;
+    while (at < line.length && line[at] == ' ') ++at;
+    for (; *keyword != 0; ++keyword, ++at) {
+        if (at == line.length || UpperByte(line[at]) != *keyword) return false;
+    }
+    return at == line.length || line[at] == ' ';
+}
+
 int32_t WordValue(const Text& word) {
     int32_t value = 0;
     return ReadNumberWord(word, value) ? value : 0;
@@ -203,9 +218,4 @@ void DropFirstWord(Text& text) {
         return;
     }
     TrimLeadingBlanks(text);
-}
-
-bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
-    platform.OpenForReading(file);
-    return platform.TakeIoStatus() == 0;
 }

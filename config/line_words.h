@@ -4,7 +4,6 @@
 
 #include <stdint.h>
 
-#include "platform/platform_services.h"
 #include "platform/text.h"
 
 // Latin a-z and CP866 Cyrillic а-п, р-я to capitals; every other byte unchanged.
@@ -38,5 +37,8 @@ int32_t WordValue(const Text& word);
 // True when WordValue reads the word as a number (a number word of value 0 included).
 bool IsNumberWord(const Text& word);
 void DropFirstWord(Text& text);
-// Opens the bound file for reading; true when it opened. Leaves the I/O status at 0.
-bool TryOpenForReading(PlatformServices& platform, TextFile& file);
+// Whether the line is END, in any letter case.
+bool IsEndLine(const Text& line);
+// Whether the line's first word, leading blanks skipped, is keyword (given in capitals)
+// in any letter case.
+bool FirstWordIs(const Text& line, const char* keyword);

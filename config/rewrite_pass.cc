@@ -1,7 +1,6 @@
 #include "config/rewrite_pass.h"
 
 #include "config/line_words.h"
-#include "hatching/area_line.h"
 #include "hatching/area_processor.h"
 #include "run/run_log.h"
 

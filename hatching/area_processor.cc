@@ -11,8 +11,6 @@
 namespace {
 
 void StartArea(RunState& run, AreaJob& job, const Text& areaText) {
-    run.CurrentFileSize = 0;
-    run.AreaDue = true;
     job.AreaTag = UpperText(FirstWord(areaText));
     ++run.AreaOrdinal;
 
@@ -27,7 +25,7 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText) {
     job.MaxFiles = line.MaxFiles;
     job.MaxBytes = line.MaxBytes;
     job.CurrentLine = line.Rest;
-    if (IsScheduleWord(job.CurrentLine)) run.AreaDue = IsDueToday(run.platform, job.CurrentLine);
+    if (IsScheduleWord(job.CurrentLine)) job.AreaDue = IsDueToday(run.platform, job.CurrentLine);
 }
 
 // Whether the line just read goes back into the work file; in a due area the FILE and
@@ -35,7 +33,7 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText) {
 // rewrite never loses a line the program does not act on.
 bool KeepsLine(RunState& run, AreaJob& job) {
     const Text& line = job.CurrentLine;
-    if (line.IsEmpty() || line[0] == ';' || !run.AreaDue || IsEndLine(line)) return true;
+    if (line.IsEmpty() || line[0] == ';' || !job.AreaDue || IsEndLine(line)) return true;
     if (FirstWordIs(line, "DIRECTORY")) {
         bool finished = ProcessDirectoryLine(run, job, RestOfLine(line));
         return !finished || job.StayInConfig;

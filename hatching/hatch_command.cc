@@ -11,7 +11,7 @@ void LogHatching(RunState& run, const AreaJob& job, const Text& file) {
     Text line = " -> Hatching file ";
     Append(line, file);
     Append(line, " [");
-    Append(line, NumberText(run.CurrentFileSize));
+    Append(line, NumberText(job.CurrentFileSize));
     Append(line, "/");
     Append(line, NumberText(job.FilesHatched));
     Append(line, "]");
@@ -29,8 +29,7 @@ bool AddToCommand(Text& command, const Text& piece) {
 // The macros are found in POSTPROG and APPENDDESC as written, so that a path, tag or
 // description holding a macro's text reaches the hatch program as it is. False when the
 // command does not fit whole, the blank before the extra options included.
-bool BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file) {
-    Text& command = run.HatchCommand;
+bool BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file, Text& command) {
     const MacroValue macros[] = {{"@FILE", &file}, {"@AREA", &job.AreaTag}, {"@DESC", &job.Description}};
     bool described = !job.Description.IsEmpty();
     bool whole = FillMacros(run.Config.PostProgram, macros, described ? 3 : 2, command);
@@ -44,9 +43,9 @@ bool BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file) {
 
 // A command is started whole or not at all: the system's limits are the binding's to
 // tell, for the program name and tail as it would really pass them.
-bool CommandFitsWhole(RunState& run, const AreaJob& job, const Text& file) {
-    if (!BuildHatchCommand(run, job, file)) return false;
-    return run.platform.CommandFits(FirstWord(run.HatchCommand), RestOfLine(run.HatchCommand));
+bool CommandFitsWhole(RunState& run, const AreaJob& job, const Text& file, Text& command) {
+    if (!BuildHatchCommand(run, job, file, command)) return false;
+    return run.platform.CommandFits(FirstWord(command), RestOfLine(command));
 }
 
 void LogTooLong(RunState& run, const Text& file) {
@@ -56,10 +55,10 @@ void LogTooLong(RunState& run, const Text& file) {
 }
 
 // True when the hatch program was started.
-bool StartHatchProgram(RunState& run) {
+bool StartHatchProgram(RunState& run, const Text& command) {
     PlatformServices& platform = run.platform;
     platform.SwapInterruptVectors();
-    platform.RunProgram(FirstWord(run.HatchCommand), RestOfLine(run.HatchCommand));
+    platform.RunProgram(FirstWord(command), RestOfLine(command));
     platform.SwapInterruptVectors();
     if (platform.LastSystemError() == 0) return true;
     Text error = "DOS error #";
@@ -138,14 +137,15 @@ bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
 bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     Text file = FirstWord(path);
     LogHatching(run, job, file);
-    if (!CommandFitsWhole(run, job, file)) {
+    Text command;
+    if (!CommandFitsWhole(run, job, file, command)) {
         LogTooLong(run, file);
         return false;
     }
     Text executing = "Executing ";
-    Append(executing, run.HatchCommand);
+    Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);
-    if (!StartHatchProgram(run)) return false;
+    if (!StartHatchProgram(run, command)) return false;
     if (HatchProgramSucceeded(run) && job.DeleteAfter) DeleteHatchedFile(run, file);
     return true;
 }

@@ -25,6 +25,11 @@ void ApplyConfigSwitches(PlatformServices& platform, Settings& settings) {
 
 }  // namespace
 
+bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
+    platform.OpenForReading(file);
+    return platform.TakeIoStatus() == 0;
+}
+
 void RunOrvane(PlatformServices& platform) {
     RunState run(platform);
     run.Log.Banner = platform.Banner();

@@ -18,8 +18,5 @@ struct RunState {
     TextFile ConfigFile;
     TextFile WorkFile;
 
-    int32_t AreaOrdinal = 0;       // number of the section in hand, from 1 in file order
-    bool AreaDue = true;           // whether its lines are acted on today
-    int64_t CurrentFileSize = 0;   // size the presence check found last
-    Text HatchCommand;             // built anew for every hatched file
+    int32_t AreaOrdinal = 0;  // number of the section in hand, from 1 in file order
 };

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <ostream>
+
 #include "hatching/hatch_command.h"
 #include "hatching/line_options.h"
 #include "unit/run_fixture.h"
@@ -33,6 +35,11 @@ const OptionsCase kOptionCases[] = {
     {"a -stays -DESCRIPTION", false, "A", "RIPTION", "", false, true},
     {"a -OPTION \"-X\" -DESC \"d\"", true, "a", "d", "-X", false, false},
 };
+
+// The case's name in test listings: its line, and how the system takes names.
+void PrintTo(const OptionsCase& c, std::ostream* out) {
+    *out << "[" << c.line << "] " << (c.caseSensitive ? "as written" : "upper case");
+}
 
 class LineOptionsTest : public RunFixture, public ::testing::WithParamInterface<OptionsCase> {};
 

@@ -7,6 +7,7 @@
 #include "hatching/directory_scan.h"
 #include "hatching/hatch_command.h"
 #include "run/run_log.h"
+#include "run/work_lines.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ void ProcessArea(RunState& run, const Text& areaText) {
     PlatformServices& platform = run.platform;
     while (!IsEndLine(job.CurrentLine) && !platform.AtEndOfFileChecked(run.ConfigFile)) {
         job.CurrentLine = platform.ReadLineChecked(run.ConfigFile);
-        if (KeepsLine(run, job)) platform.WriteLineChecked(run.WorkFile, job.CurrentLine);
+        if (KeepsLine(run, job)) {
+            KeepLine(run, job.CurrentLine);
+        } else {
+            DropLine(run, job.CurrentLine);
+        }
     }
 }

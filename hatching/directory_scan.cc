@@ -6,6 +6,7 @@
 #include "hatching/line_options.h"
 #include "hatching/skip_list.h"
 #include "run/run_log.h"
+#include "run/work_lines.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ EntryFate HatchEntry(RunState& run, AreaJob& job, const Text& directory, const T
     if (!HatchFile(run, job, path)) return EntryFate::Waiting;
     Text skip = "Skip ";
     Append(skip, name);
-    run.platform.WriteLineChecked(run.WorkFile, skip);
+    AddLine(run, skip);
     return EntryFate::Hatched;
 }
 

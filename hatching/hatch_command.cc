@@ -142,9 +142,13 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
         LogTooLong(run, file);
         return false;
     }
-    Text executing = "Executing ";
+    // A preview shows the command and takes the file as hatched, so that the rest of
+    // the walk goes as the real run would.
+    bool preview = run.Mode != RunMode::Full;
+    Text executing = preview ? "Would execute " : "Executing ";
     Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);
+    if (preview) return true;
     if (!StartHatchProgram(run, command)) return false;
     if (HatchProgramSucceeded(run) && job.DeleteAfter) DeleteHatchedFile(run, file);
     return true;

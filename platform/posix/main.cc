@@ -9,7 +9,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: orvane [-D] [-C configuration]\n"
+    "Usage: orvane [-D] [-N] [-C configuration]\n"
     "       orvane --help | -h | -? | --version\n"
     "Hatches the files that are due today into their file-echo areas, as the\n"
     "configuration says, and rewrites the configuration for the next run.\n"
@@ -18,6 +18,8 @@ const char kUsage[] =
     "                    made today\n"
     "  -C configuration  first or second argument: read this configuration\n"
     "                    instead of orvane.cfg\n"
+    "  -N                anywhere: show what the run would do and which lines of\n"
+    "                    the configuration would change, and change nothing\n"
     "  -h, --help, -?    show this help and end\n"
     "  --version         show the version and end\n"
     "\n"

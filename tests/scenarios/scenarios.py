@@ -151,7 +151,7 @@ NAME_250 = "n" * 250
 NAME_251 = "m" * 251
 
 USAGE = [
-    "Usage: orvane [-D] [-C configuration]",
+    "Usage: orvane [-D] [-N] [-C configuration]",
     "       orvane --help | -h | -? | --version",
     "Hatches the files that are due today into their file-echo areas, as the",
     "configuration says, and rewrites the configuration for the next run.",
@@ -160,6 +160,8 @@ USAGE = [
     "                    made today",
     "  -C configuration  first or second argument: read this configuration",
     "                    instead of orvane.cfg",
+    "  -N                anywhere: show what the run would do and which lines of",
+    "                    the configuration would change, and change nothing",
     "  -h, --help, -?    show this help and end",
     "  --version         show the version and end",
     "",
@@ -172,6 +174,22 @@ NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
 NEWS_A_DONE = [POST, "AREA NEWS", "END"]
 IGNORED_QUESTION = dict(log=again(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")), stdout=None,
                         untouched=False, cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")])
+
+# A node where tomorrow's run would hatch a FILE line (the second one kept out by the
+# limit), a directory entry, and refuse a name: the preview's console, then its listing.
+PREVIEW_CFG = [POST, "AREA NEWS 1", "FILE out/a.txt", "FILE out/b.txt", "END",
+               "AREA SOFT", "DIRECTORY out/d/ -DELETE", "DIRECTORY out/r/", "END"]
+PREVIEW_FILES = {"out/a.txt": 3, "out/b.txt": 4, "out/d/c.txt": 5, "out/r/x y.txt": 6,
+                 "hatch.log": "an earlier run\r\n"}
+
+
+def preview(cfg="orvane.cfg"):
+    return ["{banner}: started..", load(cfg), area("NEWS", 1), hatching("out/a.txt", 3, 1),
+            "Would execute {hatch} out/a.txt NEWS ", area("SOFT", 2), scanning("out/d/"),
+            hatching("out/d/c.txt", 5, 0), "Would execute {hatch} out/d/c.txt SOFT ", scanning("out/r/"),
+            unhatchable("out/r/x y.txt"), "End..",
+            "- FILE out/a.txt", "+ Skip c.txt", "- DIRECTORY out/r/"]
+
 
 LONG_PATH = "out/" + "p" * 236
 QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
@@ -243,6 +261,21 @@ SCENARIOS = [
     dict(name="help_in_second_place_is_no_question", cfg=NEWS_A, files={"out/a.txt": 1}, args=["-D", "-h"],
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
+
+    # ---- The preview: tomorrow's run on the console, every file as it was ----
+    *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
+           args=args, log=[], console=preview(cfg_file), untouched=True)
+      for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
+                                    ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
+                                    ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
+                                    ("third", ["-D", "x", "-N"], "orvane.cfg")]),
+
+    dict(name="preview_without_configuration", files={"out/a.txt": 1}, args=["-N"], exit=1, log=[],
+         console=["{banner}: started..", NO_CONFIG], untouched=True),
+
+    # the word after -C is always the configuration's name
+    dict(name="preview_switch_as_configuration_name", cfg=[POST], args=["-C", "-N"],
+         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
 
     # ---- The daily guard ----
     dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",

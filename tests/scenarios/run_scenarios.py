@@ -144,7 +144,9 @@ def configuration_bytes(value):
 
 # ---- Laying out a folder ----------------------------------------------------------------
 
-def lay_out(folder, run, fill, today):
+def lay_out(folder, run, fill, fill_host, today):
+    """Makes the run's files; a link's target is a host path ({hatch} the host's name of
+    the hatch program), since the host makes the link."""
     for path, content in fill(run.get("files", {})).items():
         target = os.path.join(folder, path)
         if content is None or path.endswith("/"):
@@ -153,7 +155,7 @@ def lay_out(folder, run, fill, today):
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
             f.write(b"x" * content if isinstance(content, int) else content.encode("latin-1"))
-    for path, target in fill(run.get("links", {})).items():
+    for path, target in fill_host(run.get("links", {})).items():
         os.symlink(target, os.path.join(folder, path))
     for path in fill(run.get("read_only", [])):
         os.chmod(os.path.join(folder, path), 0o444)
@@ -173,6 +175,19 @@ def read_bytes(path):
             return f.read()
     except OSError:
         return None
+
+
+def tree_state(folder):
+    """Every entry under folder with its kind, bytes, mode and modification time, for
+    a run that must leave everything as it found it."""
+    state = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(top, name)
+            info = os.lstat(path)
+            content = read_bytes(path) if os.path.isfile(path) and not os.path.islink(path) else None
+            state[os.path.relpath(path, folder)] = (info.st_mode, info.st_mtime_ns, content)
+    return state
 
 
 def flag_state(folder):
@@ -274,7 +289,9 @@ class Node:
 
     def prepare(self, run, first):
         fill = self.filler({})
-        lay_out(self.folder, run, fill, self.today)
+        fill_host = Filler(dict(fill.values, hatch=self.options.hatch, dir=self.folder), self.folder,
+                           self.options.system)
+        lay_out(self.folder, run, fill, fill_host, self.today)
         if first and self.scenario.get("cfg") is not None:
             path = os.path.join(self.folder, self.config_name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -294,11 +311,12 @@ class Node:
             "record": read_bytes(self.record) or b"",
             "flag": flag_state(self.folder),
             "watched": {name: read_bytes(self.path(name)) for name in expected.get("unchanged", [])},
+            "tree": tree_state(self.folder) if expected.get("untouched") else None,
         }
 
     def environment(self, expected):
         env = dict(os.environ)
-        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT"):
+        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL"):
             env.pop(name, None)
         env["HATCH_RECORD"] = self.record
         env.update(expected.get("env", {}))
@@ -318,11 +336,17 @@ class Node:
         elif code != expected.get("exit", 0):
             problems.append(f"exit code {code}, expected {expected.get('exit', 0)}")
         logged = self.check_log(expected, before, dates, problems)
-        self.check_console(expected, stdout, logged, dates, problems)
+        if expected.get("stdout") is not None:
+            problems.append(list_diff("standard output", [line + "\n" for line in expected["stdout"]],
+                                      stdout.decode("latin-1").splitlines(True)))
+        else:
+            self.check_console(expected, stdout, logged, dates, problems)
         self.check_config(expected, before, problems)
         records = (read_bytes(self.record) or b"")[len(before["record"]):].decode("latin-1").splitlines()
         problems.append(list_diff("hatch records", expected.get("records", []), records))
         problems += self.check_files(expected, before["watched"], before["flag"])
+        if before["tree"] is not None:
+            problems.append(self.check_untouched(before["tree"]))
         problems = [problem for problem in problems if problem]
         if problems and stderr:
             problems.append("stderr: " + stderr.decode("latin-1").rstrip())
@@ -362,6 +386,11 @@ class Node:
         else:
             problems.append(bytes_diff("configuration", configuration_bytes(wanted), after))
 
+    def check_untouched(self, before):
+        after = tree_state(self.folder)
+        changed = sorted(path for path in set(before) | set(after) if before.get(path) != after.get(path))
+        return f"the run changed what it had to leave alone: {changed}" if changed else None
+
     def check_files(self, expected, watched, flag_before):
         problems = []
         absent = list(expected.get("absent", []))
@@ -392,7 +421,7 @@ class Node:
 
 
 RUN_KEYS = ("args", "env", "files", "links", "read_only", "flag", "flag_folder", "order", "exit", "log", "console",
-            "cfg_out", "records", "exists", "absent", "unchanged", "flag_after")
+            "stdout", "cfg_out", "records", "exists", "absent", "unchanged", "untouched", "flag_after")
 
 
 def runs_of(scenario, today, system):

@@ -8,13 +8,16 @@
 //                     that moves the file into its outbound would.
 // HATCH_EXIT=code     end with that exit code (0 when unset); decimal, or hexadecimal
 //                     after 0x, so that a Windows status such as 0xC0000005 can be given.
+// HATCH_SIGNAL=n      end by raising signal n instead, as a hatch program that crashes or
+//                     is killed would.
 // HATCH_RAW=1         (Windows) also write the command line as the system handed it
 //                     over (GetCommandLineA), as a line "raw <command line>" after the
 //                     arguments: the quotes and blanks that splitting takes away.
 //
-// Kept to <cstdio>, <cstdlib> and <cstring> (and on Windows the one call that gives the
-// command line) so that the same file builds for DOS and Windows test runs.
+// Kept to <csignal>, <cstdio>, <cstdlib> and <cstring> (and on Windows the one call that
+// gives the command line) so that the same file builds for DOS and Windows test runs.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,5 +65,7 @@ int main(int argc, char** argv) {
         return 99;
     }
     DeleteNamedFile(argc, argv);
+    const char* signal = Setting("HATCH_SIGNAL", nullptr);
+    if (signal != nullptr) std::raise(std::atoi(signal));
     return static_cast<int>(std::strtoul(Setting("HATCH_EXIT", "0"), nullptr, 0));
 }

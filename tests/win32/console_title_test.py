@@ -7,7 +7,9 @@ program: after a full run, after the daily guard's refusal and after a checked f
 title_watch.exe (see its source) runs the program in a console of its own under a
 virtual display (Xvfb), where Wine gives the console a window whose title follows the
 console's, and records what the window's title was before, during and after the run;
-as the hatch program it records the title at that moment.
+as the hatch program it records the title at that moment. The watcher runs on a desktop
+of its own: the prefix's default desktop may have been started without a display by a
+test that runs beside this one, and then gives a console no window.
 
 Usage: console_title_test.py --program orvane-win32.exe --watch title_watch.exe
 """
@@ -18,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
 import wine_prefix  # noqa: E402
@@ -65,7 +68,8 @@ class Node:
         """The watcher's records of one run: (kind, title) pairs."""
         if os.path.exists(self.record):
             os.remove(self.record)
-        command = ["wine", self.watch, "--watch"] + (["--hold", hold] if hold else [])
+        command = ["wine", "explorer", "/desktop=orvane-title,800x600", wine_prefix.windows_path(self.watch),
+                   "--watch"] + (["--hold", hold] if hold else [])
         command += [wine_prefix.windows_path(self.program)] + list(args)
         env = self.prefix.environment()
         env.update(DISPLAY=self.display.name, TITLE_RECORD=self.record)
@@ -75,12 +79,25 @@ class Node:
                                   stderr=output, timeout=120).returncode
             output.seek(0)
             said = output.read()
-        try:
-            with open(self.record, "rb") as f:
-                lines = f.read().splitlines()
-        except OSError:
+        lines = self.records_when_done()
+        if not lines:
             lines = [b"error the watcher ended with " + str(code).encode() + b" and wrote nothing: " + said]
         return [tuple(line.split(b" ", 1)) if b" " in line else (line, b"") for line in lines]
+
+
+    def records_when_done(self):
+        """The record's lines once the watcher wrote its last one (the desktop may end
+        just before the programs on it)."""
+        for _ in range(100):
+            try:
+                with open(self.record, "rb") as f:
+                    lines = f.read().splitlines()
+            except OSError:
+                lines = []
+            if lines and (lines[-1].startswith(b"exit ") or lines[-1].startswith(b"error ")):
+                return lines
+            time.sleep(0.1)
+        return lines
 
 
 def status_titles(watch):

@@ -21,8 +21,17 @@ int32_t WordCount(const Text& text);
 Text NumberText(int64_t number);
 Text ZeroPad(const Text& text, int width);
 // Replaces the first occurrence of macro (given in capitals) in target, found without
-// regard to letter case, by value.
-void ReplaceMacro(const Text& value, const Text& macro, Text& target);
+// regard to letter case, by value. False when the result had to be cut at 255 bytes.
+bool ReplaceMacro(const Text& value, const Text& macro, Text& target);
+// A macro name in capitals and the text that stands for it.
+struct MacroValue {
+    const char* Macro;
+    const Text* Value;
+};
+// The form with the first occurrence of each macro replaced by its value. Every place is
+// found in the form as written, before any value goes in, so a value that holds a macro's
+// text comes through as it is. False when the result had to be cut at 255 bytes.
+bool FillMacros(const Text& form, const MacroValue* macros, int count, Text& result);
 // The value of a decimal or $hexadecimal number word, else 0.
 int32_t WordValue(const Text& word);
 // True when WordValue reads the word as a number (a number word of value 0 included).

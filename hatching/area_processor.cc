@@ -7,6 +7,7 @@
 #include "hatching/directory_scan.h"
 #include "hatching/hatch_command.h"
 #include "run/run_log.h"
+#include "run/work_lines.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ bool KeepsLine(RunState& run, AreaJob& job) {
     const Text& line = job.CurrentLine;
     if (line.IsEmpty() || line[0] == ';' || !job.AreaDue || IsEndLine(line)) return true;
     if (FirstWordIs(line, "DIRECTORY")) {
-        bool nothingHatched = ProcessDirectoryLine(run, job, RestOfLine(line));
-        return !nothingHatched || job.StayInConfig;
+        bool finished = ProcessDirectoryLine(run, job, RestOfLine(line));
+        return !finished || job.StayInConfig;
     }
     if (FirstWordIs(line, "FILE")) {
         bool hatched = ProcessFileLine(run, job, RestOfLine(line));
@@ -53,6 +54,10 @@ void ProcessArea(RunState& run, const Text& areaText) {
     PlatformServices& platform = run.platform;
     while (!IsEndLine(job.CurrentLine) && !platform.AtEndOfFileChecked(run.ConfigFile)) {
         job.CurrentLine = platform.ReadLineChecked(run.ConfigFile);
-        if (KeepsLine(run, job)) platform.WriteLineChecked(run.WorkFile, job.CurrentLine);
+        if (KeepsLine(run, job)) {
+            KeepLine(run, job.CurrentLine);
+        } else {
+            DropLine(run, job.CurrentLine);
+        }
     }
 }

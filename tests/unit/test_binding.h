@@ -53,6 +53,14 @@ public:
         programResult_ = result;
         programOutcome_ = outcome;
     }
+    // Program names and tails up to these lengths fit, as on DOS (79, 126); 0 and 0 give
+    // this machine's limits back.
+    void SetCommandLimits(size_t program, size_t tail) {
+        programMost_ = program;
+        tailMost_ = tail;
+    }
+    // The bytes the system's command interpreter would read as its own.
+    void SetInterpreterSpecialBytes(std::string bytes) { specialBytes_ = std::move(bytes); }
     // Runs in place of the hatch program at every start.
     void OnProgramStart(std::function<void()> action) { onStart_ = std::move(action); }
     // Runs before every open, with the name being opened.
@@ -106,8 +114,8 @@ public:
     ClockReading ReadClock() override { return clock_; }
     void SwapInterruptVectors() override { system_.SwapInterruptVectors(); }
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
-    bool CommandFits(const char* program, const char* tail) override { return system_.CommandFits(program, tail); }
-    const char* InterpreterSpecialBytes() override { return system_.InterpreterSpecialBytes(); }
+    bool CommandFits(const char* program, const char* tail) override;
+    const char* InterpreterSpecialBytes() override { return specialBytes_.c_str(); }
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
@@ -133,6 +141,9 @@ private:
     std::vector<std::string> arguments_;
     int32_t programResult_ = 0;
     ProgramOutcome programOutcome_;
+    size_t programMost_ = 0;
+    size_t tailMost_ = 0;
+    std::string specialBytes_;
     bool caseSensitive_ = true;
     bool oneStep_;
     std::function<void()> onStart_;

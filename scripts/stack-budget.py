@@ -13,6 +13,7 @@ cannot bound, a recursion, or a chain above the budget fails the check.
 
 import argparse
 import re
+import subprocess
 import sys
 
 NODE = re.compile(r'node: \{ title: "([^"]+)" label: "([^"]*)"')
@@ -46,6 +47,18 @@ def short_name(signature):
     return head.split()[-1] if head.split() else signature
 
 
+def name_parts_by_symbol(frames, names):
+    """GCC labels a function's outlined part ("WriteLogLine.part.0") "0(...)": such
+    names are taken from the symbol instead, through c++filt."""
+    odd = [title for title in frames if not re.match(r"[A-Za-z_{]", short_name(names[title]))]
+    symbols = [title.split(":")[-1] for title in odd]
+    if not odd:
+        return
+    demangled = subprocess.run(["c++filt"], input="\n".join(symbols), capture_output=True, text=True).stdout
+    for title, name in zip(odd, demangled.splitlines()):
+        names[title] = name.replace("(anonymous namespace)", "{anonymous}")
+
+
 def deepest(root, frames, calls):
     """(bytes, chain) of the deepest chain from root; raises on a recursion."""
     known, active = {}, set()
@@ -75,6 +88,7 @@ def main():
     options = parser.parse_args()
 
     frames, names, unbounded, calls = read_graphs(options.graphs)
+    name_parts_by_symbol(frames, names)
     if unbounded:
         print("frames without a bound: " + ", ".join(sorted(short_name(names[f]) for f in unbounded)))
         return 1

@@ -113,7 +113,7 @@ public:
     virtual FileHandle ConsoleHandle() = 0;
     // True for anything but a file on a disk (the console, a pipe, a printer): each
     // line written there is out when WriteLine returns, instead of waiting in the
-    // buffer. The console is a device.
+    // buffer. The console is one, unless its output is sent to a file.
     virtual bool IsDevice(FileHandle handle) = 0;
 
     // ---- Directory search: SearchFirst and SearchNext of PlatformServices.

@@ -11,7 +11,9 @@
 // and takes as its first argument its own name as the system would start it: it starts
 // itself as a child (with the first argument CHILD) to see what a child inherits and how
 // its end comes back. It prints one line per case and "N passed, N failed", and ends
-// with 0 when every case passed, else 1.
+// with 0 when every case passed, else 1. tests/conformance/run_conformance.py --system
+// <name> runs it so, starting it as tests/scenarios/systems.py starts that system's
+// programs: one CTest entry per system.
 #pragma once
 
 #include <stdint.h>

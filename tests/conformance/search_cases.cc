@@ -7,23 +7,30 @@
 
 namespace {
 
-constexpr int kMostNames = 16;
+// The names the cases look for are short: a listing keeps each cut to 15 bytes, so that
+// two listings fit a DOS stack easily.
+constexpr int kMostNames = 12;
+constexpr int kNameBytes = 16;
 
 struct Listing {
-    Text names[kMostNames];
+    char names[kMostNames][kNameBytes] = {};
     uint8_t attributes[kMostNames] = {};
-    int count = 0;
+    int count = 0;  // entries listed, also beyond those kept
     int32_t end = 0;  // what ended the search
 
     void Add(const RawEntry& entry) {
-        if (count == kMostNames) return;
-        names[count] = entry.Name;
-        attributes[count] = entry.Attributes;
+        if (count < kMostNames) {
+            int length = entry.Name.length < kNameBytes - 1 ? entry.Name.length : kNameBytes - 1;
+            for (int i = 0; i < length; ++i) names[count][i] = entry.Name.bytes[i];
+            attributes[count] = entry.Attributes;
+        }
         ++count;
     }
     int Find(const char* name) const {
-        for (int i = 0; i < count; ++i) {
-            if (Equals(names[i], name)) return i;
+        for (int i = 0; i < count && i < kMostNames; ++i) {
+            int at = 0;
+            while (at < kNameBytes && names[i][at] == name[at] && name[at] != 0) ++at;
+            if (at < kNameBytes && names[i][at] == name[at]) return i;
         }
         return -1;
     }

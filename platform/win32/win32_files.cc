@@ -108,10 +108,11 @@ int32_t Win32Binding::EraseName(const char* name) {
     return DeleteFileA(ansi) ? kNoError : LastError();
 }
 
-// MoveFileA never replaces: an existing `to` fails with ERROR_ALREADY_EXISTS, which is
-// the shared "access denied".
+// Never replaces: an existing `to` fails with ERROR_ALREADY_EXISTS, the shared "access
+// denied". MoveFileExA without flags is MoveFileA that will not turn into a copy on
+// another volume: a rename stays one step or fails with ERROR_NOT_SAME_DEVICE.
 int32_t Win32Binding::RenameFile(const char* from, const char* to) {
-    return MoveFileA(from, to) ? kNoError : LastError();
+    return MoveFileExA(from, to, 0) ? kNoError : LastError();
 }
 
 // Without MOVEFILE_COPY_ALLOWED a move to another volume fails with

@@ -117,7 +117,7 @@ void Win32Binding::SaveConsoleTitle() {
     HWND window = GetConsoleTitleA(buffer, kTitleBufferSize) != 0 ? FindWindowA(nullptr, buffer) : nullptr;
     consoleWindow_ = reinterpret_cast<intptr_t>(window);
     buffer[0] = 0;
-    GetWindowTextA(window, buffer, kTitleBufferSize);
+    if (window != nullptr) GetWindowTextA(window, buffer, kTitleBufferSize);
     for (int i = 0; i < kTitleBufferSize; ++i) savedTitle_[i] = buffer[i];
     savedTitle_[kTitleBufferSize - 1] = 0;
     titleSaved_ = true;

@@ -157,6 +157,11 @@ def lay_out(folder, run, fill, fill_host, today):
             f.write(b"x" * content if isinstance(content, int) else content.encode("latin-1"))
     for path, target in fill_host(run.get("links", {})).items():
         os.symlink(target, os.path.join(folder, path))
+    for path, size in fill(run.get("sparse", {})).items():
+        target = os.path.join(folder, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.truncate(size)
     for path in fill(run.get("read_only", [])):
         os.chmod(os.path.join(folder, path), 0o444)
     if "flag" in run:
@@ -299,7 +304,7 @@ class Node:
                 f.write(configuration_bytes(fill(self.scenario["cfg"])))
         # Sizes and listing orders are taken from the folder as the run will find it.
         fill = self.filler(run)
-        return fill({key: value for key, value in run.items() if key not in ("files", "links", "read_only")})
+        return fill({key: value for key, value in run.items() if key not in ("files", "links", "sparse", "read_only")})
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -420,7 +425,7 @@ class Node:
         return problems
 
 
-RUN_KEYS = ("args", "env", "files", "links", "read_only", "flag", "flag_folder", "order", "exit", "log", "console",
+RUN_KEYS = ("args", "env", "files", "links", "sparse", "read_only", "flag", "flag_folder", "order", "exit", "log", "console",
             "stdout", "cfg_out", "records", "exists", "absent", "unchanged", "untouched", "flag_after")
 
 

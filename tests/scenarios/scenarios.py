@@ -8,6 +8,7 @@ A scenario is a dict:
   files       path -> size in bytes (filled with "x"), text, or None for a folder
   links       path -> target of a symbolic link
   read_only   paths made read-only (no write permission)
+  sparse      path -> size of a file made without its bytes (a hole)
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
   env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
@@ -549,6 +550,12 @@ SCENARIOS = [
          files={"out/a.txt": 1, "out/soft/new.zip": 2},
          log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 1, "SOFT"), scanning("out/soft/")),
          cfg_out=[POST, "AREA SOFT 1", "END"], records=[record("out/a.txt", "SOFT")]),
+
+    # a size above 4 GiB is not taken for its low 32 bits (here 1 byte)
+    dict(name="size_above_4_gib", cfg=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "FILE out/small.bin", "END"],
+         sparse={"out/big.bin": 2 ** 32 + 1}, files={"out/small.bin": 1},
+         log=run_log(area("BIG", 1), *hatched("out/small.bin", 1, 1, "BIG")),
+         cfg_out=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "END"], records=[record("out/small.bin", "BIG")]),
 
     # ---- Directory scans and skip lines ----
     dict(name="directory_example",

@@ -304,7 +304,8 @@ class Node:
                 f.write(configuration_bytes(fill(self.scenario["cfg"])))
         # Sizes and listing orders are taken from the folder as the run will find it.
         fill = self.filler(run)
-        return fill({key: value for key, value in run.items() if key not in ("files", "links", "sparse", "read_only")})
+        laid_out = ("files", "links", "sparse", "read_only")
+        return fill({key: value for key, value in run.items() if key not in laid_out})
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -425,8 +426,8 @@ class Node:
         return problems
 
 
-RUN_KEYS = ("args", "env", "files", "links", "sparse", "read_only", "flag", "flag_folder", "order", "exit", "log", "console",
-            "stdout", "cfg_out", "records", "exists", "absent", "unchanged", "untouched", "flag_after")
+RUN_KEYS = ("args", "env", "files", "links", "sparse", "read_only", "flag", "flag_folder", "order", "exit", "log",
+            "console", "stdout", "cfg_out", "records", "exists", "absent", "unchanged", "untouched", "flag_after")
 
 
 def runs_of(scenario, today, system):

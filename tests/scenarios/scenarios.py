@@ -40,8 +40,8 @@ Expectations:
 Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
 folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 {other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of an entry
-before the run as the system lists it, {o1}... (see order), {named:TEXT} a name as the build writes it: TEXT
-upper-cased on a system whose names fold case (named() writes it).
+before the run as the system lists it, {o1}... (see order), {named:TEXT} a name as the
+build writes it: TEXT upper-cased on a system whose names fold case (named() writes it).
 """
 
 import re
@@ -61,8 +61,9 @@ POST = "POSTPROG {hatch} @FILE @AREA"
 
 
 def named(text):
-    """A name the program writes as the system takes it: a path of a FILE or DIRECTORY
-    line with options, a directory entry, the -C name, a -DESC or -OPTION value. Where
+    """A name the program writes as the system takes it: a FILE path, a directory entry
+    and its path, the -C name, a -DESC or -OPTION value, and a DIRECTORY line's path
+    where the line has options (alone on its line the path is logged as written). Where
     names fold case it is written upper-cased. Placeholders in it are left as they are
     ({o1} and the others are entry names already)."""
     pieces = re.split(r"(\{\w+(?::[^{}]*)?\})", text)

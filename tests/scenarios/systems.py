@@ -1,9 +1,9 @@
 """How the scenario runner starts each system's build: the one place that knows it.
 
 A system gives its name and banner, whether its names fold case, the order in which it
-lists a folder and the size it lists for an entry, how the scenario folder and the hatch program are
-named to the build (a DOS build sees its folder as C:), what to do once before and after
-the whole table (an emulator's server), and how one run is started.
+lists a folder and the size it lists for an entry, how the scenario folder and the hatch
+program are named to the build (a DOS build sees its folder as C:), what to do once
+before and after the whole table (an emulator's server), and how one run is started.
 """
 
 import os

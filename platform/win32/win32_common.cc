@@ -12,7 +12,7 @@ int32_t ErrorFrom(uint32_t systemError) {
         case ERROR_SUCCESS: return kNoError;
         case ERROR_FILE_NOT_FOUND: return kFileNotFound;
         case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:  // a name no file can have: DOS says "path not found"
+        case ERROR_INVALID_NAME:  // a name no file can have: 3, reported as "Invalid filename"
         case ERROR_BAD_PATHNAME:
         case ERROR_DIRECTORY:
         case ERROR_INVALID_DRIVE:

@@ -5,6 +5,7 @@ PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding) {
     console_.state = FileState::Writing;
     console_.handle = binding_.ConsoleHandle();
     console_.device = true;
+    TakeReadBlocks();
 }
 
 CalendarDate PlatformServices::CurrentDate() {
@@ -36,6 +37,7 @@ void PlatformServices::RunProgram(const Text& program, const Text& tail) {
     char tailZ[kTextCapacity + 1];
     CopyToZ(program, programZ);
     CopyToZ(tail, tailZ);
+    ++programStarts_;
     lastSystemError_ = binding_.RunProgram(programZ, tailZ);
 }
 

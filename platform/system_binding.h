@@ -33,6 +33,12 @@ struct RawEntry {
 struct SearchHandle {
     intptr_t value = 0;
     bool open = false;
+    // Set by PlatformServices before FindFirst when the caller reads only each entry's
+    // name and the attribute bits the mask rule looks at (hidden, system, volume label,
+    // directory): the directory scan. A binding whose system gives size, time and the
+    // read-only bit only at extra cost per entry (a stat call on POSIX) may then leave
+    // them 0; nothing to do: ignore it and fill every field as always.
+    bool namesOnly = false;
 };
 
 struct ClockReading {
@@ -68,6 +74,24 @@ public:
     virtual int32_t RunProgram(const char* program, const char* tail) = 0;
     virtual Text ArgumentAt(int n) = 0;
     [[noreturn]] virtual void TerminateProcess(int exitCode) = 0;
+
+    // Storage the logic may use where fixed-size values do not do: the text files take
+    // their read blocks from its front, and the directory scan keeps the skip names of the
+    // section in hand in the rest. PlatformServices asks for it once, when it is made; the
+    // binding hands storage that stays its own and untouched for the whole run, with its
+    // size in bytes (no alignment needed). Nothing to do: size 0 (the default). Every
+    // answer stays the same with a small area or none; reads then go through the 128-byte
+    // buffer and the scan reads the configuration once per entry, only slower.
+    virtual uint8_t* ScratchArea(uint32_t& size) {
+        size = 0;
+        return nullptr;
+    }
+    // The most bytes a text file open for reading asks ReadBytes for in one call, called
+    // once with ScratchArea. Larger blocks mean fewer calls, not other lines: how lines are
+    // cut does not depend on it. A file gets a block of this size only while the area has
+    // room for one (at most half the area goes to read blocks); else it reads 128 bytes at
+    // a time, as with the default.
+    virtual uint32_t ReadBlockSize() { return 128; }
 
     // What differs between systems beyond the calls themselves.
     virtual const char* Banner() = 0;

@@ -17,6 +17,7 @@ public:
     int32_t DeleteFile(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceFile(const char* from, const char* to) override;
+    uint32_t ReadBlockSize() override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
 
@@ -29,6 +30,7 @@ public:
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
+    uint8_t* ScratchArea(uint32_t& size) override;
     const char* Banner() override;
     bool LoneLineFeedEndsLine() override;
     bool NamesAreCaseSensitive() override;

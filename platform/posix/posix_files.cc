@@ -112,6 +112,9 @@ int32_t PosixBinding::ReplaceFile(const char* from, const char* to) {
     return rename(from, to) == 0 ? kNoError : ErrorFrom(errno, from);
 }
 
+// Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
+uint32_t PosixBinding::ReadBlockSize() { return 64 * 1024; }
+
 FileHandle PosixBinding::ConsoleHandle() { return STDOUT_FILENO; }
 
 // Only a regular file may keep a line in its buffer; a log line to anything else must

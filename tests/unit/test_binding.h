@@ -62,6 +62,8 @@ public:
     int32_t DeleteFile(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceFile(const char* from, const char* to) override;
+    uint8_t* ScratchArea(uint32_t& size) override { return posix_.ScratchArea(size); }
+    uint32_t ReadBlockSize() override { return posix_.ReadBlockSize(); }
     FileHandle ConsoleHandle() override { return consoleThrough_ ? posix_.ConsoleHandle() : kConsole; }
     bool IsDevice(FileHandle handle) override { return handle == kConsole || posix_.IsDevice(handle); }
 

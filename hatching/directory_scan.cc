@@ -24,8 +24,8 @@ void LogUnhatchable(RunState& run, const Text& path) {
 }
 
 // True when the entry was hatched.
-bool HatchEntry(RunState& run, AreaJob& job, const Text& directory, const Text& name) {
-    if (!SkipListAllows(run, name)) return false;
+bool HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
+    if (!SkipListAllows(run, skips, name)) return false;
     Text path = SystemCase(run, directory);
     Append(path, name);
     if (!IsHatchableName(name)) {
@@ -58,11 +58,12 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Text pattern = directory;
     Append(pattern, "*.*");
     bool nothingHatched = true;
+    SkipIndex skips;  // read at the first entry: a scan that lists nothing reads no configuration
     DirEntry entry;
-    for (platform.SearchFirst(pattern, kMaskPlainFiles, entry); platform.LastSystemError() == 0;
+    for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, Listing::NamesOnly); platform.LastSystemError() == 0;
          platform.SearchNext(entry)) {
         Text name = SystemCase(run, entry.Name);
-        if (HatchEntry(run, job, directory, name)) nothingHatched = false;
+        if (HatchEntry(run, job, skips, directory, name)) nothingHatched = false;
     }
     return nothingHatched;
 }

@@ -11,8 +11,8 @@ const char kBadDateEntry[] = "\x8e\xe8\xa8\xa1\xaa\xa0 \xa2 \xa7\xa0\xaf\xa8\xe1
 
 bool IsScheduleWord(const Text& text) {
     Text upper = UpperText(text);
-    return FindText(upper, "DAILY") >= 0 || FindText(upper, "WEEKLY") >= 0 || FindText(upper, "MONTHLY") >= 0 ||
-           FindText(upper, "YEARLY") >= 0;
+    return FindInText(upper, "DAILY") >= 0 || FindInText(upper, "WEEKLY") >= 0 || FindInText(upper, "MONTHLY") >= 0 ||
+           FindInText(upper, "YEARLY") >= 0;
 }
 
 bool IsDueToday(PlatformServices& platform, const Text& text) {

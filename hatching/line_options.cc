@@ -4,7 +4,7 @@
 
 namespace {
 
-bool HasOption(const Text& options, const char* name) { return FindText(UpperText(options), name) >= 0; }
+bool HasOption(const Text& options, const char* name) { return FindInText(UpperText(options), name) >= 0; }
 
 // Cuts -DESC, the character after it and its quoted value out of the options, so that
 // option words inside a quoted description are not taken as options.
@@ -33,7 +33,7 @@ Text TakeLineOptions(RunState& run, AreaJob& job, const Text& text) {
 
 Text ParseLineOptions(RunState& run, AreaJob& job, const Text& text) {
     Text options = SystemCase(run, RestOfLine(text));
-    int at = FindText(UpperText(options), "-DESC");
+    int at = FindInText(UpperText(options), "-DESC");
     job.Description = Text();
     if (at >= 0) {
         QuotedValue(Slice(options, at + 5), job.Description);

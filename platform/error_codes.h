@@ -11,8 +11,10 @@ enum : int32_t {
     kPathNotFound = 3,
     kTooManyOpenFiles = 4,
     kAccessDenied = 5,
+    kInvalidFormat = 11,    // not a program the system can start
     kNotSameDevice = 17,
     kNoMoreEntries = 18,
+    kRunInProgress = 32,    // the run lock is held by another process
     kWriteFault = 101,      // fewer bytes written than asked: disk full
     kFileNotBound = 102,
     kFileNotOpen = 103,

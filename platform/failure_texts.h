@@ -6,3 +6,10 @@
 #include "platform/text.h"
 
 Text FailureText(int32_t status);
+
+// "Runtime error 002: File not found" and a line end: the report of the systems that
+// name the failure.
+Text NamedFailureReport(int32_t status);
+// "Runtime error 002 at 0F3A:01C4." and a line end: the report that names where the
+// program stopped.
+Text CodeLocationReport(int32_t status, uint16_t segment, uint16_t offset);

@@ -25,7 +25,7 @@ void BuildCopyName(const char* target, char* copyName) {
 // copied beside the target and put on disk, so the step that replaces the target is
 // still a rename within one file system; the source goes only once that step is done,
 // and a source that will not go is left behind: the replace itself has succeeded.
-void PlatformServices::ReplaceFile(TextFile& file, const Text& target) {
+void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     if (!file.bound) {
         Fail(kFileNotBound);
         return;
@@ -38,17 +38,17 @@ void PlatformServices::ReplaceFile(TextFile& file, const Text& target) {
     char to[kTextCapacity + 1];
     CopyToZ(file.name, from);
     CopyToZ(target, to);
-    int32_t result = binding_.ReplaceFile(from, to);
+    int32_t result = binding_.ReplaceName(from, to);
     if (result == kNotSameDevice) {
         char copyName[kTextCapacity + sizeof kCopyName];
         result = CopyFileBeside(from, to, copyName);
-        if (result == kNoError) result = binding_.ReplaceFile(copyName, to);
+        if (result == kNoError) result = binding_.ReplaceName(copyName, to);
         if (result != kNoError) {
-            binding_.DeleteFile(copyName);
+            binding_.EraseName(copyName);
             Fail(result);
             return;
         }
-        binding_.DeleteFile(from);
+        binding_.EraseName(from);
     }
     if (result != kNoError) {
         Fail(result);

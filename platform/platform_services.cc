@@ -1,5 +1,17 @@
 #include "platform/platform_services.h"
 
+#include "platform/failure_texts.h"
+
+namespace {
+
+// A text as the system calls take it, for the length of one call.
+struct ZeroTerminated {
+    explicit ZeroTerminated(const Text& text) { CopyToZ(text, bytes); }
+    char bytes[kTextCapacity + 1];
+};
+
+}  // namespace
+
 PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding) {
     console_.bound = true;
     console_.state = FileState::Writing;
@@ -33,19 +45,39 @@ void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors();
 // Buffered output of open files stays where it is: the child sees the files as far as
 // they were written out.
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
-    char programZ[kTextCapacity + 1];
-    char tailZ[kTextCapacity + 1];
-    CopyToZ(program, programZ);
-    CopyToZ(tail, tailZ);
+    lastOutcome_ = ProgramOutcome();
     ++programStarts_;
-    lastSystemError_ = binding_.RunProgram(programZ, tailZ);
+    lastSystemError_ = binding_.RunProgram(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes, lastOutcome_);
+}
+
+bool PlatformServices::CommandFits(const Text& program, const Text& tail) {
+    return binding_.CommandFits(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes);
+}
+
+Text PlatformServices::InterpreterSpecialBytes() { return binding_.InterpreterSpecialBytes(); }
+
+int32_t PlatformServices::LockRun(const Text& name) { return binding_.LockRun(ZeroTerminated(name).bytes); }
+
+bool PlatformServices::SameFile(const Text& a, const Text& b) {
+    return binding_.SameFile(ZeroTerminated(a).bytes, ZeroTerminated(b).bytes);
 }
 
 void PlatformServices::CheckIoStatus() {
     if (ioStatus_ == kNoError) return;
-    int32_t status = ioStatus_;
+    EndWithReport(ioStatus_, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+}
+
+// The report goes straight to the console: the status that ends the run would keep
+// ConsoleWriteLine from writing it.
+void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
     CloseAllOpenFiles();
-    binding_.TerminateProcess(binding_.ReportCheckedFailure(status));
+    Text report = binding_.ReportsCodeLocation()
+                      ? CodeLocationReport(status, binding_.CodeSegment(), static_cast<uint16_t>(location))
+                      : NamedFailureReport(status);
+    uint32_t written = 0;
+    binding_.WriteBytes(console_.handle, report.bytes, report.length, written);
+    binding_.TerminateProcess(binding_.FailureExitCode(status));
+    __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
 
 Text PlatformServices::ReadLineChecked(TextFile& file) {

@@ -45,15 +45,6 @@ struct TextFile {
     TextFile& operator=(const TextFile&) = delete;
 };
 
-enum : uint16_t {
-    kAttrReadOnly = 1,
-    kAttrHidden = 2,
-    kAttrSystem = 4,
-    kAttrVolumeLabel = 8,
-    kAttrDirectory = 16,
-    kAttrArchive = 32,
-};
-
 // The two masks the logic searches with: a named file of any kind, or plain files only.
 constexpr uint16_t kMaskEveryEntry = 63;
 constexpr uint16_t kMaskPlainFiles = 0;
@@ -103,6 +94,11 @@ public:
     // How many times RunProgram was called: what the logic read from disk before a child
     // ran may have been changed by it.
     uint32_t ProgramStarts() const { return programStarts_; }
+    // How the last program that RunProgram started ended.
+    const ProgramOutcome& LastOutcome() const { return lastOutcome_; }
+    bool CommandFits(const Text& program, const Text& tail);
+    // The bytes a path must not hold to go into a command on this system.
+    Text InterpreterSpecialBytes();
 
     // Text files.
     void BindFile(TextFile& file, const Text& name);
@@ -118,12 +114,13 @@ public:
     void EraseFile(TextFile& file);
     void RenameFile(TextFile& file, const Text& newName);
     // Puts the closed file in place of `target` so that at every moment a file of that
-    // name exists whole, old or new (see ReplaceFile in platform_services.cc).
-    void ReplaceFile(TextFile& file, const Text& target);
+    // name exists whole, old or new (see ReplaceTarget in file_replacement.cc).
+    void ReplaceTarget(TextFile& file, const Text& target);
     int32_t TakeIoStatus();
 
     // Checked use: a nonzero status after the operation ends the run.
-    void CheckIoStatus();
+    // The report names the caller's code location where the system's report does.
+    __attribute__((noinline)) void CheckIoStatus();
     Text ReadLineChecked(TextFile& file);
     bool AtEndOfFileChecked(TextFile& file);
     void WriteLineChecked(TextFile& file, const Text& text);
@@ -137,6 +134,9 @@ public:
     // The binding's scratch area less the read blocks: storage for the directory scan's
     // skip names, one scan at a time. Size 0 when the system has none to give.
     uint8_t* ScratchArea(uint32_t& size);
+    // One run at a time: see SystemBinding::LockRun.
+    int32_t LockRun(const Text& name);
+    bool SameFile(const Text& a, const Text& b);
 
     // System facts the logic needs.
     Text Banner();
@@ -158,6 +158,7 @@ private:
     void TakeReadBlocks();
     void LendReadBlock(TextFile& file);
     void ReturnReadBlock(TextFile& file);
+    [[noreturn]] void EndWithReport(int32_t status, uintptr_t location);
     bool NextMatchingEntry(DirEntry& entry, int32_t result, RawEntry& raw);
     void EndSearch(DirEntry& entry);
     // copyName must hold kTextCapacity + 11 bytes.
@@ -171,6 +172,7 @@ private:
     int32_t ioStatus_ = 0;
     int32_t lastSystemError_ = 0;
     uint32_t programStarts_ = 0;
+    ProgramOutcome lastOutcome_;
     TextFile console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
     uint8_t* readBlocks_[kReadBlocks] = {};

@@ -29,6 +29,16 @@ struct RawEntry {
     uint8_t Attributes = 0;
 };
 
+// Attribute bits of a directory entry, the same on every system.
+enum : uint16_t {
+    kAttrReadOnly = 1,
+    kAttrHidden = 2,
+    kAttrSystem = 4,
+    kAttrVolumeLabel = 8,
+    kAttrDirectory = 16,
+    kAttrArchive = 32,
+};
+
 // Binding-owned state of one open directory search.
 struct SearchHandle {
     intptr_t value = 0;
@@ -39,6 +49,13 @@ struct SearchHandle {
     // read-only bit only at extra cost per entry (a stat call on POSIX) may then leave
     // them 0; nothing to do: ignore it and fill every field as always.
     bool namesOnly = false;
+};
+
+// How a started child program ended: by itself with an exit code, or otherwise (a
+// signal, a trap, a kill) with the system's number for that.
+struct ProgramOutcome {
+    bool EndedBySignal = false;
+    uint32_t Code = 0;  // the exit code (unsigned, as Windows gives an NTSTATUS) or the signal
 };
 
 struct ClockReading {
@@ -56,11 +73,11 @@ public:
     virtual int32_t TruncateAtPosition(FileHandle handle) = 0;  // the file ends where the pointer stands
     virtual int32_t SyncToDisk(FileHandle handle) = 0;
     virtual int32_t CloseHandle(FileHandle handle) = 0;
-    virtual int32_t DeleteFile(const char* name) = 0;
-    virtual int32_t RenameFile(const char* from, const char* to) = 0;  // to must not exist
+    virtual int32_t EraseName(const char* name) = 0;
+    virtual int32_t RenameFile(const char* from, const char* to) = 0;  // an existing `to`: kAccessDenied
     // Gives `to` the file `from` in one step, replacing any file of that name; the
     // result is kNotSameDevice when the two names lie on different file systems.
-    virtual int32_t ReplaceFile(const char* from, const char* to) = 0;
+    virtual int32_t ReplaceName(const char* from, const char* to) = 0;
     virtual FileHandle ConsoleHandle() = 0;  // standard output
     virtual bool IsDevice(FileHandle handle) = 0;
 
@@ -71,10 +88,29 @@ public:
 
     virtual ClockReading ReadClock() = 0;
     virtual void SwapInterruptVectors() {}
-    virtual int32_t RunProgram(const char* program, const char* tail) = 0;
+    // Starts the program and waits for it. 0 when it was started (then `outcome` says
+    // how it ended), else the reason it could not be: a missing program is an error of
+    // this call, never an outcome of the child.
+    virtual int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) = 0;
+    // Whether the program name and tail can be handed to the system whole, as this
+    // binding would really pass them (through a command interpreter, where it uses one).
+    // A command that does not fit is never started cut.
+    virtual bool CommandFits(const char* program, const char* tail) = 0;
+    // The bytes that the command interpreter which may start the hatch program treats
+    // as its own; a path holding one is never put into a command. Empty where programs
+    // start without an interpreter.
+    virtual const char* InterpreterSpecialBytes() { return ""; }
     virtual Text ArgumentAt(int n) = 0;
     [[noreturn]] virtual void TerminateProcess(int exitCode) = 0;
 
+    // One run at a time. Takes the lock file `name` (made when missing) for the rest of
+    // the process, released by the system however the process ends. 0 when taken,
+    // kRunInProgress when another process holds it, another error when it cannot be
+    // made. A system that runs one program at a time gives 0 and makes no file.
+    virtual int32_t LockRun(const char* name) = 0;
+    // Whether the two names lead to the same file (the lock taken by LockRun included);
+    // false when either does not exist.
+    virtual bool SameFile(const char* a, const char* b) = 0;
     // Storage the logic may use where fixed-size values do not do: the text files take
     // their read blocks from its front, and the directory scan keeps the skip names of the
     // section in hand in the rest. PlatformServices asks for it once, when it is made; the
@@ -95,11 +131,17 @@ public:
 
     // What differs between systems beyond the calls themselves.
     virtual const char* Banner() = 0;
-    virtual bool LoneLineFeedEndsLine() = 0;   // false where only CR ends a line
     virtual bool NamesAreCaseSensitive() = 0;  // then names reach the system as written
+    // True where ReplaceName puts a file in place of another in one step; where it is
+    // false the shared layer erases the target and renames (see file_replacement.cc).
+    virtual bool ReplacesInOneStep() = 0;
     virtual void SetStatusTitle(const Text& title) { (void)title; }
-    // Writes the report of a checked failure and gives the exit code to end with.
-    virtual int ReportCheckedFailure(int32_t status) = 0;
+    // The report of a checked failure is the shared layer's; the binding gives the exit
+    // code to end with, and says whether the report names the code location (DOS) with
+    // the code segment that goes in front of the offset.
+    virtual int FailureExitCode(int32_t status) = 0;
+    virtual bool ReportsCodeLocation() { return false; }
+    virtual uint16_t CodeSegment() { return 0; }
 
 protected:
     ~SystemBinding() = default;

@@ -55,7 +55,7 @@ bool Equals(const Text& a, const char* zeroTerminated) {
     return zeroTerminated[i] == 0;
 }
 
-int FindText(const Text& text, const Text& needle, int from) {
+int FindInText(const Text& text, const Text& needle, int from) {
     for (int at = from; at + needle.length <= text.length; ++at) {
         int i = 0;
         while (i < needle.length && text.bytes[at + i] == needle.bytes[i]) ++i;

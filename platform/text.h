@@ -29,7 +29,7 @@ bool Equals(const Text& a, const Text& b);
 bool Equals(const Text& a, const char* zeroTerminated);
 
 // Position of the first occurrence of needle in text at or after from, or -1.
-int FindText(const Text& text, const Text& needle, int from = 0);
+int FindInText(const Text& text, const Text& needle, int from = 0);
 int FindByte(const Text& text, char byte, int from = 0);
 
 // Bytes [from, from + count) of text, clipped to its length.

@@ -94,7 +94,6 @@ void PlatformServices::FlushToDisk(TextFile& file) {
 Text PlatformServices::ReadLine(TextFile& file) {
     Text line;
     if (!ReadyForReading(file)) return line;
-    bool loneLineFeedEnds = binding_.LoneLineFeedEndsLine();
     uint8_t byte = 0;
     while (PeekByte(file, byte) && byte != kCtrlZ) {
         ++file.position;
@@ -102,7 +101,7 @@ Text PlatformServices::ReadLine(TextFile& file) {
             if (PeekByte(file, byte) && byte == '\n') ++file.position;
             break;
         }
-        if (byte == '\n' && loneLineFeedEnds) break;
+        if (byte == '\n') break;  // a lone LF ends a line on every system
         AppendByte(line, static_cast<char>(byte));  // past 255 bytes the rest is dropped
     }
     return line;
@@ -215,7 +214,7 @@ void PlatformServices::EraseFile(TextFile& file) {
     }
     char name[kTextCapacity + 1];
     CopyToZ(file.name, name);
-    int32_t result = binding_.DeleteFile(name);
+    int32_t result = binding_.EraseName(name);
     if (result != kNoError) Fail(result);
 }
 

@@ -14,9 +14,9 @@ public:
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
     int32_t CloseHandle(FileHandle handle) override;
-    int32_t DeleteFile(const char* name) override;
+    int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
-    int32_t ReplaceFile(const char* from, const char* to) override;
+    int32_t ReplaceName(const char* from, const char* to) override;
     uint32_t ReadBlockSize() override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
@@ -26,17 +26,22 @@ public:
     void FindClose(SearchHandle& search) override;
 
     ClockReading ReadClock() override;
-    int32_t RunProgram(const char* program, const char* tail) override;
+    int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
+    bool CommandFits(const char* program, const char* tail) override;
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
+    int32_t LockRun(const char* name) override;
+    bool SameFile(const char* a, const char* b) override;
     uint8_t* ScratchArea(uint32_t& size) override;
+
     const char* Banner() override;
-    bool LoneLineFeedEndsLine() override;
     bool NamesAreCaseSensitive() override;
-    int ReportCheckedFailure(int32_t status) override;
+    bool ReplacesInOneStep() override;
+    int FailureExitCode(int32_t status) override;
 
 private:
     int argc_;
     char** argv_;
+    bool consoleTakesUtf8_;  // standard output is a terminal that shows UTF-8
 };

@@ -2,16 +2,13 @@
 
 #include <errno.h>
 #include <spawn.h>
-#include <stdio.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <string>
-#include <vector>
-
+#include "platform/command_words.h"
 #include "platform/error_codes.h"
-#include "platform/failure_texts.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
 
@@ -19,38 +16,12 @@ extern char** environ;
 
 namespace {
 
-bool IsSeparator(char byte) { return byte >= 0x01 && byte <= 0x20; }
-
-// Bytes 01h-20h separate words; a double quote runs to the next one (or the end) and
-// may hold blanks, its quotes dropped.
-std::vector<std::string> SplitTail(const char* tail) {
-    std::vector<std::string> words;
-    const char* at = tail;
-    for (;;) {
-        while (IsSeparator(*at)) ++at;
-        if (*at == 0) break;
-        // A leading "" pair is skipped, so "" alone yields no argument: an empty one cannot be passed.
-        if (at[0] == '"' && at[1] == '"') {
-            at += 2;
-            if (*at == 0 || IsSeparator(*at)) continue;
-        }
-        std::string word;
-        while (*at != 0 && !IsSeparator(*at)) {
-            if (*at != '"') {
-                word += *at++;
-                continue;
-            }
-            for (++at; *at != 0 && *at != '"'; ++at) word += *at;
-            if (*at == '"') ++at;
-        }
-        words.push_back(word);
-    }
-    return words;
-}
+constexpr int kMostWords = kTextCapacity / 2 + 1;  // a 255-byte tail holds no more
 
 }  // namespace
 
-PosixBinding::PosixBinding(int argc, char** argv) : argc_(argc), argv_(argv) {}
+PosixBinding::PosixBinding(int argc, char** argv)
+    : argc_(argc), argv_(argv), consoleTakesUtf8_(IsUtf8Terminal(STDOUT_FILENO)) {}
 
 ClockReading PosixBinding::ReadClock() {
     struct timespec now;
@@ -72,19 +43,31 @@ ClockReading PosixBinding::ReadClock() {
 
 // The program name as given: no search path, no shell. posix_spawn reports a failed
 // exec (a missing program included) as its own result.
-int32_t PosixBinding::RunProgram(const char* program, const char* tail) {
-    std::vector<std::string> words = SplitTail(tail);
-    std::vector<char*> arguments;
-    arguments.push_back(const_cast<char*>(program));
-    for (std::string& word : words) arguments.push_back(&word[0]);
-    arguments.push_back(nullptr);
+int32_t PosixBinding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
+    Text words[kMostWords];
+    char zeroTerminated[kMostWords][kTextCapacity + 1];
+    char* arguments[kMostWords + 2];
+    int count = 0;
+    arguments[count++] = const_cast<char*>(program);
+    for (const char* at = tail; count <= kMostWords && NextCommandWord(at, words[count - 1]); ++count) {
+        CopyToZ(words[count - 1], zeroTerminated[count - 1]);
+        arguments[count] = zeroTerminated[count - 1];
+    }
+    arguments[count] = nullptr;
     pid_t child;
-    int error = posix_spawn(&child, program, nullptr, nullptr, arguments.data(), environ);
+    int error = posix_spawn(&child, program, nullptr, nullptr, arguments, environ);
     if (error != 0) return ErrorFrom(error, program);
-    int status;
+    int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    outcome.EndedBySignal = WIFSIGNALED(status);
+    outcome.Code = static_cast<uint32_t>(outcome.EndedBySignal ? WTERMSIG(status) : WEXITSTATUS(status));
     return kNoError;
+}
+
+// The system takes any length the program's texts can hold.
+bool PosixBinding::CommandFits(const char* program, const char* tail) {
+    return strlen(program) <= kTextCapacity && strlen(tail) <= kTextCapacity;
 }
 
 Text PosixBinding::ArgumentAt(int n) {
@@ -106,19 +89,9 @@ uint8_t* PosixBinding::ScratchArea(uint32_t& size) {
 
 const char* PosixBinding::Banner() { return "Orvane {v4.0.Unix.Alpha}"; }
 
-bool PosixBinding::LoneLineFeedEndsLine() { return true; }
-
 bool PosixBinding::NamesAreCaseSensitive() { return true; }
 
-// On the console as every other line of the run, CR LF included. A status above 255
-// would wrap to a misleading exit code, so it stops there.
-int PosixBinding::ReportCheckedFailure(int32_t status) {
-    Text text = FailureText(status);
-    char report[kTextCapacity + 64];
-    int length = snprintf(report, sizeof report, "Runtime error %03d: %.*s\r\n", static_cast<int>(status),
-                          static_cast<int>(text.length), text.bytes);
-    if (length > static_cast<int>(sizeof report) - 1) length = static_cast<int>(sizeof report) - 1;
-    uint32_t written = 0;
-    if (length > 0) WriteBytes(STDOUT_FILENO, report, static_cast<uint32_t>(length), written);
-    return status > 255 ? 255 : status;
-}
+bool PosixBinding::ReplacesInOneStep() { return true; }
+
+// A status above 255 would wrap to a misleading exit code, so it stops there.
+int PosixBinding::FailureExitCode(int32_t status) { return status > 255 ? 255 : status; }

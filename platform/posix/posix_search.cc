@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/error_codes.h"
-#include "platform/platform_services.h"  // the attribute bits
+#include "platform/system_binding.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
 #include "platform/wildcard.h"

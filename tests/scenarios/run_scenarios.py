@@ -7,10 +7,14 @@ code, the rewritten configuration, the lines the run added to hatch.log (without
 time stamp), the console lines that are not log lines, the hatch program's records and
 the files left behind.
 
-Usage: run_scenarios.py --program PATH --hatch PATH [--only NAME] [--keep]
+Usage: run_scenarios.py --program PATH --hatch PATH [--system NAME] [--jobs N] [--only NAME] [--keep]
+
+How a build is started differs by system (systems.py); a scenario may be left out on a
+system (skip_on, with the reason) or expect other things there (on).
 """
 
 import argparse
+import concurrent.futures
 import datetime
 import difflib
 import fnmatch
@@ -23,6 +27,8 @@ import sys
 import tempfile
 import time
 
+import systems
+
 RUN_TIMEOUT = 30
 STAMP = re.compile(r"^ (\d\d\.\d\d\.\d\d) \d\d:\d\d:\d\d (.*)$", re.S)
 PLACEHOLDER = re.compile(r"\{(\w+)(?::([^{}]*))?\}")
@@ -31,16 +37,10 @@ LINE_END = re.compile(r"\r\n|\r|\n")
 
 # ---- Starting the program -------------------------------------------------------------
 
-def run_program(program, args, cwd, env):
-    """Runs one build of orvane in cwd and gives (exit code, stdout bytes, stderr bytes);
-    the exit code is None when the run did not end in time. This is the one place that
-    knows how a build is started."""
-    try:
-        done = subprocess.run([program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
-        return done.returncode, done.stdout, done.stderr
-    except subprocess.TimeoutExpired as stopped:
-        return None, stopped.stdout or b"", stopped.stderr or b""
+def run_program(options, args, cwd, env):
+    """Runs the build under test in cwd: (exit code, stdout bytes, stderr bytes), the exit
+    code None when the run did not end in time."""
+    return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT)
 
 
 def listing_order(folder):
@@ -165,6 +165,19 @@ def read_bytes(path):
         return None
 
 
+def tree_state(folder):
+    """Every entry under folder with its kind, bytes, mode and modification time, for
+    a run that must leave everything as it found it."""
+    state = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(top, name)
+            info = os.lstat(path)
+            content = read_bytes(path) if os.path.isfile(path) and not os.path.islink(path) else None
+            state[os.path.relpath(path, folder)] = (info.st_mode, info.st_mtime_ns, content)
+    return state
+
+
 def flag_state(folder):
     try:
         info = os.stat(os.path.join(folder, "EVERYDAY.FLG"))
@@ -251,7 +264,8 @@ class Node:
 
     def filler(self, run):
         values = date_facts(self.today)
-        values.update(hatch=self.options.hatch, dir=self.folder, banner=self.options.banner)
+        values.update(hatch=self.options.system.hatch_name(self.options.hatch, self.folder),
+                      dir=self.options.system.folder_name(self.folder), banner=self.options.banner)
         if "order" in run:
             folder, names = run["order"]
             listed = [name for name in listing_order(os.path.join(self.folder, folder)) if name in names]
@@ -280,11 +294,12 @@ class Node:
             "record": read_bytes(self.record) or b"",
             "flag": flag_state(self.folder),
             "watched": {name: read_bytes(self.path(name)) for name in expected.get("unchanged", [])},
+            "tree": tree_state(self.folder) if expected.get("untouched") else None,
         }
 
     def environment(self, expected):
         env = dict(os.environ)
-        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT"):
+        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL"):
             env.pop(name, None)
         env["HATCH_RECORD"] = self.record
         env.update(expected.get("env", {}))
@@ -294,7 +309,7 @@ class Node:
         expected = self.prepare(run, first)
         before = self.snapshot(expected)
         dates = {self.today.strftime("%d.%m.%y")}
-        code, stdout, stderr = run_program(self.options.program, expected.get("args", []), self.folder,
+        code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
                                            self.environment(expected))
         dates.add(datetime.date.today().strftime("%d.%m.%y"))
 
@@ -304,11 +319,17 @@ class Node:
         elif code != expected.get("exit", 0):
             problems.append(f"exit code {code}, expected {expected.get('exit', 0)}")
         logged = self.check_log(expected, before, dates, problems)
-        self.check_console(expected, stdout, logged, dates, problems)
+        if expected.get("stdout") is not None:
+            problems.append(list_diff("standard output", [line + "\n" for line in expected["stdout"]],
+                                      stdout.decode("latin-1").splitlines(True)))
+        else:
+            self.check_console(expected, stdout, logged, dates, problems)
         self.check_config(expected, before, problems)
         records = (read_bytes(self.record) or b"")[len(before["record"]):].decode("latin-1").splitlines()
         problems.append(list_diff("hatch records", expected.get("records", []), records))
         problems += self.check_files(expected, before["watched"], before["flag"])
+        if before["tree"] is not None:
+            problems.append(self.check_untouched(before["tree"]))
         problems = [problem for problem in problems if problem]
         if problems and stderr:
             problems.append("stderr: " + stderr.decode("latin-1").rstrip())
@@ -348,6 +369,11 @@ class Node:
         else:
             problems.append(bytes_diff("configuration", configuration_bytes(wanted), after))
 
+    def check_untouched(self, before):
+        after = tree_state(self.folder)
+        changed = sorted(path for path in set(before) | set(after) if before.get(path) != after.get(path))
+        return f"the run changed what it had to leave alone: {changed}" if changed else None
+
     def check_files(self, expected, watched, flag_before):
         problems = []
         absent = list(expected.get("absent", []))
@@ -378,16 +404,18 @@ class Node:
 
 
 RUN_KEYS = ("args", "env", "files", "links", "flag", "flag_folder", "order", "exit", "log", "console",
-            "cfg_out", "records", "exists", "absent", "unchanged", "flag_after")
+            "stdout", "cfg_out", "records", "exists", "absent", "unchanged", "untouched", "flag_after")
 
 
-def runs_of(scenario, today):
+def runs_of(scenario, today, system):
     first = {key: scenario[key] for key in RUN_KEYS if key in scenario}
+    first.update(scenario.get("on", {}).get(system, {}))
     holds = conditions(today)
     for condition, changes in scenario.get("when", {}).items():
         if holds[condition]:
             first.update(changes)
-    return [first] + list(scenario.get("then", []))
+    then = [dict(run, **run.get("on", {}).get(system, {})) for run in scenario.get("then", [])]
+    return [first] + then
 
 
 def run_scenario(scenario, options, today):
@@ -395,7 +423,7 @@ def run_scenario(scenario, options, today):
     try:
         node = Node(top, scenario, options, today)
         problems = []
-        for number, run in enumerate(runs_of(scenario, today)):
+        for number, run in enumerate(runs_of(scenario, today, options.system.name)):
             found = node.run(run, number == 0)
             problems += [f"run {number + 1}: {problem}" for problem in found]
         return problems, top if options.keep else None
@@ -418,11 +446,16 @@ def main():
     parser.add_argument("--hatch", required=True, help="the recording hatch program")
     parser.add_argument("--only", help="run only the scenarios whose name matches (shell pattern)")
     parser.add_argument("--table", default=os.path.join(here, "scenarios.py"))
-    parser.add_argument("--banner", default="Orvane {v4.0.Unix.Alpha}")
+    parser.add_argument("--system", default="posix", choices=sorted(systems.SYSTEMS),
+                        help="the system the build is for, which says how it is started")
+    parser.add_argument("--jobs", type=int, default=1, help="scenarios run at once")
+    parser.add_argument("--banner", help="the banner of the build (default: the system's)")
     parser.add_argument("--keep", action="store_true", help="keep the scenario folders")
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.hatch = os.path.abspath(options.hatch)
+    options.system = systems.SYSTEMS[options.system]()
+    options.banner = options.banner or options.system.banner
 
     scenarios = load_table(options.table)
     names = [scenario["name"] for scenario in scenarios]
@@ -436,21 +469,30 @@ def main():
             print(f"no scenario matches {options.only}")
             return 1
 
+    left_out = [s for s in scenarios if options.system.name in s.get("skip_on", {})]
+    scenarios = [s for s in scenarios if s not in left_out]
     today = datetime.date.today()
     passed = failed = 0
-    for scenario in scenarios:
-        problems, kept = run_scenario(scenario, options, today)
-        if problems:
-            failed += 1
-            print(f"FAIL {scenario['name']}")
-            for problem in problems:
-                print("  " + problem.replace("\n", "\n  "))
-        else:
-            passed += 1
-            print(f"PASS {scenario['name']}")
-        if kept:
-            print(f"  folder kept: {kept}")
-    print(f"{passed} passed, {failed} failed")
+    options.system.start()
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
+            results = pool.map(lambda s: run_scenario(s, options, today), scenarios)
+            for scenario, (problems, kept) in zip(scenarios, results):
+                if problems:
+                    failed += 1
+                    print(f"FAIL {scenario['name']}")
+                    for problem in problems:
+                        print("  " + problem.replace("\n", "\n  "))
+                else:
+                    passed += 1
+                    print(f"PASS {scenario['name']}")
+                if kept:
+                    print(f"  folder kept: {kept}")
+    finally:
+        options.system.stop()
+    for scenario in left_out:
+        print(f"LEFT OUT {scenario['name']}: {scenario['skip_on'][options.system.name]}")
+    print(f"{passed} passed, {failed} failed, {len(left_out)} skipped")
     return 1 if failed else 0
 
 

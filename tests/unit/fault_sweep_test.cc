@@ -108,7 +108,7 @@ protected:
             EXPECT_EQ(0, outcome.exitCode);
             EXPECT_TRUE(complete);
             EXPECT_NE(std::string::npos, outcome.console.find("Error rewriting work flag!.."));
-        } else if (op == "DeleteFile orvane.tmp") {
+        } else if (op == "EraseName orvane.tmp") {
             // The copy already stands in the configuration's place: the run goes on.
             EXPECT_EQ(0, outcome.exitCode);
             EXPECT_TRUE(complete);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,12 +12,6 @@
 #include "unit/test_binding.h"
 
 namespace {
-
-// Lines end at CR only, as on DOS.
-class CrOnlyBinding : public TestBinding {
-public:
-    bool LoneLineFeedEndsLine() override { return false; }
-};
 
 // Every write to a file puts one byte less on disk than asked, as a full disk does.
 class ShortWriteBinding : public TestBinding {
@@ -30,11 +25,11 @@ public:
 // `laterResult`, or really replace when it is 0.
 class OtherDeviceBinding : public TestBinding {
 public:
-    int32_t ReplaceFile(const char* from, const char* to) override {
+    int32_t ReplaceName(const char* from, const char* to) override {
         replaces.emplace_back(from, to);
         if (replaces.size() == 1) return kNotSameDevice;
         if (laterResult != 0) return laterResult;
-        return TestBinding::ReplaceFile(from, to);
+        return TestBinding::ReplaceName(from, to);
     }
     int32_t SyncToDisk(FileHandle handle) override {
         ++syncs;
@@ -89,7 +84,6 @@ protected:
 };
 
 using TextFileTest = WithBinding<TestBinding>;
-using CrOnlyTextFileTest = WithBinding<CrOnlyBinding>;
 using ShortWriteTest = WithBinding<ShortWriteBinding>;
 using OtherDeviceTest = WithBinding<OtherDeviceBinding>;
 using CheckedFailureDeathTest = WithBinding<TestBinding>;
@@ -130,11 +124,6 @@ TEST_F(TextFileTest, CtrlZIsNeverConsumed) {
         EXPECT_EQ("", S(platform.ReadLine(file)));
     }
     EXPECT_EQ(0, platform.TakeIoStatus());
-}
-
-TEST_F(CrOnlyTextFileTest, OnlyCarriageReturnEndsLine) {
-    WriteFile("in.txt", "a\nb\r\nc\r\n\nd\re");
-    EXPECT_EQ((std::vector<std::string>{"a\nb", "c", "\nd", "e"}), ReadLines("in.txt"));
 }
 
 TEST_F(TextFileTest, DiskFileLinesWaitInBufferUntilFullOrClosed) {
@@ -308,18 +297,38 @@ TEST_F(TextFileTest, PendingFailureStopsReadsAndWrites) {
     EXPECT_EQ(0, platform.TakeIoStatus());
 }
 
+// Each step runs with a failure pending, and the status is taken right after it: a
+// step that succeeds must leave that failure as it was.
 TEST_F(TextFileTest, OpensAndClosesActWhileFailurePendingAndReplaceItOnlyWhenFailing) {
-    platform.BindFile(file, "missing.txt");
-    platform.OpenForReading(file);
-
-    TextFile out;
+    WriteFile("in.txt", "x\r\n");
+    TextFile missing, out, in;
+    platform.BindFile(missing, "missing.txt");
     platform.BindFile(out, "out.txt");
-    platform.CreateForWriting(out);
-    platform.CloseFile(out);
-    EXPECT_TRUE(Exists("out.txt"));
-    platform.EraseFile(out);
-    EXPECT_FALSE(Exists("out.txt"));
+    platform.BindFile(in, "in.txt");
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool outThere;
+    } steps[] = {
+        {"create", [&] { platform.CreateForWriting(out); }, true},
+        {"close after writing", [&] { platform.CloseFile(out); }, true},
+        {"open for reading", [&] { platform.OpenForReading(in); }, true},
+        {"close after reading", [&] { platform.CloseFile(in); }, true},
+        {"open for appending", [&] { platform.OpenForAppending(out); }, true},
+        {"close after appending", [&] { platform.CloseFile(out); }, true},
+        {"rename", [&] { platform.RenameFile(out, "moved.txt"); }, false},
+        {"erase", [&] { platform.EraseFile(out); }, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        platform.OpenForReading(missing);
+        s.act();
+        EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
+        EXPECT_EQ(s.outThere, Exists("out.txt"));
+    }
+    EXPECT_FALSE(Exists("moved.txt"));
 
+    platform.OpenForReading(missing);
     platform.BindFile(file, "nodir/x.txt");
     platform.OpenForReading(file);
     EXPECT_EQ(kPathNotFound, platform.TakeIoStatus());
@@ -374,13 +383,13 @@ TEST_F(TextFileTest, EraseAndRenameUseTheBoundName) {
     EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
 }
 
-TEST_F(TextFileTest, ReplaceFilePutsClosedFileInPlaceOfTarget) {
+TEST_F(TextFileTest, ReplaceTargetPutsClosedFileInPlaceOfTarget) {
     for (bool targetExists : {true, false}) {
         SCOPED_TRACE(targetExists ? "over an old target" : "no target yet");
         if (targetExists) WriteFile("target.cfg", "old\r\n");
         WriteLines("work.tmp", {"new"});
         platform.BindFile(file, "work.tmp");
-        platform.ReplaceFile(file, "target.cfg");
+        platform.ReplaceTarget(file, "target.cfg");
         EXPECT_EQ(0, platform.TakeIoStatus());
         EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
         EXPECT_FALSE(Exists("work.tmp"));
@@ -388,11 +397,11 @@ TEST_F(TextFileTest, ReplaceFilePutsClosedFileInPlaceOfTarget) {
     }
 }
 
-TEST_F(TextFileTest, ReplaceFileRefusesOpenFile) {
+TEST_F(TextFileTest, ReplaceTargetRefusesOpenFile) {
     WriteFile("target.cfg", "old\r\n");
     platform.BindFile(file, "work.tmp");
     platform.CreateForWriting(file);
-    platform.ReplaceFile(file, "target.cfg");
+    platform.ReplaceTarget(file, "target.cfg");
     EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
     EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
     EXPECT_TRUE(Exists("work.tmp"));
@@ -416,7 +425,7 @@ TEST_F(OtherDeviceTest, CopiesBesideTargetAcrossFileSystems) {
         WriteFile(c.target, "old\r\n");
         WriteLines("work.tmp", {"new", std::string(300, 'n')});
         platform.BindFile(file, "work.tmp");
-        platform.ReplaceFile(file, c.target);
+        platform.ReplaceTarget(file, c.target);
         EXPECT_EQ(0, platform.TakeIoStatus());
         EXPECT_EQ("new\r\n" + std::string(255, 'n') + "\r\n", ReadFile(c.target));
         EXPECT_FALSE(Exists("work.tmp"));
@@ -436,7 +445,7 @@ TEST_F(OtherDeviceTest, FailedCopyLeavesTargetAndSourceAndNoCopy) {
         WriteLines("work.tmp", {"new"});
         platform.BindFile(file, "work.tmp");
         binding.FailFileOperation(failing, kWriteFault);
-        platform.ReplaceFile(file, "target.cfg");
+        platform.ReplaceTarget(file, "target.cfg");
         EXPECT_EQ(kWriteFault, platform.TakeIoStatus());
         EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
         EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
@@ -448,8 +457,8 @@ TEST_F(OtherDeviceTest, SourceThatWillNotGoIsLeftBehindAfterReplace) {
     WriteFile("target.cfg", "old\r\n");
     WriteLines("work.tmp", {"new"});
     platform.BindFile(file, "work.tmp");
-    binding.FailDeletes(kAccessDenied);
-    platform.ReplaceFile(file, "target.cfg");
+    binding.FailErases(kAccessDenied);
+    platform.ReplaceTarget(file, "target.cfg");
     EXPECT_EQ(0, platform.TakeIoStatus());
     EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
     EXPECT_TRUE(Exists("work.tmp"));
@@ -460,7 +469,7 @@ TEST_F(OtherDeviceTest, FailedFinalReplaceLeavesTargetAndSourceAndNoCopy) {
     WriteFile("target.cfg", "old\r\n");
     WriteLines("work.tmp", {"new"});
     platform.BindFile(file, "work.tmp");
-    platform.ReplaceFile(file, "target.cfg");
+    platform.ReplaceTarget(file, "target.cfg");
     EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
     EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
     EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
@@ -479,12 +488,11 @@ TEST_F(TextFileTest, CheckedFormsPassThroughOnSuccess) {
 }
 
 // The report goes to standard output; the death test reads standard error.
-void ReportOnStderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 TEST_F(CheckedFailureDeathTest, CloseAfterFailedCreateEndsRunWith103) {
     EXPECT_EXIT(
         {
-            ReportOnStderr();
+            binding.ConsoleToStandardError();
             platform.BindFile(file, "nodir/x.txt");
             platform.CreateForWriting(file);
             platform.TakeIoStatus();
@@ -496,7 +504,7 @@ TEST_F(CheckedFailureDeathTest, CloseAfterFailedCreateEndsRunWith103) {
 TEST_F(CheckedFailureDeathTest, ReportNamesStatusAndOpenFilesAreFlushed) {
     EXPECT_EXIT(
         {
-            ReportOnStderr();
+            binding.ConsoleToStandardError();
             TextFile kept;
             platform.BindFile(kept, "kept.txt");
             platform.CreateForWriting(kept);
@@ -512,7 +520,7 @@ TEST_F(CheckedFailureDeathTest, ReportNamesStatusAndOpenFilesAreFlushed) {
 TEST_F(CheckedFailureDeathTest, FailedCheckedWriteEndsRun) {
     EXPECT_EXIT(
         {
-            ReportOnStderr();
+            binding.ConsoleToStandardError();
             platform.BindFile(file, "out.txt");
             platform.OpenForReading(file);
             platform.TakeIoStatus();
@@ -636,6 +644,36 @@ TEST_F(SearchTest, AbandonedAndRestartedSearchesAreReleased) {
         EXPECT_EQ(1, binding.openSearches);
     }
     EXPECT_EQ(0, binding.openSearches);
+}
+
+// Known packed values, so that the fields cannot trade places unnoticed: the packed
+// value comes from the system on most bindings.
+TEST(PackedTimeTest, KnownValuesBothWays) {
+    const struct {
+        uint32_t packed;
+        DateTimeParts parts;
+    } cases[] = {
+        {0x2B9FBF7D, {2001, 12, 31, 23, 59, 58}},
+        {0x00210000, {1980, 1, 1, 0, 0, 0}},
+        {0x52CF528F, {2021, 6, 15, 10, 20, 30}},
+        {0x265C6001, {1999, 2, 28, 12, 0, 2}},
+        {0xFF9FBF7D, {2107, 12, 31, 23, 59, 58}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.packed);
+        DateTimeParts parts = UnpackDateTime(c.packed);
+        EXPECT_EQ(c.parts.Year, parts.Year);
+        EXPECT_EQ(c.parts.Month, parts.Month);
+        EXPECT_EQ(c.parts.Day, parts.Day);
+        EXPECT_EQ(c.parts.Hour, parts.Hour);
+        EXPECT_EQ(c.parts.Minute, parts.Minute);
+        EXPECT_EQ(c.parts.Second, parts.Second);
+        EXPECT_EQ(c.packed, PackDateTime(c.parts));
+    }
+    DateTimeParts zero = UnpackDateTime(0);
+    EXPECT_EQ(1980, zero.Year);
+    EXPECT_EQ(0, zero.Month);
+    EXPECT_EQ(0, zero.Day);
 }
 
 TEST_F(TextFileTest, ClockReadingsComeFromBinding) {

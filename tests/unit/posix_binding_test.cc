@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/error_codes.h"
+#include "platform/failure_texts.h"
 #include "platform/platform_services.h"
 #include "unit/test_binding.h"
 
@@ -103,16 +104,16 @@ TEST_F(PosixBindingTest, RenameNeverReplacesButReplaceDoes) {
     EXPECT_FALSE(Exists("a.txt"));
     EXPECT_EQ("A", ReadFile("c.txt"));
 
-    EXPECT_EQ(0, binding.ReplaceFile("c.txt", "b.txt"));
+    EXPECT_EQ(0, binding.ReplaceName("c.txt", "b.txt"));
     EXPECT_FALSE(Exists("c.txt"));
     EXPECT_EQ("A", ReadFile("b.txt"));
 }
 
 TEST_F(PosixBindingTest, DeleteFailuresUseSharedNumbers) {
     ASSERT_EQ(0, mkdir("dir", 0777));
-    EXPECT_EQ(kFileNotFound, binding.DeleteFile("missing.txt"));
-    EXPECT_EQ(kPathNotFound, binding.DeleteFile("nodir/x.txt"));
-    EXPECT_EQ(kAccessDenied, binding.DeleteFile("dir"));
+    EXPECT_EQ(kFileNotFound, binding.EraseName("missing.txt"));
+    EXPECT_EQ(kPathNotFound, binding.EraseName("nodir/x.txt"));
+    EXPECT_EQ(kAccessDenied, binding.EraseName("dir"));
 }
 
 TEST_F(PosixBindingTest, SearchGivesAttributesOfEachKindOfEntry) {
@@ -266,20 +267,43 @@ TEST_F(RunProgramTest, TailSplitsIntoArguments) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         unlink("args.txt");
-        EXPECT_EQ(0, binding.RunProgram("./record.sh", c.tail));
+        ProgramOutcome outcome;
+        EXPECT_EQ(0, binding.RunProgram("./record.sh", c.tail, outcome));
         EXPECT_EQ(c.arguments, ReadFile("args.txt"));  // there at once: the run waited
     }
 }
 
 TEST_F(RunProgramTest, ProgramNameIsTakenAsGiven) {
-    EXPECT_EQ(0, binding.RunProgram("record.sh", "here"));
+    ProgramOutcome outcome;
+    EXPECT_EQ(0, binding.RunProgram("record.sh", "here", outcome));
     EXPECT_EQ("[here]", ReadFile("args.txt"));
-    EXPECT_EQ(kFileNotFound, binding.RunProgram("sh", "-c true"));  // no search path
-    EXPECT_EQ(kFileNotFound, binding.RunProgram("missing-hatch", ""));
-    EXPECT_EQ(kPathNotFound, binding.RunProgram("nodir/hatch", ""));
+    EXPECT_EQ(kFileNotFound, binding.RunProgram("sh", "-c true", outcome));  // no search path
+    EXPECT_EQ(kFileNotFound, binding.RunProgram("missing-hatch", "", outcome));
+    EXPECT_EQ(kPathNotFound, binding.RunProgram("nodir/hatch", "", outcome));
 }
 
-TEST_F(PosixBindingTest, ReportOfCheckedFailureNamesStatus) {
+TEST_F(RunProgramTest, OutcomeSaysHowTheChildEnded) {
+    const struct {
+        const char* script;
+        bool bySignal;
+        uint32_t code;
+    } cases[] = {
+        {"exit 0", false, 0},
+        {"exit 3", false, 3},
+        {"kill -9 $$", true, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        WriteFile("end.sh", std::string("#!/bin/sh\n") + c.script + "\n");
+        ASSERT_EQ(0, chmod("end.sh", 0755));
+        ProgramOutcome outcome;
+        EXPECT_EQ(0, binding.RunProgram("./end.sh", "", outcome));
+        EXPECT_EQ(c.bySignal, outcome.EndedBySignal);
+        EXPECT_EQ(c.code, outcome.Code);
+    }
+}
+
+TEST(FailureReport, NamesStatusOrCodeLocation) {
     const struct {
         int32_t status;
         const char* report;
@@ -293,17 +317,16 @@ TEST_F(PosixBindingTest, ReportOfCheckedFailureNamesStatus) {
         {103, "Runtime error 103: I/O error 103\r\n"},
         {17, "Runtime error 017: I/O error 17\r\n"},
     };
-    for (const auto& c : cases) {
-        ::testing::internal::CaptureStdout();
-        int code = binding.ReportCheckedFailure(c.status);
-        EXPECT_EQ(c.report, ::testing::internal::GetCapturedStdout());
-        EXPECT_EQ(c.status, code);
-    }
+    for (const auto& c : cases) EXPECT_EQ(c.report, S(NamedFailureReport(c.status)));
+    EXPECT_EQ("Runtime error 002 at 0F3A:01C4.\r\n", S(CodeLocationReport(2, 0x0F3A, 0x01C4)));
+    EXPECT_EQ("Runtime error 103 at 0000:FFFF.\r\n", S(CodeLocationReport(103, 0, 0xFFFF)));
 }
 
 TEST_F(PosixBindingTest, SystemFacts) {
     EXPECT_STREQ("Orvane {v4.0.Unix.Alpha}", binding.Banner());
-    EXPECT_TRUE(binding.LoneLineFeedEndsLine());
+    EXPECT_TRUE(binding.ReplacesInOneStep());
+    EXPECT_EQ(2, binding.FailureExitCode(2));
+    EXPECT_EQ(255, binding.FailureExitCode(300));
     EXPECT_TRUE(binding.NamesAreCaseSensitive());
     EXPECT_EQ(STDOUT_FILENO, binding.ConsoleHandle());
     EXPECT_EQ(65536u, binding.ReadBlockSize());

@@ -151,7 +151,7 @@ TEST(DayInListDeathTest, FailedMessageEndsTheRun) {
     PlatformServices platform(binding);
     EXPECT_EXIT(
         {
-            dup2(STDERR_FILENO, STDOUT_FILENO);  // the report goes where the death test reads
+            binding.ConsoleToStandardError();  // the report goes where the death test reads
             binding.FailFileOperation(1, kWriteFault);
             DayInList(platform, "X", 1);
         },

@@ -1,6 +1,7 @@
 #include "unit/test_binding.h"
 
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,7 @@ int32_t TestBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t 
     }
     if (handle == kConsole) {
         console_.append(static_cast<const char*>(buffer), count);
+        if (consoleToStandardError_ && write(STDERR_FILENO, buffer, count) < 0) return kWriteFault;
         written = count;
         return 0;
     }
@@ -110,10 +112,10 @@ int32_t TestBinding::CloseHandle(FileHandle handle) {
     return result;
 }
 
-int32_t TestBinding::DeleteFile(const char* name) {
-    if (Faulted("DeleteFile", name)) return failWith_;
+int32_t TestBinding::EraseName(const char* name) {
+    if (Faulted("EraseName", name)) return failWith_;
     if (deleteError_ != 0) return deleteError_;
-    return posix_.DeleteFile(name);
+    return posix_.EraseName(name);
 }
 
 int32_t TestBinding::RenameFile(const char* from, const char* to) {
@@ -121,16 +123,22 @@ int32_t TestBinding::RenameFile(const char* from, const char* to) {
     return posix_.RenameFile(from, to);
 }
 
-int32_t TestBinding::ReplaceFile(const char* from, const char* to) {
-    if (Faulted("ReplaceFile", from)) return failWith_;
+int32_t TestBinding::ReplaceName(const char* from, const char* to) {
+    if (Faulted("ReplaceName", from)) return failWith_;
     if (acrossDevices_ && std::string(from) == "orvane.tmp") return kNotSameDevice;
-    return posix_.ReplaceFile(from, to);
+    return posix_.ReplaceName(from, to);
 }
 
-int32_t TestBinding::RunProgram(const char* program, const char* tail) {
+int32_t TestBinding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
     starts_.push_back({program, tail});
     if (onStart_) onStart_();
+    outcome = programOutcome_;
     return programResult_;
+}
+
+bool TestBinding::CommandFits(const char* program, const char* tail) {
+    if (programMost_ == 0 && tailMost_ == 0) return posix_.CommandFits(program, tail);
+    return strlen(program) <= programMost_ && strlen(tail) <= tailMost_;
 }
 
 Text TestBinding::ArgumentAt(int n) {

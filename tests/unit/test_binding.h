@@ -25,14 +25,25 @@ public:
     // The clock: date and time of every reading until changed.
     void SetClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
     void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
-    // Result that RunProgram gives; the program is not started.
-    void SetProgramResult(int32_t result) { programResult_ = result; }
+    // Result that RunProgram gives, and how the program ended; it is not started.
+    void SetProgramResult(int32_t result, ProgramOutcome outcome = {}) {
+        programResult_ = result;
+        programOutcome_ = outcome;
+    }
+    // Program names and tails up to these lengths fit, as on DOS (79, 126); 0 and 0 give
+    // this machine's limits back.
+    void SetCommandLimits(size_t program, size_t tail) {
+        programMost_ = program;
+        tailMost_ = tail;
+    }
+    // The bytes the system's command interpreter would read as its own.
+    void SetInterpreterSpecialBytes(std::string bytes) { specialBytes_ = std::move(bytes); }
     // Runs in place of the hatch program at every start.
     void OnProgramStart(std::function<void()> action) { onStart_ = std::move(action); }
     // Runs before every open, with the name being opened.
     void OnFileOpen(std::function<void(const std::string&)> action) { onOpen_ = std::move(action); }
     // Every erase fails with this error (0: erases work).
-    void FailDeletes(int32_t error) { deleteError_ = error; }
+    void FailErases(int32_t error) { deleteError_ = error; }
     // As on the systems whose names are upper case and compared without regard to it.
     void SetCaseSensitive(bool caseSensitive) { caseSensitive_ = caseSensitive; }
     // The n-th file operation from now (1 = the next) fails with the given error.
@@ -42,6 +53,8 @@ public:
     const std::string& FailedOperation() const { return failedOperation_; }
     // Console lines go to the real standard output instead of being captured.
     void PassConsoleThrough() { consoleThrough_ = true; }
+    // Captured console lines go to standard error as well, where a death test reads.
+    void ConsoleToStandardError() { consoleToStandardError_ = true; }
     // At the end of the run, writes the count of file operations and the failed one there.
     void ReportEndTo(const std::string& path) { endReport_ = path; }
     // Makes replacing orvane.tmp meet another file system, as when it lies elsewhere.
@@ -59,9 +72,9 @@ public:
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
     int32_t CloseHandle(FileHandle handle) override;
-    int32_t DeleteFile(const char* name) override;
+    int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
-    int32_t ReplaceFile(const char* from, const char* to) override;
+    int32_t ReplaceName(const char* from, const char* to) override;
     uint8_t* ScratchArea(uint32_t& size) override { return posix_.ScratchArea(size); }
     uint32_t ReadBlockSize() override { return posix_.ReadBlockSize(); }
     FileHandle ConsoleHandle() override { return consoleThrough_ ? posix_.ConsoleHandle() : kConsole; }
@@ -74,15 +87,19 @@ public:
     void FindClose(SearchHandle& search) override { posix_.FindClose(search); }
 
     ClockReading ReadClock() override { return clock_; }
-    int32_t RunProgram(const char* program, const char* tail) override;
+    int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
+    bool CommandFits(const char* program, const char* tail) override;
+    const char* InterpreterSpecialBytes() override { return specialBytes_.c_str(); }
+    int32_t LockRun(const char* name) override { return posix_.LockRun(name); }
+    bool SameFile(const char* a, const char* b) override { return posix_.SameFile(a, b); }
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     const char* Banner() override { return "Orvane {test}"; }
-    bool LoneLineFeedEndsLine() override { return true; }
+    bool ReplacesInOneStep() override { return true; }
     bool NamesAreCaseSensitive() override { return caseSensitive_; }
     void SetStatusTitle(const Text& title) override { titles_.emplace_back(title.bytes, title.length); }
-    int ReportCheckedFailure(int32_t status) override { return posix_.ReportCheckedFailure(status); }
+    int FailureExitCode(int32_t status) override { return posix_.FailureExitCode(status); }
 
 private:
     static constexpr FileHandle kConsole = -100;
@@ -93,11 +110,16 @@ private:
     ClockReading clock_{};
     std::vector<std::string> arguments_;
     int32_t programResult_ = 0;
+    ProgramOutcome programOutcome_;
+    size_t programMost_ = 0;
+    size_t tailMost_ = 0;
+    std::string specialBytes_;
     bool caseSensitive_ = true;
     std::function<void()> onStart_;
     std::function<void(const std::string&)> onOpen_;
     int32_t deleteError_ = 0;
     bool consoleThrough_ = false;
+    bool consoleToStandardError_ = false;
     bool acrossDevices_ = false;
     std::string endReport_;
     std::string failedOperation_;

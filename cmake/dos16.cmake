@@ -1,0 +1,10 @@
+# DOS real mode with the machine's own g++ -m16 and GNU ld: code for a 386 (the default
+# emits SSE and cmov, which DOSBox and a 386 do not run), no runtime of any kind.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(ORVANE_DOS_FLAGS "-m16 -march=i386 -Os -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections -fdata-sections -mregparm=3 -fomit-frame-pointer -mpreferred-stack-boundary=2")
+set(CMAKE_C_FLAGS_INIT "${ORVANE_DOS_FLAGS} -ffreestanding")
+set(CMAKE_CXX_FLAGS_INIT "${ORVANE_DOS_FLAGS} -ffreestanding")

@@ -1,0 +1,36 @@
+#include "platform/command_words.h"
+
+namespace {
+
+bool IsSeparator(char byte) { return byte >= 0x01 && byte <= 0x20; }
+
+}  // namespace
+
+bool NextCommandWord(const char*& at, Text& word) {
+    for (;;) {
+        while (IsSeparator(*at)) ++at;
+        if (*at == 0) return false;
+        // A leading "" pair is skipped, so "" alone yields no word: an empty one cannot be passed.
+        if (at[0] == '"' && at[1] == '"') {
+            at += 2;
+            if (*at == 0 || IsSeparator(*at)) continue;
+        }
+        break;
+    }
+    word = Text();
+    bool tooLong = false;
+    while (*at != 0 && !IsSeparator(*at)) {
+        if (*at != '"') {
+            if (word.length == kTextCapacity) tooLong = true;
+            AppendByte(word, *at++);
+            continue;
+        }
+        for (++at; *at != 0 && *at != '"'; ++at) {
+            if (word.length == kTextCapacity) tooLong = true;
+            AppendByte(word, *at);
+        }
+        if (*at == '"') ++at;
+    }
+    if (tooLong) word = Text();
+    return true;
+}

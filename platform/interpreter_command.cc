@@ -1,0 +1,33 @@
+#include "platform/interpreter_command.h"
+
+namespace {
+
+char Upper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
+
+int Length(const char* zeroTerminated) {
+    int length = 0;
+    while (zeroTerminated[length] != 0) ++length;
+    return length;
+}
+
+}  // namespace
+
+bool HasExtension(const char* name, const char* extension) {
+    int nameLength = Length(name);
+    int extensionLength = Length(extension);
+    if (nameLength < extensionLength) return false;
+    const char* end = name + nameLength - extensionLength;
+    for (int i = 0; i < extensionLength; ++i) {
+        if (Upper(end[i]) != Upper(extension[i])) return false;
+    }
+    return true;
+}
+
+bool InterpreterTail(const char* batchFile, const char* tail, Text& interpreterTail) {
+    if (3 + Length(batchFile) + 1 + Length(tail) > kTextCapacity) return false;
+    interpreterTail = "/C ";
+    Append(interpreterTail, batchFile);
+    AppendByte(interpreterTail, ' ');
+    Append(interpreterTail, tail);
+    return true;
+}

@@ -1,0 +1,42 @@
+#include "platform/command_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/interpreter_command.h"
+#include "unit/test_binding.h"
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    const char* at = line.c_str();
+    Text word;
+    while (NextCommandWord(at, word)) words.push_back(S(word));
+    return words;
+}
+
+TEST(CommandWords, LongWordComesBackEmptyNeverCut) {
+    std::string fits(255, 'a');
+    std::string tooLong(256, 'b');
+    EXPECT_EQ((std::vector<std::string>{fits, "", "c"}), Words(fits + " " + tooLong + " c"));
+    EXPECT_EQ((std::vector<std::string>{""}), Words("\"" + tooLong + "\""));
+}
+
+TEST(InterpreterCommand, BatchFileRunsThroughSlashC) {
+    EXPECT_TRUE(HasExtension("C:\\HATCH.BAT", ".BAT"));
+    EXPECT_TRUE(HasExtension("hatch.bat", ".BAT"));
+    EXPECT_FALSE(HasExtension("HATCH.BATX", ".BAT"));
+    EXPECT_FALSE(HasExtension("AT", ".BAT"));
+
+    Text tail;
+    ASSERT_TRUE(InterpreterTail("C:\\HATCH.BAT", "P Q", tail));
+    EXPECT_EQ("/C C:\\HATCH.BAT P Q", S(tail));
+    EXPECT_TRUE(InterpreterTail("B.BAT", std::string(245, 't').c_str(), tail));   // 3 + 5 + 1 + 245 = 254
+    EXPECT_TRUE(InterpreterTail("B.BAT", std::string(246, 't').c_str(), tail));   // 255
+    EXPECT_FALSE(InterpreterTail("B.BAT", std::string(247, 't').c_str(), tail));  // 256
+}
+
+}  // namespace

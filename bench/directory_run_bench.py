@@ -7,9 +7,10 @@ For every size two runs are timed:
   mixed    half of the files are named by SKIP lines, half of those above the DIRECTORY
            line and half below, in random order; the other half is hatched;
   nothing  every file is named by a SKIP line: the run hatches nothing, starts no child.
-Also printed: each run's peak memory (GNU time), how much longer each mixed run took than
-the one at half its size, and the goals: mixed within 1.2 of its floor, twice the files at
-most 2.4 times the time, nothing within 3 of its floor, at most 16 MiB at 20,000 files.
+Also printed: each run's peak memory (GNU time), how much longer each run took than the
+one at half its size, the goals (mixed within 1.2 of its floor, twice the files at most
+2.4 times the time, nothing within 3 of its floor, at most 16 MiB at 20,000 files), and
+what a run that scans nothing costs, which every run pays and no floor holds.
 
     bench/directory_run_bench.py [--program build/orvane] [--sizes 2500 5000 10000 20000]
                                  [--repeat 1] [--seed 9]
@@ -100,6 +101,20 @@ def measure(program, work, files, skipped_share, repeat, seed):
     return dict(run=min(runs), floor=min(floors), hatched=hatched, peak=max(peaks) if peaks else None)
 
 
+def fixed_cost(program, work, repeat):
+    """Best time of a run over a configuration that names no directory."""
+    best = None
+    for attempt in range(repeat):
+        folder = os.path.join(work, f"empty-{attempt}")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "orvane.cfg"), "wb") as f:
+            f.write(f"POSTPROG {HATCH} @FILE @AREA\r\nAREA BENCH\r\nEND\r\n".encode())
+        elapsed, _ = timed_run(program, folder)
+        shutil.rmtree(folder)
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
 def verdict(met):
     return "ok" if met else "MISSED"
 
@@ -135,6 +150,9 @@ def main():
                     goals.append(f"memory {verdict(m['peak'] <= PEAK_GOAL_KIB)}")
                 print(f"{kind:8} {files:>6} {m['hatched']:>7} {m['run']:>9.3f} {m['floor']:>8.3f}"
                       f" {ratio:>6.2f} {growth:>6} {peak:>9}  {', '.join(goals)}", flush=True)
+        startup = fixed_cost(program, work, args.repeat)
+        print(f"a run with nothing to scan takes {startup:.3f} s (process start under GNU time, log,"
+              f" work file put on disk): part of every run above, none of any floor")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -164,6 +164,7 @@ bool PosixBinding::SameFile(const char* a, const char* b) {
     if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
+
 // Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
 uint32_t PosixBinding::ReadBlockSize() { return 64 * 1024; }
 

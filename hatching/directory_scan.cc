@@ -61,7 +61,7 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     bool finished = true;
     SkipIndex skips;  // read at the first entry: a scan that lists nothing reads no configuration
     DirEntry entry;
-    for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, Listing::NamesOnly); platform.LastSystemError() == 0;
+    for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, EntryFields::NamesOnly); platform.LastSystemError() == 0;
          platform.SearchNext(entry)) {
         Text name = SystemCase(run, entry.Name);
         if (HatchEntry(run, job, skips, directory, name) != EntryFate::PassedOver) finished = false;

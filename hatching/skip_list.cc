@@ -18,11 +18,11 @@ int RestAt(const Text& line) {
 }
 
 // Whether the upper-cased rest of a SKIP line equals the upper-cased name.
-bool NamesEntry(const Text& line, const Text& wanted) {
+bool NamesEntry(const Text& line, const Text& name) {
     int at = RestAt(line);
-    if (line.length - at != wanted.length) return false;
-    for (int i = 0; i < wanted.length; ++i) {
-        if (UpperByte(line[at + i]) != wanted[i]) return false;
+    if (line.length - at != name.length) return false;
+    for (int i = 0; i < name.length; ++i) {
+        if (UpperByte(line[at + i]) != UpperByte(name[i])) return false;
     }
     return true;
 }
@@ -63,24 +63,35 @@ bool NextSkipLine(PlatformServices& platform, TextFile& config, Text& line) {
     return false;
 }
 
-uint32_t HashOf(const uint8_t* bytes, int length) {
+// A name as the index compares it: its bytes upper-cased, taken in place so that no
+// text is copied (the lookup runs deep in the scan, where DOS has little stack).
+struct Key {
+    const uint8_t* bytes;
+    int length;
+};
+
+Key KeyOf(const uint8_t* stored) { return Key{stored + 1, stored[0]}; }
+
+uint8_t KeyByte(const Key& key, int i) { return static_cast<uint8_t>(UpperByte(static_cast<char>(key.bytes[i]))); }
+
+uint32_t HashOf(const Key& key) {
     uint32_t hash = 2166136261u;  // FNV-1a
-    for (int i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+    for (int i = 0; i < key.length; ++i) hash = (hash ^ KeyByte(key, i)) * 16777619u;
     return hash;
 }
 
-bool SameName(const uint8_t* stored, const Text& wanted) {
-    if (stored[0] != wanted.length) return false;
-    for (int i = 0; i < wanted.length; ++i) {
-        if (stored[1 + i] != static_cast<uint8_t>(wanted[i])) return false;
+bool SameName(const uint8_t* stored, const Key& key) {
+    if (stored[0] != key.length) return false;
+    for (int i = 0; i < key.length; ++i) {
+        if (stored[1 + i] != KeyByte(key, i)) return false;
     }
     return true;
 }
 
 // The slot that holds the name, or the free slot where it belongs.
-uint32_t SlotFor(const SkipIndex& index, const Text& name) {
-    uint32_t slot = HashOf(reinterpret_cast<const uint8_t*>(name.bytes), name.length) & index.slotMask;
-    while (index.slots[slot] != 0 && !SameName(index.names + index.slots[slot] - 1, name)) {
+uint32_t SlotFor(const SkipIndex& index, const Key& key) {
+    uint32_t slot = HashOf(key) & index.slotMask;
+    while (index.slots[slot] != 0 && !SameName(index.names + index.slots[slot] - 1, key)) {
         slot = (slot + 1) & index.slotMask;
     }
     return slot;
@@ -140,9 +151,7 @@ bool BuildIndex(RunState& run, SkipIndex& index) {
     index.slots = slots;
     index.slotMask = slotCount - 1;
     for (uint32_t offset = 0; offset < used; offset += 1u + area[offset]) {
-        Text name;
-        Assign(name, reinterpret_cast<const char*>(area + offset + 1), area[offset]);
-        uint32_t slot = SlotFor(index, name);
+        uint32_t slot = SlotFor(index, KeyOf(area + offset));
         if (slots[slot] == 0) slots[slot] = offset + 1;  // a name listed twice is kept once
     }
     return true;
@@ -177,16 +186,15 @@ bool SkipListAllows(RunState& run, SkipIndex& index, const Text& name) {
     }
     if (index.form == SkipIndex::Form::Streaming) return StreamingSkipListAllows(run, name);
     if (index.slots == nullptr) return true;
-    return index.slots[SlotFor(index, UpperText(name))] == 0;
+    return index.slots[SlotFor(index, Key{reinterpret_cast<const uint8_t*>(name.bytes), name.length})] == 0;
 }
 
 bool StreamingSkipListAllows(RunState& run, const Text& name) {
     TextFile config;
     bool skipped = false;
     if (OpenCurrentSection(run, config)) {
-        Text wanted = UpperText(name);
         Text line;
-        while (!skipped && NextSkipLine(run.platform, config, line)) skipped = NamesEntry(line, wanted);
+        while (!skipped && NextSkipLine(run.platform, config, line)) skipped = NamesEntry(line, name);
     }
     run.platform.CloseFileChecked(config);
     return !skipped;

@@ -49,7 +49,7 @@ struct TextFile {
 constexpr uint16_t kMaskEveryEntry = 63;
 constexpr uint16_t kMaskPlainFiles = 0;
 
-enum class Listing : uint8_t { Full, NamesOnly };
+enum class EntryFields : uint8_t { All, NamesOnly };
 
 class PlatformServices;
 
@@ -78,9 +78,9 @@ class PlatformServices {
 public:
     explicit PlatformServices(SystemBinding& binding);
 
-    // Directory search. With Listing::NamesOnly the entries' Size and PackedTime, and
+    // Directory search. With EntryFields::NamesOnly the entries' Size and PackedTime, and
     // their read-only bit, may be 0: for a caller that reads names alone.
-    void SearchFirst(const Text& pattern, uint16_t mask, DirEntry& entry, Listing listing = Listing::Full);
+    void SearchFirst(const Text& pattern, uint16_t mask, DirEntry& entry, EntryFields fields = EntryFields::All);
     void SearchNext(DirEntry& entry);
     int32_t LastSystemError() const { return lastSystemError_; }
 
@@ -113,8 +113,11 @@ public:
     void FlushToDisk(TextFile& file);
     void EraseFile(TextFile& file);
     void RenameFile(TextFile& file, const Text& newName);
-    // Puts the closed file in place of `target` so that at every moment a file of that
-    // name exists whole, old or new (see ReplaceTarget in file_replacement.cc).
+    // Puts the closed file in place of `target`. Where the system replaces in one step,
+    // at every moment a file of that name exists whole, old or new; elsewhere the target
+    // is erased and the file renamed at once, and in between, or after a failed rename,
+    // the new content lies whole under the file's own name or as "orvane.new" beside
+    // the target (see file_replacement.cc).
     void ReplaceTarget(TextFile& file, const Text& target);
     int32_t TakeIoStatus();
 
@@ -161,6 +164,8 @@ private:
     [[noreturn]] void EndWithReport(int32_t status, uintptr_t location);
     bool NextMatchingEntry(DirEntry& entry, int32_t result, RawEntry& raw);
     void EndSearch(DirEntry& entry);
+    int32_t ReplaceInOneStep(const char* from, const char* to);
+    int32_t ReplaceInTwoSteps(const char* from, const char* to);
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
 

@@ -68,11 +68,14 @@ bool NextSkipLine(PlatformServices& platform, TextFile& config, Text& line) {
 struct Key {
     const uint8_t* bytes;
     int length;
+    bool upperCased;  // as the index stores names
 };
 
-Key KeyOf(const uint8_t* stored) { return Key{stored + 1, stored[0]}; }
+Key KeyOf(const uint8_t* stored) { return Key{stored + 1, stored[0], true}; }
 
-uint8_t KeyByte(const Key& key, int i) { return static_cast<uint8_t>(UpperByte(static_cast<char>(key.bytes[i]))); }
+uint8_t KeyByte(const Key& key, int i) {
+    return key.upperCased ? key.bytes[i] : static_cast<uint8_t>(UpperByte(static_cast<char>(key.bytes[i])));
+}
 
 uint32_t HashOf(const Key& key) {
     uint32_t hash = 2166136261u;  // FNV-1a
@@ -186,7 +189,7 @@ bool SkipListAllows(RunState& run, SkipIndex& index, const Text& name) {
     }
     if (index.form == SkipIndex::Form::Streaming) return StreamingSkipListAllows(run, name);
     if (index.slots == nullptr) return true;
-    return index.slots[SlotFor(index, Key{reinterpret_cast<const uint8_t*>(name.bytes), name.length})] == 0;
+    return index.slots[SlotFor(index, Key{reinterpret_cast<const uint8_t*>(name.bytes), name.length, false})] == 0;
 }
 
 bool StreamingSkipListAllows(RunState& run, const Text& name) {

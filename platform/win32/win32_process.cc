@@ -138,6 +138,14 @@ void Win32Binding::RestoreConsoleTitle() {
 
 // System facts
 
+// Static, so that only the pages the run touches are committed. The two read blocks and
+// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
+uint8_t* Win32Binding::ScratchArea(uint32_t& size) {
+    static uint8_t area[4 * 1024 * 1024];
+    size = sizeof area;
+    return area;
+}
+
 const char* Win32Binding::Banner() { return "Orvane {v4.0.Win.Alpha}"; }
 
 bool Win32Binding::NamesAreCaseSensitive() { return false; }

@@ -7,7 +7,7 @@ namespace {
 
 Text TwoDigits(int32_t value) { return ZeroPad(NumberText(value), 2); }
 
-void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
+Text StampedLine(PlatformServices& platform, const Text& prefix, const Text& text) {
     Text line = " ";
     Append(line, DateText(platform));
     AppendByte(line, ' ');
@@ -15,6 +15,11 @@ void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, c
     AppendByte(line, ' ');
     Append(line, prefix);
     Append(line, text);
+    return line;
+}
+
+void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
+    Text line = StampedLine(platform, prefix, text);
     if (!log.LogUnusable) platform.WriteLine(log.LogFile, line);
     platform.ConsoleWriteLine(line);
 }
@@ -55,6 +60,12 @@ void OpenLog(PlatformServices& platform, RunLog& log, const Text& name) {
     } else if (IsMissingFileStatus(status)) {
         platform.CreateForWriting(log.LogFile);
         log.LogUnusable = platform.TakeIoStatus() != 0;
+        // A new log is appended to as well, so that what a hatch program writes into it
+        // is never written over.
+        if (!log.LogUnusable) {
+            platform.OpenForAppending(log.LogFile);
+            platform.CheckIoStatus();
+        }
         LogLine(platform, log, log.LogUnusable ? " ! I can't make log file!!!.." : " * Made new log file");
     } else {
         // It exists but cannot be read: keep its history and go on with the console.
@@ -68,6 +79,10 @@ void OpenLog(PlatformServices& platform, RunLog& log, const Text& name) {
 }
 
 void LogLine(PlatformServices& platform, RunLog& log, const Text& text) { WriteLogLine(platform, log, Text(), text); }
+
+void ConsoleLogLine(PlatformServices& platform, const Text& text) {
+    platform.ConsoleWriteLine(StampedLine(platform, Text(), text));
+}
 
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text) {
     WriteLogLine(platform, log, "[err] ", text);

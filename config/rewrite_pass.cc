@@ -3,11 +3,10 @@
 #include "config/line_words.h"
 #include "hatching/area_line.h"
 #include "hatching/area_processor.h"
+#include "run/own_files.h"
 #include "run/run_log.h"
 
 namespace {
-
-const char kWorkFileName[] = "orvane.tmp";
 
 void TakeSettingsFrom(RunState& run, const Text& line) {
     ReadKeywordFlag("DOSERROR", run.Config.DosErrorFlag, line);
@@ -38,13 +37,21 @@ void RewriteConfiguration(RunState& run) {
     Text loading = "Loading configuration file ";
     Append(loading, run.Config.ConfigFileName);
     LogStatusLine(platform, run.Log, loading);
+    // Nothing undoes a hatch: a configuration that cannot be replaced stops the run
+    // before the first one, or every run would hatch the same files again.
+    platform.ProbeReplace(run.Config.ConfigFileName);
+    platform.CheckIoStatus();
 
     while (!platform.AtEndOfFileChecked(run.ConfigFile)) {
         Text line = platform.ReadLineChecked(run.ConfigFile);
-        platform.WriteLineChecked(run.WorkFile, line);
+        platform.CopyLineChecked(run.ConfigFile, line, run.WorkFile);
         TakeSettingsFrom(run, line);
         if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)));
     }
+    // A Ctrl-Z ends the text, but what follows it is the operator's: it comes back
+    // unchanged, the Ctrl-Z included, so the next run stops there too.
+    platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
+    platform.CheckIoStatus();
     ReplaceConfiguration(run);
 }
 

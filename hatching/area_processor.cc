@@ -37,6 +37,7 @@ bool KeepsLine(RunState& run, AreaJob& job) {
     const Text& line = job.CurrentLine;
     if (line.IsEmpty() || line[0] == ';' || !run.AreaDue || IsEndLine(line)) return true;
     if (FirstWordIs(line, "DIRECTORY")) {
+        if (NamesNoDirectory(run, RestOfLine(line))) return true;
         bool nothingHatched = ProcessDirectoryLine(run, job, RestOfLine(line));
         return !nothingHatched || job.StayInConfig;
     }
@@ -55,6 +56,6 @@ void ProcessArea(RunState& run, const Text& areaText) {
     PlatformServices& platform = run.platform;
     while (!IsEndLine(job.CurrentLine) && !platform.AtEndOfFileChecked(run.ConfigFile)) {
         job.CurrentLine = platform.ReadLineChecked(run.ConfigFile);
-        if (KeepsLine(run, job)) platform.WriteLineChecked(run.WorkFile, job.CurrentLine);
+        if (KeepsLine(run, job)) platform.CopyLineChecked(run.ConfigFile, job.CurrentLine, run.WorkFile);
     }
 }

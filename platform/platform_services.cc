@@ -2,12 +2,7 @@
 
 #include "platform/failure_texts.h"
 
-PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding) {
-    console_.bound = true;
-    console_.state = FileState::Writing;
-    console_.handle = binding_.ConsoleHandle();
-    console_.device = true;
-}
+PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding), console_(binding.ConsoleHandle()) {}
 
 CalendarDate PlatformServices::CurrentDate() {
     ClockReading clock = binding_.ReadClock();
@@ -79,7 +74,7 @@ void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
                       ? CodeLocationReport(status, binding_.CodeSegment(), static_cast<uint16_t>(location))
                       : NamedFailureReport(status);
     uint32_t written = 0;
-    binding_.WriteBytes(console_.handle, report.bytes, report.length, written);
+    binding_.WriteBytes(console_, report.bytes, report.length, written);
     binding_.TerminateProcess(binding_.FailureExitCode(status));
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
@@ -101,6 +96,11 @@ void PlatformServices::WriteLineChecked(TextFile& file, const Text& text) {
     CheckIoStatus();
 }
 
+void PlatformServices::CopyLineChecked(TextFile& from, const Text& line, TextFile& to) {
+    CopyLine(from, line, to);
+    CheckIoStatus();
+}
+
 void PlatformServices::CloseFileChecked(TextFile& file) {
     CloseFile(file);
     CheckIoStatus();
@@ -108,7 +108,17 @@ void PlatformServices::CloseFileChecked(TextFile& file) {
 
 Text PlatformServices::ArgumentAt(int n) { return binding_.ArgumentAt(n); }
 
-void PlatformServices::ConsoleWriteLine(const Text& text) { WriteLine(console_, text); }
+// The log is the run's record and the console is best effort: a console that cannot be
+// written (a full disk, a closed pipe) leaves no failure behind, and a failure pending
+// from elsewhere does not silence it.
+void PlatformServices::ConsoleWriteLine(const Text& text) {
+    char line[kTextCapacity + 2];
+    for (int i = 0; i < text.length; ++i) line[i] = text.bytes[i];
+    line[text.length] = '\r';
+    line[text.length + 1] = '\n';
+    uint32_t written = 0;
+    binding_.WriteBytes(console_, line, text.length + 2u, written);
+}
 
 void PlatformServices::TerminateProgram(int exitCode) {
     CloseAllOpenFiles();

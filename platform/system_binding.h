@@ -14,8 +14,12 @@
 using FileHandle = intptr_t;
 
 enum class OpenMode : uint8_t {
-    Read,         // existing file, for reading, at its start
-    ReadWrite,    // existing file, for reading and writing, at its start
+    // Existing file, for reading, at its start. Only a plain file opens: a device, a pipe
+    // or a directory is refused (kAccessDenied) at once, without waiting for a writer.
+    Read,
+    // Existing file, for reading and writing, at its start; every write lands at the
+    // file's end as it is at that moment, after whatever another process wrote there.
+    Append,
     CreateEmpty,  // create, or empty an existing file, for writing
 };
 
@@ -70,7 +74,9 @@ public:
     virtual int32_t EraseName(const char* name) = 0;
     virtual int32_t RenameFile(const char* from, const char* to) = 0;  // an existing `to`: kAccessDenied
     // Gives `to` the file `from` in one step, replacing any file of that name; the
-    // result is kNotSameDevice when the two names lie on different file systems.
+    // result is kNotSameDevice when the two names lie on different file systems. The
+    // file keeps the access rights (and, where the process may set it, the owner) of the
+    // file it replaces, and the replacement is on disk when the call returns.
     virtual int32_t ReplaceName(const char* from, const char* to) = 0;
     virtual FileHandle ConsoleHandle() = 0;  // standard output
     virtual bool IsDevice(FileHandle handle) = 0;
@@ -94,6 +100,8 @@ public:
     // as its own; a path holding one is never put into a command. Empty where programs
     // start without an interpreter.
     virtual const char* InterpreterSpecialBytes() { return ""; }
+    // The n-th argument, counting from 1; empty when there are fewer, and empty for an
+    // argument longer than a text can hold, which must never reach the logic cut.
     virtual Text ArgumentAt(int n) = 0;
     [[noreturn]] virtual void TerminateProcess(int exitCode) = 0;
 
@@ -105,6 +113,10 @@ public:
     // Whether the two names lead to the same file (the lock taken by LockRun included);
     // false when either does not exist.
     virtual bool SameFile(const char* a, const char* b) = 0;
+    // The name a replacement of `name` must take so that `name` still leads to it: where
+    // `name` is a symbolic link, the file it leads to; else the name itself, which is
+    // all a system without links needs.
+    virtual Text LinkTarget(const char* name) { return Text(name); }
 
     // What differs between systems beyond the calls themselves.
     virtual const char* Banner() = 0;

@@ -18,6 +18,7 @@ void PlatformServices::BindFile(TextFile& file, const Text& name) {
     file.state = FileState::Closed;
     file.count = 0;
     file.position = 0;
+    file.lineCut = false;
 }
 
 void PlatformServices::OpenForReading(TextFile& file) { OpenWith(file, OpenMode::Read, FileState::Reading); }
@@ -29,7 +30,7 @@ void PlatformServices::CreateForWriting(TextFile& file) {
 // The cut belongs to the open, so that its failure is the open's failure: the logic
 // checks the open, while the first write (a log line) goes unchecked.
 void PlatformServices::OpenForAppending(TextFile& file) {
-    if (!OpenWith(file, OpenMode::ReadWrite, FileState::Writing)) return;
+    if (!OpenWith(file, OpenMode::Append, FileState::Writing)) return;
     if (CutAtCtrlZ(file)) return;
     binding_.CloseHandle(file.handle);
     Forget(file);
@@ -60,6 +61,7 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
     file.device = binding_.IsDevice(handle);
     file.count = 0;
     file.position = 0;
+    file.lineCut = false;
     return true;
 }
 
@@ -75,6 +77,7 @@ void PlatformServices::CloseFile(TextFile& file) {
     file.state = FileState::Closed;
     file.count = 0;
     file.position = 0;
+    file.lineCut = false;
 }
 
 void PlatformServices::FlushToDisk(TextFile& file) {
@@ -89,20 +92,46 @@ void PlatformServices::FlushToDisk(TextFile& file) {
 
 // Reading
 
+// Past 255 bytes the rest of the line stays in the file (see lineCut).
 Text PlatformServices::ReadLine(TextFile& file) {
     Text line;
     if (!ReadyForReading(file)) return line;
     uint8_t byte = 0;
     while (PeekByte(file, byte) && byte != kCtrlZ) {
-        ++file.position;
-        if (byte == '\r') {
-            if (PeekByte(file, byte) && byte == '\n') ++file.position;
+        if (byte == '\r' || byte == '\n') {
+            ConsumeLineEnd(file, byte);
             break;
         }
-        if (byte == '\n') break;  // a lone LF ends a line on every system
-        AppendByte(line, static_cast<char>(byte));  // past 255 bytes the rest is dropped
+        if (line.length == kTextCapacity) {
+            file.lineCut = true;
+            break;
+        }
+        ++file.position;
+        AppendByte(line, static_cast<char>(byte));
     }
     return line;
+}
+
+// CR LF, a CR alone or a LF alone (a lone LF ends a line on every system).
+void PlatformServices::ConsumeLineEnd(TextFile& file, uint8_t byte) {
+    ++file.position;
+    if (byte == '\r' && PeekByte(file, byte) && byte == '\n') ++file.position;
+}
+
+// Takes the rest of a cut line and its line end out of the file, handing the bytes to
+// `to` when there is one; a Ctrl-Z stays, as it ends the text.
+bool PlatformServices::MoveRestOfLine(TextFile& from, TextFile* to) {
+    from.lineCut = false;
+    uint8_t byte = 0;
+    while (PeekByte(from, byte) && byte != kCtrlZ) {
+        if (byte == '\r' || byte == '\n') {
+            ConsumeLineEnd(from, byte);
+            break;
+        }
+        ++from.position;
+        if (to != nullptr && !PutBytes(*to, &byte, 1)) return false;
+    }
+    return ioStatus_ == kNoError;
 }
 
 bool PlatformServices::AtEndOfFile(TextFile& file) {
@@ -113,9 +142,11 @@ bool PlatformServices::AtEndOfFile(TextFile& file) {
 
 bool PlatformServices::ReadyForReading(TextFile& file) {
     if (ioStatus_ != kNoError) return false;
-    if (file.state == FileState::Reading) return true;
-    Fail(NotOpenStatus(file, kNotOpenForReading));
-    return false;
+    if (file.state != FileState::Reading) {
+        Fail(NotOpenStatus(file, kNotOpenForReading));
+        return false;
+    }
+    return !file.lineCut || MoveRestOfLine(file, nullptr);
 }
 
 bool PlatformServices::PeekByte(TextFile& file, uint8_t& byte) {
@@ -149,6 +180,37 @@ void PlatformServices::WriteLine(TextFile& file, const Text& text) {
     const uint8_t lineEnd[] = {'\r', '\n'};
     if (!PutBytes(file, lineEnd, 2)) return;
     if (file.device) FlushBuffer(file);
+}
+
+void PlatformServices::CopyLine(TextFile& from, const Text& line, TextFile& to) {
+    if (!from.lineCut) {
+        WriteLine(to, line);
+        return;
+    }
+    if (ioStatus_ != kNoError) return;
+    if (to.state != FileState::Writing) {
+        Fail(NotOpenStatus(to, kNotOpenForWriting));
+        return;
+    }
+    if (!PutBytes(to, reinterpret_cast<const uint8_t*>(line.bytes), line.length)) return;
+    if (!MoveRestOfLine(from, &to)) return;
+    const uint8_t lineEnd[] = {'\r', '\n'};
+    if (!PutBytes(to, lineEnd, 2)) return;
+    if (to.device) FlushBuffer(to);
+}
+
+void PlatformServices::CopyRestOfFile(TextFile& from, TextFile& to) {
+    if (!ReadyForReading(from)) return;
+    if (to.state != FileState::Writing) {
+        Fail(NotOpenStatus(to, kNotOpenForWriting));
+        return;
+    }
+    uint8_t byte = 0;
+    while (PeekByte(from, byte)) {
+        int held = from.count - from.position;
+        if (!PutBytes(to, from.buffer + from.position, held)) return;
+        from.position = from.count;
+    }
 }
 
 bool PlatformServices::PutBytes(TextFile& file, const uint8_t* bytes, int count) {

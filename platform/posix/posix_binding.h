@@ -32,6 +32,7 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    Text LinkTarget(const char* name) override;
 
     const char* Banner() override;
     bool NamesAreCaseSensitive() override;

@@ -1,7 +1,10 @@
 #include "platform/posix/posix_common.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/error_codes.h"
 
@@ -53,3 +56,12 @@ uint32_t PackedLocalTime(time_t when) {
     if (local.tm_year + 1900 > 2107) return PackDateTime({2107, 12, 31, 23, 59, 58});
     return PackDateTime(PartsOf(local));
 }
+
+// Each closed one is the lowest free number when its turn comes, so the open takes it.
+void OpenClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+    }
+}
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }

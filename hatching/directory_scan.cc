@@ -5,6 +5,7 @@
 #include "hatching/hatch_command.h"
 #include "hatching/line_options.h"
 #include "hatching/skip_list.h"
+#include "run/own_files.h"
 #include "run/run_log.h"
 
 namespace {
@@ -23,11 +24,22 @@ void LogUnhatchable(RunState& run, const Text& path) {
     LogLine(run.platform, run.Log, line);
 }
 
+// The run's own files may lie in a folder a DIRECTORY line names, under any spelling
+// of it: they are never hatched (nor erased after), and pass without a word.
+bool IsOwnFile(RunState& run, const Text& path) {
+    PlatformServices& platform = run.platform;
+    const Text& config = run.Config.ConfigFileName;
+    return platform.SameFile(path, config) || platform.SameFile(path, kWorkFileName) ||
+           platform.SameFile(path, platform.ReplacementCopyName(config)) || platform.SameFile(path, kLogFileName) ||
+           platform.SameFile(path, kWorkFlagName) || platform.SameFile(path, kLockFileName);
+}
+
 // True when the entry was hatched.
 bool HatchEntry(RunState& run, AreaJob& job, const Text& directory, const Text& name) {
     if (!SkipListAllows(run, name)) return false;
     Text path = SystemCase(run, directory);
     Append(path, name);
+    if (IsOwnFile(run, path)) return false;
     if (!IsHatchableName(name)) {
         LogUnhatchable(run, path);
         return false;
@@ -47,6 +59,12 @@ bool IsHatchableName(const Text& name) {
         uint8_t byte = static_cast<uint8_t>(name[i]);
         if (byte <= 0x20 || byte == '"') return false;
     }
+    return true;
+}
+
+bool NamesNoDirectory(RunState& run, const Text& text) {
+    if (!text.IsEmpty()) return false;
+    LogErrorLine(run.platform, run.Log, "DIRECTORY line names no directory");
     return true;
 }
 

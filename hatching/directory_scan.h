@@ -6,6 +6,9 @@
 #include "platform/text.h"
 #include "run/run_state.h"
 
+// With nothing after the keyword, the scan would list the current folder under names no
+// one wrote: the line is reported (true) and kept, unscanned.
+bool NamesNoDirectory(RunState& run, const Text& text);
 // True when nothing was hatched from the line in this run.
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text);
 // False for a name that would reach the hatch program cut or split.

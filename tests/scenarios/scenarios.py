@@ -119,7 +119,7 @@ SCENARIOS = [
          log=again()),
 
     dict(name="missing_configuration", files={"out/a.txt": 1},
-         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
 
     dict(name="config_name_keeps_case", cfg_file="My.Cfg", cfg=NEWS_A, args=["-C", "My.Cfg"],
          files={"out/a.txt": 3, "orvane.cfg": "POSTPROG elsewhere\r\n"},
@@ -129,7 +129,7 @@ SCENARIOS = [
     # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
-         log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"]),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"]),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
          args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
@@ -144,7 +144,7 @@ SCENARIOS = [
          log=run_log(cfg="y.cfg")),
 
     dict(name="c_alone_names_nothing", cfg=[POST], args=["-C"],
-         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
 
     dict(name="dx_is_not_a_switch", cfg=[POST], flag="today", args=["-DX"],
          log=[NEW_LOG, START, REFUSED]),
@@ -194,10 +194,11 @@ SCENARIOS = [
          cfg_out=["; lf", "; cr", "; crlf", "", "; after an empty line", "", POST, "AREA NEWS", "END", "; last"],
          records=[record("out/a.txt", "NEWS")]),
 
-    dict(name="long_lines_cut",
-         cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "END"],
-         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236]),
-         cfg_out=[POST, ";" + "x" * 254, "AREA NEWS", "; " + "y" * 253, "FILE " + LONG_PATH, "END"]),
+    # the logic reads the first 255 bytes of a line, and a line it keeps comes back whole
+    dict(name="long_lines_kept_whole",
+         cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "FILE " + LONG_PATH + "q" * 30,
+              "END"],
+         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], not_found(LONG_PATH)[:236])),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty
     dict(name="postprog_takes_effect_below",

@@ -1,7 +1,7 @@
 // Makes the n-th file operation of a whole run fail, for n = 1, 2, ... until a run meets
 // no fault, and checks after each run that the configuration is the old one or the
 // complete new one, that the run ended as that operation's use says, and that nothing
-// but "orvane.tmp" is left behind.
+// but "orvane.tmp" (and the lock) is left behind.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,7 +79,7 @@ protected:
         DIR* dir = opendir("node");
         while (dirent* entry = readdir(dir)) names.insert(entry->d_name);
         closedir(dir);
-        for (const char* expected : {".", "..", "orvane.cfg", "hatch.log", "EVERYDAY.FLG", "news.txt", "soft"}) {
+        for (const char* expected : {".", "..", "orvane.cfg", "hatch.log", "EVERYDAY.FLG", "orvane.lck", "news.txt", "soft"}) {
             names.erase(expected);
         }
         return names;
@@ -93,6 +93,8 @@ protected:
         ASSERT_TRUE(old || complete) << config;
         std::set<std::string> left = Leftovers();
         left.erase("orvane.tmp");
+        // The probe's copy stays only when erasing it is what failed.
+        if (outcome.failed == "EraseName orvane.new") left.erase("orvane.new");
         EXPECT_TRUE(left.empty()) << *left.begin();
 
         const std::string& op = outcome.failed;
@@ -115,8 +117,8 @@ protected:
         } else if (logOrConsoleWrite) {
             // Unchecked: pending until a checked operation ends the run or a tested one takes it.
             if (outcome.exitCode != 0) EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
-        } else if (op == "OpenRead orvane.cfg" && old && outcome.exitCode == 0) {
-            // The driver's tested open.
+        } else if (op == "OpenRead orvane.cfg" && old && outcome.exitCode == 1) {
+            // The driver's tested open: nothing done, and the exit code says so.
             EXPECT_NE(std::string::npos, outcome.console.find("Can't open configuration file.."));
         } else {
             // Checked: the run ends with the report; only the flag and the log come after

@@ -48,12 +48,12 @@ TEST_F(PosixBindingTest, OpenFailuresUseSharedNumbers) {
         int32_t error;
     } cases[] = {
         {"missing.txt", OpenMode::Read, kFileNotFound},
-        {"missing.txt", OpenMode::ReadWrite, kFileNotFound},
+        {"missing.txt", OpenMode::Append, kFileNotFound},
         {"nodir/x.txt", OpenMode::Read, kPathNotFound},
         {"nodir/x.txt", OpenMode::CreateEmpty, kPathNotFound},
         {"file.txt/x.txt", OpenMode::Read, kPathNotFound},
         {"dir", OpenMode::Read, kAccessDenied},
-        {"dir", OpenMode::ReadWrite, kAccessDenied},
+        {"dir", OpenMode::Append, kAccessDenied},
         {"dir", OpenMode::CreateEmpty, kAccessDenied},
     };
     for (const auto& c : cases) {
@@ -86,7 +86,7 @@ TEST_F(PosixBindingTest, AnythingButRegularFileIsDevice) {
     close(ends[0]);
     close(ends[1]);
     FileHandle handle = -1;
-    ASSERT_EQ(0, binding.OpenFile("/dev/null", OpenMode::ReadWrite, handle));
+    ASSERT_EQ(0, binding.OpenFile("/dev/null", OpenMode::Append, handle));
     EXPECT_TRUE(binding.IsDevice(handle));
     binding.CloseHandle(handle);
 }
@@ -228,10 +228,13 @@ TEST_F(PosixBindingTest, ArgumentsCountFromOne) {
     EXPECT_EQ("-C", S(binding.ArgumentAt(2)));
     EXPECT_EQ("", S(binding.ArgumentAt(3)));
 
-    std::string longArgument(300, 'a');
-    char* arguments[] = {kArguments[0], &longArgument[0], nullptr};
-    PosixBinding longOne(2, arguments);
-    EXPECT_EQ(std::string(255, 'a'), S(longOne.ArgumentAt(1)));
+    // An argument cut to fit could name another file: it counts as none.
+    std::string fits(255, 'a');
+    std::string tooLong(256, 'b');
+    char* arguments[] = {kArguments[0], &fits[0], &tooLong[0], nullptr};
+    PosixBinding longOnes(3, arguments);
+    EXPECT_EQ(fits, S(longOnes.ArgumentAt(1)));
+    EXPECT_EQ("", S(longOnes.ArgumentAt(2)));
 }
 
 class RunProgramTest : public PosixBindingTest {

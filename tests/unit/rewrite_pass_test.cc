@@ -27,9 +27,9 @@ TEST_F(RewritePassTest, EmptyConfigurationStaysEmpty) {
     EXPECT_EQ(std::vector<std::string>{"Loading configuration file orvane.cfg"}, LogTexts());
 }
 
-TEST_F(RewritePassTest, GlobalLinesComeBackWithCrLfAndCutAt255) {
+TEST_F(RewritePassTest, GlobalLinesComeBackWholeWithCrLf) {
     std::string longLine(300, 'L');
-    EXPECT_EQ("; comment\r\nPOSTPROG x\r\n" + longLine.substr(0, 255) + "\r\nlast\r\n",
+    EXPECT_EQ("; comment\r\nPOSTPROG x\r\n" + longLine + "\r\nlast\r\n",
               Rewrite("; comment\nPOSTPROG x\r" + longLine + "\r\nlast"));
 }
 

@@ -146,16 +146,26 @@ TEST(DayInListTest, BadEntryCountsAsZero) {
     EXPECT_EQ(2u, binding.ConsoleLines().size());
 }
 
-TEST(DayInListDeathTest, FailedMessageEndsTheRun) {
+TEST(DayInListTest, ConsoleThatFailsLeavesNoFailure) {
+    TestBinding binding;
+    PlatformServices platform(binding);
+    binding.FailFileOperation(1, kWriteFault);
+    EXPECT_FALSE(DayInList(platform, "X", 1));
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST(DayInListDeathTest, FailurePendingFromElsewhereEndsTheRunAtTheMessage) {
     TestBinding binding;
     PlatformServices platform(binding);
     EXPECT_EXIT(
         {
             binding.ConsoleToStandardError();  // the report goes where the death test reads
-            binding.FailFileOperation(1, kWriteFault);
+            TextFile closed;
+            platform.BindFile(closed, "closed.txt");
+            platform.WriteLine(closed, "left pending");
             DayInList(platform, "X", 1);
         },
-        ::testing::ExitedWithCode(kWriteFault), "Runtime error 101");
+        ::testing::ExitedWithCode(kFileNotOpen), "Runtime error 103");
 }
 
 }  // namespace

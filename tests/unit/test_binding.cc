@@ -62,7 +62,7 @@ void TestBinding::TerminateProcess(int exitCode) {
 }
 
 int32_t TestBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
-    static const char* const kModes[] = {"OpenRead", "OpenReadWrite", "OpenCreate"};
+    static const char* const kModes[] = {"OpenRead", "OpenAppend", "OpenCreate"};
     if (onOpen_) onOpen_(name);
     if (Faulted(kModes[static_cast<int>(mode)], name)) return failWith_;
     int32_t result = posix_.OpenFile(name, mode, handle);

@@ -36,9 +36,9 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     }
     char from[kTextCapacity + 1];
     char to[kTextCapacity + 1];
-    CopyToZ(file.name, from);
-    ResolveTarget(target, to);
-    int32_t result = binding_.ReplaceName(from, to);
+    bool named = CopyToZ(file.name, from);
+    named = ResolveTarget(target, to) && named;
+    int32_t result = named ? binding_.ReplaceName(from, to) : kFileNotFound;
     if (result == kNotSameDevice) {
         char copyName[kTextCapacity + sizeof kCopyName];
         result = CopyFileBeside(from, to, copyName);
@@ -86,16 +86,19 @@ int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, c
 }
 
 // A target that is a symbolic link is replaced where it leads, so that the link stays.
-void PlatformServices::ResolveTarget(const Text& target, char* realTarget) {
+bool PlatformServices::ResolveTarget(const Text& target, char* realTarget) {
     char name[kTextCapacity + 1];
-    CopyToZ(target, name);
-    CopyToZ(binding_.LinkTarget(name), realTarget);
+    if (!CopyToZ(target, name)) return false;
+    return CopyToZ(binding_.LinkTarget(name), realTarget);
 }
 
 void PlatformServices::ProbeReplace(const Text& target) {
     char to[kTextCapacity + 1];
     char copyName[kTextCapacity + sizeof kCopyName];
-    ResolveTarget(target, to);
+    if (!ResolveTarget(target, to)) {
+        Fail(kFileNotFound);
+        return;
+    }
     BuildCopyName(to, copyName);
     FileHandle copy = 0;
     int32_t result = binding_.OpenFile(copyName, OpenMode::CreateEmpty, copy);
@@ -110,7 +113,7 @@ void PlatformServices::ProbeReplace(const Text& target) {
 Text PlatformServices::ReplacementCopyName(const Text& target) {
     char to[kTextCapacity + 1];
     char copyName[kTextCapacity + sizeof kCopyName];
-    ResolveTarget(target, to);
+    if (!ResolveTarget(target, to)) return Text();
     BuildCopyName(to, copyName);
     return Text(copyName);
 }

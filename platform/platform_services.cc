@@ -31,10 +31,10 @@ void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors();
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
     char programZ[kTextCapacity + 1];
     char tailZ[kTextCapacity + 1];
-    CopyToZ(program, programZ);
+    bool named = CopyToZ(program, programZ);
     CopyToZ(tail, tailZ);
     lastOutcome_ = ProgramOutcome();
-    lastSystemError_ = binding_.RunProgram(programZ, tailZ, lastOutcome_);
+    lastSystemError_ = named ? binding_.RunProgram(programZ, tailZ, lastOutcome_) : kFileNotFound;
 }
 
 bool PlatformServices::CommandFits(const Text& program, const Text& tail) {
@@ -56,9 +56,7 @@ int32_t PlatformServices::LockRun(const Text& name) {
 bool PlatformServices::SameFile(const Text& a, const Text& b) {
     char aZ[kTextCapacity + 1];
     char bZ[kTextCapacity + 1];
-    CopyToZ(a, aZ);
-    CopyToZ(b, bZ);
-    return binding_.SameFile(aZ, bZ);
+    return CopyToZ(a, aZ) && CopyToZ(b, bZ) && binding_.SameFile(aZ, bZ);
 }
 
 void PlatformServices::CheckIoStatus() {

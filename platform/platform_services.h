@@ -160,8 +160,9 @@ private:
     void EndSearch(DirEntry& entry);
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
-    // The file a replacement of target lands on, zero-terminated into realTarget.
-    void ResolveTarget(const Text& target, char* realTarget);
+    // The file a replacement of target lands on, zero-terminated into realTarget; false
+    // for a name that holds a zero byte.
+    bool ResolveTarget(const Text& target, char* realTarget);
 
     static constexpr int kMaxOpenFiles = 8;
 

@@ -44,7 +44,10 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
     }
     if (file.state != FileState::Closed) CloseFile(file);
     char name[kTextCapacity + 1];
-    CopyToZ(file.name, name);
+    if (!CopyToZ(file.name, name)) {
+        Fail(kFileNotFound);  // no file has a zero byte in its name
+        return false;
+    }
     FileHandle handle = 0;
     int32_t result = binding_.OpenFile(name, mode, handle);
     if (result != kNoError) {
@@ -273,8 +276,7 @@ void PlatformServices::EraseFile(TextFile& file) {
         return;
     }
     char name[kTextCapacity + 1];
-    CopyToZ(file.name, name);
-    int32_t result = binding_.EraseName(name);
+    int32_t result = CopyToZ(file.name, name) ? binding_.EraseName(name) : kFileNotFound;
     if (result != kNoError) Fail(result);
 }
 
@@ -285,9 +287,9 @@ void PlatformServices::RenameFile(TextFile& file, const Text& newName) {
     }
     char from[kTextCapacity + 1];
     char to[kTextCapacity + 1];
-    CopyToZ(file.name, from);
-    CopyToZ(newName, to);
-    int32_t result = binding_.RenameFile(from, to);
+    bool whole = CopyToZ(file.name, from);
+    whole = CopyToZ(newName, to) && whole;
+    int32_t result = whole ? binding_.RenameFile(from, to) : kFileNotFound;
     if (result != kNoError) {
         Fail(result);
         return;

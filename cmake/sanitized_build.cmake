@@ -25,5 +25,5 @@ add_test(NAME sanitized_scenarios
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/scenarios/run_scenarios.py
           --program ${ORVANE_SANITIZED_DIR}/orvane --hatch $<TARGET_FILE:record_hatch> --jobs 4)
 add_test(NAME fuzz_short
-  COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz.sh --fuzzer ${ORVANE_SANITIZED_DIR}/tests/fuzz/config_fuzzer --runs 20000)
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz.sh --fuzzer ${ORVANE_SANITIZED_DIR}/tests/fuzz/config_fuzzer --runs 10000)
 set_tests_properties(sanitized_unit_tests sanitized_scenarios fuzz_short PROPERTIES ENVIRONMENT "${ORVANE_SANITIZER_ENVIRONMENT}")

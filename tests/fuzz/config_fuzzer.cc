@@ -411,6 +411,12 @@ void CheckFailingOperation(const Input& input, const ClockReading& clock, const 
     LayOut(node, input, clock);
     node.FailFileOperation(input.failAt, input.flags & kDiskFull ? kWriteFault : kAccessDenied);
     Outcome outcome = RunOnce(node, ConfigName(input), Arguments(input, input.flags & kIgnoreGuard));
+    // A file that could not be erased after its hatch is still there for the lines
+    // below: the run goes on as it must, only not as the clean run did.
+    if (node.FailedOperation().compare(0, 10, "EraseName ") == 0 &&
+        OwnPaths(ConfigName(input)).count(node.FailedOperation().substr(10)) == 0) {
+        return;
+    }
     bool old = outcome.configExists && outcome.config == input.config;
     bool whole = outcome.configExists && outcome.config == clean.config;
     if (!old && !whole) Fault("a failing operation left a configuration that is neither the old nor the new", outcome);

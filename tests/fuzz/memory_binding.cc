@@ -67,7 +67,16 @@ void MemoryBinding::ForgetRun() {
     listed_.clear();
 }
 
-bool MemoryBinding::Faulted() { return ++operations_ == failAt_; }
+bool MemoryBinding::Faulted(const char* operation, const std::string& name) {
+    if (++operations_ != failAt_) return false;
+    failedOperation_ = std::string(operation) + " " + Normalized(name);
+    return true;
+}
+
+std::string MemoryBinding::PathOf(FileHandle handle) const {
+    auto state = open_.find(handle);
+    return state == open_.end() ? std::string("?") : state->second.path;
+}
 
 bool MemoryBinding::IsFolder(const std::string& path) const { return folders_.count(path) != 0; }
 
@@ -77,7 +86,7 @@ int32_t MemoryBinding::MissingError(const std::string& path) const {
 }
 
 int32_t MemoryBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
-    if (Faulted()) return failWith_;
+    if (Faulted("Open", name)) return failWith_;
     std::string path = Normalized(name);
     if (IsFolder(path)) return kAccessDenied;
     auto found = files_.find(path);
@@ -95,7 +104,7 @@ int32_t MemoryBinding::OpenFile(const char* name, OpenMode mode, FileHandle& han
 
 int32_t MemoryBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
     got = 0;
-    if (Faulted()) return failWith_;
+    if (Faulted("ReadBytes", PathOf(handle))) return failWith_;
     auto state = open_.find(handle);
     if (state == open_.end()) return kAccessDenied;
     auto file = files_.find(state->second.path);
@@ -111,7 +120,7 @@ int32_t MemoryBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count
 
 int32_t MemoryBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
     written = 0;
-    if (Faulted()) return failWith_;
+    if (Faulted("WriteBytes", handle == kConsole ? std::string("console") : PathOf(handle))) return failWith_;
     if (handle == kConsole) {
         console_.append(static_cast<const char*>(buffer), count);
         written = count;
@@ -136,7 +145,7 @@ int32_t MemoryBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_
 }
 
 int32_t MemoryBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
-    if (Faulted()) return failWith_;
+    if (Faulted("SeekFile", PathOf(handle))) return failWith_;
     auto state = open_.find(handle);
     if (state == open_.end()) return kAccessDenied;
     auto file = files_.find(state->second.path);
@@ -149,7 +158,7 @@ int32_t MemoryBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from
 }
 
 int32_t MemoryBinding::TruncateAtPosition(FileHandle handle) {
-    if (Faulted()) return failWith_;
+    if (Faulted("TruncateAtPosition", PathOf(handle))) return failWith_;
     auto state = open_.find(handle);
     if (state == open_.end()) return kAccessDenied;
     auto file = files_.find(state->second.path);
@@ -158,24 +167,24 @@ int32_t MemoryBinding::TruncateAtPosition(FileHandle handle) {
 }
 
 int32_t MemoryBinding::SyncToDisk(FileHandle handle) {
-    if (Faulted()) return failWith_;
+    if (Faulted("SyncToDisk", PathOf(handle))) return failWith_;
     return handle == kConsole || open_.count(handle) != 0 ? kNoError : kAccessDenied;
 }
 
 int32_t MemoryBinding::CloseHandle(FileHandle handle) {
-    if (Faulted()) return failWith_;
+    if (Faulted("CloseHandle", PathOf(handle))) return failWith_;
     return open_.erase(handle) != 0 ? kNoError : kAccessDenied;
 }
 
 int32_t MemoryBinding::EraseName(const char* name) {
-    if (Faulted()) return failWith_;
+    if (Faulted("EraseName", name)) return failWith_;
     std::string path = Normalized(name);
     if (IsFolder(path)) return kAccessDenied;
     return files_.erase(path) != 0 ? kNoError : MissingError(path);
 }
 
 int32_t MemoryBinding::RenameFile(const char* from, const char* to) {
-    if (Faulted()) return failWith_;
+    if (Faulted("RenameFile", from)) return failWith_;
     std::string source = Normalized(from);
     std::string target = Normalized(to);
     if (files_.count(source) == 0) return MissingError(source);
@@ -191,7 +200,7 @@ int32_t MemoryBinding::RenameFile(const char* from, const char* to) {
 }
 
 int32_t MemoryBinding::ReplaceName(const char* from, const char* to) {
-    if (Faulted()) return failWith_;
+    if (Faulted("ReplaceName", from)) return failWith_;
     std::string source = Normalized(from);
     std::string target = Normalized(to);
     if (files_.count(source) == 0) return MissingError(source);

@@ -46,7 +46,8 @@ public:
     const std::vector<std::string>& Hatched() const { return hatched_; }
     // Every name a listing of a folder gave.
     const std::set<std::string>& Listed() const { return listed_; }
-    bool FailureHit() const { return failAt_ != 0 && operations_ >= failAt_; }
+    // The operation made to fail, with its file: "EraseName /node/out/a.txt".
+    const std::string& FailedOperation() const { return failedOperation_; }
     void ForgetRun();  // the console, the hatches and the listed names
 
     // The absolute form of a name: relative to the node folder, "." and ".." gone.
@@ -95,7 +96,8 @@ private:
         size_t next = 0;
     };
 
-    bool Faulted();
+    bool Faulted(const char* operation, const std::string& name);
+    std::string PathOf(FileHandle handle) const;
     bool IsFolder(const std::string& path) const;
     int32_t MissingError(const std::string& path) const;
     RawEntry EntryFor(const std::string& path, const std::string& name) const;
@@ -112,6 +114,7 @@ private:
     int operations_ = 0;
     int failAt_ = 0;
     int32_t failWith_ = 0;
+    std::string failedOperation_;
     std::string lastLookup_;
     std::string console_;
     std::vector<std::string> hatched_;

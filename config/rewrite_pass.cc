@@ -1,10 +1,10 @@
 #include "config/rewrite_pass.h"
 
 #include "config/line_words.h"
-#include "hatching/area_line.h"
 #include "hatching/area_processor.h"
 #include "run/own_files.h"
 #include "run/run_log.h"
+#include "run/work_lines.h"
 
 namespace {
 
@@ -30,29 +30,38 @@ void ReplaceConfiguration(RunState& run) {
 
 void RewriteConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
-    platform.BindFile(run.WorkFile, kWorkFileName);
-    platform.CreateForWriting(run.WorkFile);
-    platform.CheckIoStatus();
+    bool full = run.Mode == RunMode::Full;
+    if (full) {
+        platform.BindFile(run.WorkFile, kWorkFileName);
+        platform.CreateForWriting(run.WorkFile);
+        platform.CheckIoStatus();
+    }
 
     Text loading = "Loading configuration file ";
     Append(loading, run.Config.ConfigFileName);
     LogStatusLine(platform, run.Log, loading);
     // Nothing undoes a hatch: a configuration that cannot be replaced stops the run
     // before the first one, or every run would hatch the same files again.
-    platform.ProbeReplace(run.Config.ConfigFileName);
-    platform.CheckIoStatus();
+    if (full) {
+        platform.ProbeReplace(run.Config.ConfigFileName);
+        platform.CheckIoStatus();
+    }
 
     while (!platform.AtEndOfFileChecked(run.ConfigFile)) {
         Text line = platform.ReadLineChecked(run.ConfigFile);
-        platform.CopyLineChecked(run.ConfigFile, line, run.WorkFile);
+        KeepLine(run, line);
         TakeSettingsFrom(run, line);
         if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)));
     }
-    // A Ctrl-Z ends the text, but what follows it is the operator's: it comes back
-    // unchanged, the Ctrl-Z included, so the next run stops there too.
-    platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
-    platform.CheckIoStatus();
-    ReplaceConfiguration(run);
+    if (full) {
+        // A Ctrl-Z ends the text, but what follows it is the operator's: it comes back
+        // unchanged, the Ctrl-Z included, so the next run stops there too.
+        platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
+        platform.CheckIoStatus();
+        ReplaceConfiguration(run);
+    } else {
+        platform.CloseFileChecked(run.ConfigFile);
+    }
 }
 
 void ReadKeywordFlag(const Text& keyword, bool& flag, const Text& line) {

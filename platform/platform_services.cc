@@ -2,6 +2,18 @@
 
 #include "platform/failure_texts.h"
 
+namespace {
+
+// A text as the system calls take it, for the length of one call. A text that holds a
+// zero byte is not whole: the system would take the part before it alone.
+struct ZeroTerminated {
+    explicit ZeroTerminated(const Text& text) : whole(CopyToZ(text, bytes)) {}
+    char bytes[kTextCapacity + 1];
+    bool whole;
+};
+
+}  // namespace
+
 PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding), console_(binding.ConsoleHandle()) {}
 
 CalendarDate PlatformServices::CurrentDate() {
@@ -29,34 +41,24 @@ void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors();
 // Buffered output of open files stays where it is: the child sees the files as far as
 // they were written out.
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
-    char programZ[kTextCapacity + 1];
-    char tailZ[kTextCapacity + 1];
-    bool named = CopyToZ(program, programZ);
-    CopyToZ(tail, tailZ);
+    ZeroTerminated name(program);
     lastOutcome_ = ProgramOutcome();
-    lastSystemError_ = named ? binding_.RunProgram(programZ, tailZ, lastOutcome_) : kFileNotFound;
+    lastSystemError_ = name.whole ? binding_.RunProgram(name.bytes, ZeroTerminated(tail).bytes, lastOutcome_)
+                                  : kFileNotFound;  // no file has a zero byte in its name
 }
 
 bool PlatformServices::CommandFits(const Text& program, const Text& tail) {
-    char programZ[kTextCapacity + 1];
-    char tailZ[kTextCapacity + 1];
-    CopyToZ(program, programZ);
-    CopyToZ(tail, tailZ);
-    return binding_.CommandFits(programZ, tailZ);
+    return binding_.CommandFits(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes);
 }
 
 Text PlatformServices::InterpreterSpecialBytes() { return binding_.InterpreterSpecialBytes(); }
 
-int32_t PlatformServices::LockRun(const Text& name) {
-    char nameZ[kTextCapacity + 1];
-    CopyToZ(name, nameZ);
-    return binding_.LockRun(nameZ);
-}
+int32_t PlatformServices::LockRun(const Text& name) { return binding_.LockRun(ZeroTerminated(name).bytes); }
 
 bool PlatformServices::SameFile(const Text& a, const Text& b) {
-    char aZ[kTextCapacity + 1];
-    char bZ[kTextCapacity + 1];
-    return CopyToZ(a, aZ) && CopyToZ(b, bZ) && binding_.SameFile(aZ, bZ);
+    ZeroTerminated first(a);
+    ZeroTerminated second(b);
+    return first.whole && second.whole && binding_.SameFile(first.bytes, second.bytes);
 }
 
 void PlatformServices::CheckIoStatus() {

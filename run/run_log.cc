@@ -19,6 +19,7 @@ Text StampedLine(PlatformServices& platform, const Text& prefix, const Text& tex
 }
 
 void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
+    if (log.Quiet) return;
     Text line = StampedLine(platform, prefix, text);
     if (!log.LogUnusable) platform.WriteLine(log.LogFile, line);
     platform.ConsoleWriteLine(line);

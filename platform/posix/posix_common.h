@@ -1,5 +1,5 @@
 // What the POSIX binding's files share: the translation of errno into the shared error
-// numbers, and the packed form of a file's local time.
+// numbers, the packed form of a file's local time, and the console's code page.
 #pragma once
 
 #include <time.h>
@@ -21,3 +21,7 @@ uint32_t PackedLocalTime(time_t when);
 // of the end of the run; the hatch program gets the signal's default back.
 void OpenClosedStandardStreams();
 void IgnoreBrokenPipes();
+// Whether fd is a terminal whose locale (LC_ALL, LC_CTYPE, LANG) speaks UTF-8.
+bool IsUtf8Terminal(int fd);
+// Puts the UTF-8 form of one CP866 byte at out (room for 3 bytes); gives its length.
+int Cp866ToUtf8(uint8_t byte, char* out);

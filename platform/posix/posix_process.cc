@@ -37,7 +37,8 @@ int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments)
 
 }  // namespace
 
-PosixBinding::PosixBinding(int argc, char** argv) : argc_(argc), argv_(argv) {}
+PosixBinding::PosixBinding(int argc, char** argv)
+    : argc_(argc), argv_(argv), consoleTakesUtf8_(IsUtf8Terminal(STDOUT_FILENO)) {}
 
 ClockReading PosixBinding::ReadClock() {
     struct timespec now;

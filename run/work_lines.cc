@@ -1,0 +1,26 @@
+#include "run/work_lines.h"
+
+namespace {
+
+void ShowChange(RunState& run, const char* mark, const Text& line) {
+    Text change = mark;
+    Append(change, line);
+    run.platform.ConsoleWriteLine(change);
+}
+
+}  // namespace
+
+// The line was just read from the configuration: whatever of it lies past the 255 bytes
+// the logic sees comes along.
+void KeepLine(RunState& run, const Text& line) {
+    if (run.Mode == RunMode::Full) run.platform.CopyLineChecked(run.ConfigFile, line, run.WorkFile);
+}
+
+void DropLine(RunState& run, const Text& line) {
+    if (run.Mode == RunMode::PreviewListing) ShowChange(run, "- ", line);
+}
+
+void AddLine(RunState& run, const Text& line) {
+    if (run.Mode == RunMode::Full) run.platform.WriteLineChecked(run.WorkFile, line);
+    if (run.Mode == RunMode::PreviewListing) ShowChange(run, "+ ", line);
+}

@@ -101,15 +101,20 @@ ClockReading ClockOf(uint16_t dayNumber) {
 
 std::string ConfigName(const Input& input) { return input.flags & kConfigElsewhere ? "cfg/node.cfg" : "orvane.cfg"; }
 
+std::set<std::string> OwnPaths(const std::string& configName);
+
+// The run's own files first; the listing may add files of their names, but never a folder
+// where one of them must go: the run would rightly fail.
 void LayOut(MemoryBinding& node, const Input& input, const ClockReading& clock) {
     node.SetClock(clock);
+    for (const std::string& own : OwnPaths(ConfigName(input))) node.KeepFolderFree(own);
     node.AddFile("hatch", "the hatch program");
-    for (const std::string& path : input.listing) node.AddFile(path, std::string(path.size() * 100, 'x'));
     node.AddFile(ConfigName(input), input.config);
     uint32_t today = PackDateTime({clock.Year, clock.Month, clock.Day, 8, 0, 0});
     if (input.flags & kRanToday) node.AddFile("EVERYDAY.FLG", "", today);
     if (input.flags & kOldLog) node.AddFile("hatch.log", " 01.01.20 08:00:00 earlier\r\n\x1A\x1A");
     if (input.flags & kLockCannotBeMade) node.SetLockResult(kAccessDenied);
+    for (const std::string& path : input.listing) node.AddFile(path, std::string(path.size() * 100, 'x'));
 }
 
 std::vector<std::string> Arguments(const Input& input, bool ignoreGuard) {

@@ -44,17 +44,27 @@ std::string MemoryBinding::Normalized(const std::string& name) {
     return path.empty() ? "/" : path;
 }
 
-void MemoryBinding::AddFile(const std::string& name, const std::string& content, uint32_t packedTime) {
-    if (name.find('\0') != std::string::npos) return;  // no system has such a name
+// A name that a file or folder already holds, or that would need a file as its folder,
+// is not laid out: a node holds one thing under each name.
+bool MemoryBinding::AddFile(const std::string& name, const std::string& content, uint32_t packedTime) {
+    if (name.find('\0') != std::string::npos) return false;  // no system has such a name
     std::string path = Normalized(name);
-    for (std::string folder = ParentOf(path); folder != "/"; folder = ParentOf(folder)) folders_.insert(folder);
-    if (!name.empty() && name.back() == '/') {
-        if (files_.count(path) == 0) folders_.insert(path);
-        return;
+    if (files_.count(path) != 0 || IsFolder(path)) return false;
+    for (std::string folder = ParentOf(path); folder != "/"; folder = ParentOf(folder)) {
+        if (files_.count(folder) != 0 || protected_.count(folder) != 0) return false;
     }
-    if (folders_.count(path) != 0) return;
-    files_[path] = File{content, packedTime};
+    bool folder = !name.empty() && name.back() == '/';
+    if (folder && protected_.count(path) != 0) return false;
+    for (std::string parent = ParentOf(path); parent != "/"; parent = ParentOf(parent)) folders_.insert(parent);
+    if (folder) {
+        folders_.insert(path);
+    } else {
+        files_[path] = File{content, packedTime};
+    }
+    return true;
 }
+
+void MemoryBinding::KeepFolderFree(const std::string& name) { protected_.insert(Normalized(name)); }
 
 const std::string* MemoryBinding::Content(const std::string& name) const {
     auto found = files_.find(Normalized(name));
@@ -302,7 +312,7 @@ void MemoryBinding::TerminateProcess(int exitCode) {
 }
 
 int32_t MemoryBinding::LockRun(const char* name) {
-    if (lockResult_ == kNoError && files_.count(Normalized(name)) == 0) AddFile(name, std::string());
+    if (lockResult_ == kNoError) AddFile(name, std::string());
     return lockResult_;
 }
 

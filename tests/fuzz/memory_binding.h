@@ -26,8 +26,11 @@ public:
 
     MemoryBinding();
 
-    // The node as a run finds it. A name ending in "/" makes a folder.
-    void AddFile(const std::string& name, const std::string& content, uint32_t packedTime = 0);
+    // The node as a run finds it. A name ending in "/" makes a folder. False when the
+    // name is taken, or would need a file (or a name kept free) as its folder.
+    bool AddFile(const std::string& name, const std::string& content, uint32_t packedTime = 0);
+    // No folder is ever made under this name.
+    void KeepFolderFree(const std::string& name);
     void SetClock(const ClockReading& clock) { clock_ = clock; }
     void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     // LockRun gives this instead of taking the lock.
@@ -104,6 +107,7 @@ private:
 
     std::map<std::string, File> files_;
     std::set<std::string> folders_;
+    std::set<std::string> protected_;
     std::map<FileHandle, OpenFileState> open_;
     std::map<intptr_t, Search> searches_;
     FileHandle nextHandle_ = 3;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -146,6 +147,50 @@ TEST_F(PosixBindingTest, ReplacementKeepsModeAndOwnerAndLeavesLinksInPlace) {
     EXPECT_EQ(0444u, info.st_mode & 07777);
     if (root) EXPECT_EQ(4321u, info.st_uid);
     EXPECT_EQ("new", ReadFile("chain.cfg"));
+}
+
+// A process that takes the lock and waits until it is killed.
+pid_t LockHolder() {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        PosixBinding holder(1, kArguments);
+        char taken = holder.LockRun("orvane.lck") == 0 ? 'y' : 'n';
+        if (write(ready[1], &taken, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char taken = 0;
+    if (read(ready[0], &taken, 1) != 1 || taken != 'y') child = -1;
+    close(ready[0]);
+    close(ready[1]);
+    return child;
+}
+
+TEST_F(PosixBindingTest, RunLockIsHeldUntilItsProcessEndsHoweverItEnds) {
+    pid_t holder = LockHolder();
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(kRunInProgress, binding.LockRun("orvane.lck"));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(0, binding.LockRun("orvane.lck"));  // at once: nothing is left over
+    EXPECT_TRUE(Exists("orvane.lck"));
+    EXPECT_EQ(kPathNotFound, binding.LockRun("gone/orvane.lck"));
+}
+
+TEST_F(PosixBindingTest, SameFileAnswersForEverySpellingOfAName) {
+    ASSERT_EQ(0, mkdir("sub", 0777));
+    WriteFile("a.txt", "a");
+    WriteFile("b.txt", "a");
+    ASSERT_EQ(0, link("a.txt", "sub/hard.txt"));
+    std::string full = folder_ + "/a.txt";
+    for (const char* other : {"a.txt", "./a.txt", "sub/../a.txt", "sub/hard.txt", full.c_str()}) {
+        EXPECT_TRUE(binding.SameFile("a.txt", other)) << other;
+    }
+    EXPECT_FALSE(binding.SameFile("a.txt", "b.txt"));
+    EXPECT_FALSE(binding.SameFile("a.txt", "missing.txt"));
+    EXPECT_FALSE(binding.SameFile("missing.txt", "missing.txt"));
 }
 
 TEST_F(PosixBindingTest, RenameNeverReplacesButReplaceDoes) {

@@ -1,15 +1,21 @@
 // Makes the n-th file operation of a whole run fail, for n = 1, 2, ... until a run meets
 // no fault, and checks after each run that the configuration is the old one or the
-// complete new one, that the run ended as that operation's use says, and that nothing
-// but "orvane.tmp" (and the lock) is left behind.
+// complete new one (or, where the system replaces in two steps and the rename after the
+// erase failed, that the new one lies whole under its known name), that the run ended as
+// that operation's use says, and that nothing but the work file, the lock, or a copy under
+// its known name, is left behind. A fault that lasts from then on makes every later
+// operation fail too, so that each clean-up meets a second failure.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "run/run_driver.h"
 #include "unit/test_binding.h"
@@ -33,75 +39,142 @@ struct Outcome {
     int operations = 0;
     std::string failed;
     std::string console;
+    std::vector<std::string> steps;  // every file operation of the run
+    int starts = 0;                  // hatch programs the run started
+};
+
+// How the node and its system are set up for one sweep.
+struct Sweep {
+    bool withLog = true;
+    int32_t error = kAccessDenied;
+    FaultLasts lasts = FaultLasts::Once;
+    bool acrossDevices = false;  // the work file and the configuration on two file systems
+    bool oneStep = true;         // false: the system's rename cannot replace
+    bool configInSubfolder = false;
+    std::string banner = "Orvane {test}";
+
+    const char* ConfigName() const { return configInSubfolder ? "node/sub/orvane.cfg" : "node/orvane.cfg"; }
+    // Where the new configuration stays when the rename after the erase fails.
+    const char* KnownName() const { return configInSubfolder ? "node/sub/orvane.new" : "node/orvane.tmp"; }
+    // The step of a run without faults that puts the new configuration in place.
+    std::string PlacingStep() const {
+        std::string copy = configInSubfolder ? "sub/orvane.new" : "orvane.new";
+        std::string config = configInSubfolder ? "sub/orvane.cfg" : "orvane.cfg";
+        if (oneStep) return "ReplaceName " + (acrossDevices ? copy : "orvane.tmp") + " " + config;
+        return "RenameFile " + (configInSubfolder ? copy : "orvane.tmp") + " " + config;
+    }
 };
 
 class FaultSweepTest : public InTempFolder {
 protected:
-    void LayOutNode(bool withLog) {
-        system("rm -rf node && mkdir -p node/soft");
-        WriteFile("node/orvane.cfg", kOldConfiguration);
+    void LayOutNode() {
+        system("rm -rf node && mkdir -p node/soft node/sub");
+        WriteFile(sweep.ConfigName(), kOldConfiguration);
         WriteFile("node/news.txt", "news");
         WriteFile("node/soft/a.zip", "a");
         WriteFile("node/soft/old.zip", "o");
-        if (withLog) WriteFile("node/hatch.log", " 01.01.26 00:00:00 earlier\r\n\x1A");
+        if (sweep.withLog) WriteFile("node/hatch.log", " 01.01.26 00:00:00 earlier\r\n\x1A");
     }
 
-    Outcome RunFailing(int n, int32_t error, bool acrossDevices) {
+    Outcome RunFailing(int n) {
         fflush(stdout);
         pid_t child = fork();
         if (child == 0) {
             int console = open("console.out", O_CREAT | O_WRONLY | O_TRUNC, 0666);
             dup2(console, 1);
             if (chdir("node") != 0) _exit(99);
-            TestBinding binding;
-            binding.SetArguments({"-D"});
+            TestBinding system;  // the file systems under the run
+            system.PassConsoleThrough();
+            if (sweep.acrossDevices) system.SetFault({FaultKind::Replace, 1, kNotSameDevice});
+            TestBinding binding(system);
+            if (sweep.configInSubfolder) {
+                binding.SetArguments({"-D", "-C", "sub/orvane.cfg"});
+            } else {
+                binding.SetArguments({"-D"});
+            }
             binding.PassConsoleThrough();
             binding.ReportEndTo("../end.txt");
-            if (acrossDevices) binding.ReplaceWorkFileAcrossDevices();
-            binding.FailFileOperation(n, error);
+            binding.SetReplacesInOneStep(sweep.oneStep);
+            binding.SetBanner(sweep.banner);
+            binding.OnProgramStart([] { std::ofstream("../starts.txt", std::ios::app) << "started\n"; });
+            binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
             RunOrvane(platform);
         }
         int status = 0;
         waitpid(child, &status, 0);
         Outcome outcome;
+        std::ifstream started("starts.txt");
+        for (std::string start; std::getline(started, start);) ++outcome.starts;
+        started.close();
+        unlink("starts.txt");
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream end("end.txt");
         end >> outcome.operations;
         end.ignore();
         std::getline(end, outcome.failed);
+        for (std::string step; std::getline(end, step);) outcome.steps.push_back(step);
         outcome.console = ReadFile("console.out");
         return outcome;
     }
 
-    static std::set<std::string> Leftovers() {
+    static std::set<std::string> NamesIn(const char* folder) {
         std::set<std::string> names;
-        DIR* dir = opendir("node");
+        DIR* dir = opendir(folder);
         while (dirent* entry = readdir(dir)) names.insert(entry->d_name);
         closedir(dir);
-        for (const char* expected : {".", "..", "orvane.cfg", "hatch.log", "EVERYDAY.FLG", "orvane.lck", "news.txt", "soft"}) {
+        return names;
+    }
+
+    // What the run left in the node beyond what belongs there.
+    std::set<std::string> Leftovers() {
+        std::set<std::string> names;
+        for (const std::string& name : NamesIn("node")) names.insert(name);
+        for (const std::string& name : NamesIn("node/sub")) names.insert("sub/" + name);
+        for (const char* expected : {".", "..", "orvane.cfg", "hatch.log", "EVERYDAY.FLG", "orvane.lck", "news.txt",
+                                     "soft", "sub", "sub/.", "sub/..", "sub/orvane.cfg", "orvane.tmp"}) {
             names.erase(expected);
         }
         return names;
     }
 
     void CheckEnd(const Outcome& outcome, const std::string& newConfiguration) {
-        std::string config = ReadFile("node/orvane.cfg");
+        SCOPED_TRACE("failed: " + outcome.failed + "\nconsole:\n" + outcome.console);
+        ASSERT_NE(-1, outcome.exitCode);
+        bool missing = !Exists(sweep.ConfigName());
+        std::string config = missing ? "" : ReadFile(sweep.ConfigName());
         bool old = config == kOldConfiguration;
         bool complete = config == newConfiguration;
-        SCOPED_TRACE("failed: " + outcome.failed + "\nconsole:\n" + outcome.console);
-        ASSERT_TRUE(old || complete) << config;
-        std::set<std::string> left = Leftovers();
-        left.erase("orvane.tmp");
-        // The probe's copy stays only when erasing it is what failed.
-        if (outcome.failed == "EraseName orvane.new") left.erase("orvane.new");
-        EXPECT_TRUE(left.empty()) << *left.begin();
-
         const std::string& op = outcome.failed;
+        if (missing) {
+            // Only between the erase and the rename of a two-step replace.
+            EXPECT_FALSE(sweep.oneStep);
+            EXPECT_EQ(0u, op.rfind("RenameFile ", 0));
+            EXPECT_EQ(newConfiguration, ReadFile(sweep.KnownName()));
+            EXPECT_NE(0, outcome.exitCode);
+        } else {
+            ASSERT_TRUE(old || complete) << config;
+        }
+        std::set<std::string> left = Leftovers();
+        // The copy stays under its known name when the rename after the erase fails, or
+        // when a fault keeps it from being erased (the probe's copy too).
+        bool copyKept = op.rfind("EraseName ", 0) == 0 && op.find("orvane.new") != std::string::npos;
+        if (missing || copyKept || sweep.lasts == FaultLasts::FromThenOn) {
+            left.erase("orvane.new");
+            left.erase("sub/orvane.new");
+        }
+        EXPECT_TRUE(left.empty()) << *left.begin();
+        if (sweep.lasts == FaultLasts::FromThenOn) return;  // the report itself may fail
+
         bool onLog = op.find("hatch.log") != std::string::npos;
         bool onFlag = op.find("EVERYDAY.FLG") != std::string::npos;
         bool logOrConsoleWrite = op.rfind("WriteBytes", 0) == 0 && (onLog || op.find("console") != std::string::npos);
-        if (op == "OpenRead hatch.log" || op == "OpenCreate hatch.log") {
+        if (op == "LockRun orvane.lck") {
+            // A lock that cannot be made does not stop the run.
+            EXPECT_EQ(0, outcome.exitCode);
+            EXPECT_TRUE(complete);
+            EXPECT_NE(std::string::npos, outcome.console.find(" ! Can't create lock file orvane.lck.."));
+        } else if (op == "OpenRead hatch.log" || op == "OpenCreate hatch.log") {
             // Tested: the run goes on with the console only.
             EXPECT_EQ(0, outcome.exitCode);
             EXPECT_TRUE(complete);
@@ -117,7 +190,8 @@ protected:
         } else if (logOrConsoleWrite) {
             // Unchecked: pending until a checked operation ends the run or a tested one takes it.
             if (outcome.exitCode != 0) EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
-        } else if (op == "OpenRead orvane.cfg" && old && outcome.exitCode == 1) {
+        } else if (op.rfind("OpenRead ", 0) == 0 && op.find("orvane.cfg") != std::string::npos && old &&
+                   outcome.exitCode == 1) {
             // The driver's tested open: nothing done, and the exit code says so.
             EXPECT_NE(std::string::npos, outcome.console.find("Can't open configuration file.."));
         } else {
@@ -125,37 +199,127 @@ protected:
             // the configuration is replaced.
             EXPECT_NE(0, outcome.exitCode);
             EXPECT_NE(std::string::npos, outcome.console.find("Runtime error "));
-            if (!onFlag && !onLog) EXPECT_TRUE(old);
+            if (!onFlag && !onLog && !missing) EXPECT_TRUE(old);
         }
     }
 
-    void Sweep(bool withLog, int32_t error, bool acrossDevices) {
-        LayOutNode(withLog);
-        Outcome clean = RunFailing(0, error, acrossDevices);
+    void RunSweep() {
+        LayOutNode();
+        Outcome clean = RunFailing(0);
         ASSERT_EQ(0, clean.exitCode) << clean.console;
-        std::string newConfiguration = ReadFile("node/orvane.cfg");
+        std::string newConfiguration = ReadFile(sweep.ConfigName());
         ASSERT_NE(kOldConfiguration, newConfiguration);
         ASSERT_NE(std::string::npos, newConfiguration.find("Skip a.zip\r\n"));
+        EXPECT_NE(clean.steps.end(), std::find(clean.steps.begin(), clean.steps.end(), sweep.PlacingStep()));
+        EXPECT_TRUE(Leftovers().empty());
         for (int n = 1;; ++n) {
-            LayOutNode(withLog);
-            Outcome outcome = RunFailing(n, error, acrossDevices);
+            LayOutNode();
+            Outcome outcome = RunFailing(n);
             SCOPED_TRACE("n = " + std::to_string(n));
             if (outcome.operations < n) {
                 EXPECT_EQ(clean.operations, outcome.operations);
                 EXPECT_EQ(0, outcome.exitCode);
-                EXPECT_EQ(newConfiguration, ReadFile("node/orvane.cfg"));
+                EXPECT_EQ(newConfiguration, ReadFile(sweep.ConfigName()));
                 break;
             }
             CheckEnd(outcome, newConfiguration);
             if (HasFailure()) break;
         }
     }
+
+    Sweep sweep;
 };
 
-TEST_F(FaultSweepTest, EveryFailingOperationLeavesAWholeConfiguration) { Sweep(true, kAccessDenied, false); }
+TEST_F(FaultSweepTest, EveryFailingOperationLeavesAWholeConfiguration) { RunSweep(); }
 
-TEST_F(FaultSweepTest, FirstRunWithoutLogAndADiskFull) { Sweep(false, kWriteFault, false); }
+TEST_F(FaultSweepTest, FirstRunWithoutLogAndADiskFull) {
+    sweep.withLog = false;
+    sweep.error = kWriteFault;
+    RunSweep();
+}
 
-TEST_F(FaultSweepTest, ReplacingAcrossFileSystemsLeavesNoStrayCopy) { Sweep(true, kAccessDenied, true); }
+TEST_F(FaultSweepTest, ReplacingAcrossFileSystemsLeavesNoStrayCopy) {
+    sweep.acrossDevices = true;
+    RunSweep();
+}
+
+TEST_F(FaultSweepTest, ReplacingInTwoStepsKeepsTheNewConfigurationWhole) {
+    sweep.oneStep = false;
+    RunSweep();
+}
+
+TEST_F(FaultSweepTest, ReplacingInTwoStepsThroughACopyBesideTheConfiguration) {
+    sweep.oneStep = false;
+    sweep.configInSubfolder = true;
+    RunSweep();
+}
+
+TEST_F(FaultSweepTest, LastingFaultsLeaveAWholeConfiguration) {
+    const Sweep sweeps[] = {
+        {true, kAccessDenied, FaultLasts::FromThenOn, false, true, false},
+        {true, kWriteFault, FaultLasts::FromThenOn, true, true, true},
+        {true, kAccessDenied, FaultLasts::FromThenOn, false, false, true},
+    };
+    for (const Sweep& each : sweeps) {
+        SCOPED_TRACE(std::string(each.oneStep ? "one step" : "two steps") + (each.acrossDevices ? ", across" : ""));
+        sweep = each;
+        RunSweep();
+        if (HasFailure()) break;
+    }
+}
+
+// Root may write into a read-only folder, so the fault rule fails the probe as such a
+// folder would: the run ends before its first hatch, with the configuration as it was.
+TEST_F(FaultSweepTest, ConfigurationThatCannotBeReplacedStopsTheRunBeforeAnyHatch) {
+    LayOutNode();
+    Outcome clean = RunFailing(0);
+    ASSERT_GT(clean.starts, 0);
+    for (const char* probe : {"OpenCreate orvane.new", "EraseName orvane.new"}) {
+        SCOPED_TRACE(probe);
+        auto at = std::find(clean.steps.begin(), clean.steps.end(), probe);
+        ASSERT_NE(clean.steps.end(), at);
+        LayOutNode();
+        Outcome outcome = RunFailing(static_cast<int>(at - clean.steps.begin()) + 1);
+        EXPECT_EQ(kAccessDenied, outcome.exitCode);
+        EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 005"));
+        EXPECT_EQ(0, outcome.starts);
+        EXPECT_EQ(kOldConfiguration, ReadFile(sweep.ConfigName()));
+    }
+}
+
+// The lock is the run's first step: when another run holds it, nothing at all changes.
+TEST_F(FaultSweepTest, RunThatFindsTheLockTakenChangesNothing) {
+    LayOutNode();
+    std::string log = ReadFile("node/hatch.log");
+    sweep.error = kRunInProgress;
+    Outcome outcome = RunFailing(1);
+    EXPECT_EQ("LockRun orvane.lck", outcome.failed);
+    EXPECT_EQ(75, outcome.exitCode);
+    EXPECT_EQ((std::vector<std::string>{"LockRun orvane.lck", "WriteBytes console"}), outcome.steps);
+    EXPECT_NE(std::string::npos, outcome.console.find(" ! Another run is in progress.."));
+    EXPECT_EQ(0, outcome.starts);
+    EXPECT_EQ(kOldConfiguration, ReadFile(sweep.ConfigName()));
+    EXPECT_EQ(log, ReadFile("node/hatch.log"));
+    EXPECT_FALSE(Exists("node/EVERYDAY.FLG"));
+}
+
+// With a banner this long the log's buffer fills with the start line: a failure of that
+// write is taken before the configuration is opened, never passed off as a configuration
+// that cannot be opened.
+TEST_F(FaultSweepTest, LogFailureLeftPendingEndsTheRunBeforeTheConfigurationOpens) {
+    sweep.banner = std::string(200, 'B');
+    LayOutNode();
+    Outcome clean = RunFailing(0);
+    auto at = std::find(clean.steps.begin(), clean.steps.end(), "WriteBytes hatch.log");
+    ASSERT_NE(clean.steps.end(), at);
+    ASSERT_EQ(at, std::find(clean.steps.begin(), at, "OpenRead orvane.cfg"));
+    LayOutNode();
+    sweep.error = kWriteFault;
+    Outcome outcome = RunFailing(static_cast<int>(at - clean.steps.begin()) + 1);
+    EXPECT_EQ(kWriteFault, outcome.exitCode);
+    EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
+    EXPECT_EQ(std::string::npos, outcome.console.find("Can't open configuration file.."));
+    EXPECT_EQ(0, outcome.starts);
+}
 
 }  // namespace

@@ -147,10 +147,12 @@ TEST(DayInListTest, BadEntryCountsAsZero) {
 }
 
 TEST(DayInListTest, ConsoleThatFailsLeavesNoFailure) {
+    const FaultRule messageFails{FaultKind::Write, 1, kWriteFault};
     TestBinding binding;
     PlatformServices platform(binding);
-    binding.FailFileOperation(1, kWriteFault);
+    binding.SetFault(messageFails);
     EXPECT_FALSE(DayInList(platform, "X", 1));
+    EXPECT_TRUE(binding.FaultMet());
     EXPECT_EQ(0, platform.TakeIoStatus());
 }
 

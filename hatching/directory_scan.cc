@@ -26,11 +26,14 @@ enum class EntryFate : uint8_t {
 };
 
 // A Skip line that would be cut could never name the entry again, and a path that would
-// be cut names another file: such an entry is never hatched.
+// be cut names another file: such an entry is never hatched. Nor is one whose path holds
+// a wildcard (from the DIRECTORY line or the name): the presence check, the hatch program
+// and the erase after it would take it for every file it matches, the run's own included.
 bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const Text& path) {
     constexpr int kSkipKeyword = 5;  // "Skip "
     if (kSkipKeyword + name.length > kTextCapacity) return false;
     if (directory.length + name.length > kTextCapacity) return false;
+    if (FindByte(path, '*') >= 0 || FindByte(path, '?') >= 0) return false;
     return IsHatchablePath(run, path);
 }
 

@@ -30,9 +30,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 options=(-max_len=4096 -timeout=10 -print_final_stats=1 -artifact_prefix="$out/")
 if [ "$jobs" -gt 1 ]; then
-    # Each job gets its share of the executions; their logs (fuzz-N.log) stay in $out.
+    # Twice as many jobs as processes, each with its share of the executions, so that a
+    # job ended by a fault leaves the others' share to run; their logs (fuzz-N.log) stay
+    # in $out.
     cd "$out"
-    "$fuzzer" "${options[@]}" -jobs="$jobs" -workers="$jobs" -runs=$((runs / jobs)) "$@" \
+    "$fuzzer" "${options[@]}" -jobs=$((2 * jobs)) -workers="$jobs" -runs=$((runs / (2 * jobs))) "$@" \
         "$out/corpus" "$root/tests/fuzz/corpus"
 else
     "$fuzzer" "${options[@]}" -seed=1 -runs="$runs" "$@" "$out/corpus" "$root/tests/fuzz/corpus"

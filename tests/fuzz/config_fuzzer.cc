@@ -8,8 +8,8 @@
 // and every run is checked: the rewritten configuration holds the input's lines in
 // order and whole, plus "Skip " lines that each name a listed entry, placed above a
 // DIRECTORY line of their own; every line left out is a FILE line that was hatched or a
-// DIRECTORY line that hatched nothing and does not stay; no own file of the run is
-// hatched from a listing; no SKIP line fails to keep its entry from being hatched again,
+// DIRECTORY line that hatched nothing and does not stay; no own file of the run, and no
+// path that is a pattern, is hatched from a listing; no SKIP line fails to keep its entry from being hatched again,
 // in this run or in the next; a second run that finds the lock taken changes nothing;
 // and a run with a failing file operation leaves the old configuration or the new one
 // whole, and reports success only with the new one.
@@ -392,9 +392,9 @@ void CheckRewrite(const std::string& before, const Outcome& outcome, const std::
         if (FirstWordIs(Seen(line), "FILE")) named.insert(NamedPath(line));
     }
     for (const std::string& path : outcome.hatched) {
-        if (own.count(MemoryBinding::Normalized(path)) != 0 && named.count(path) == 0) {
-            Fault("an own file was hatched: " + path, outcome);
-        }
+        if (named.count(path) != 0) continue;  // as a FILE line names it
+        if (own.count(MemoryBinding::Normalized(path)) != 0) Fault("an own file was hatched: " + path, outcome);
+        if (path.find_first_of("*?") != std::string::npos) Fault("a pattern was hatched: " + path, outcome);
     }
 }
 

@@ -300,6 +300,15 @@ SCENARIOS = [
          cfg_out=[POST, "AREA NODE", "Skip data.txt", "DIRECTORY ./ -DELETE", "END"],
          records=[record("./data.txt", "NODE")], absent=["data.txt"], exists=["hatch.log", "orvane.lck"]),
 
+    # a path that holds a wildcard is a pattern: it could lead to other files, the run's own too
+    dict(name="directory_paths_with_wildcards_never_hatched",
+         cfg=[POST, "AREA ODD", "DIRECTORY out/d/", "DIRECTORY out/e/a*", "END"],
+         files={"out/d/b*.zip": 2, "out/e/a.zip": 1},
+         log=run_log(area("ODD", 1), scanning("out/d/"), unhatchable("out/d/b*.zip"), scanning("out/e/a*"),
+                     unhatchable("out/e/a*a.zip")),
+         cfg_out=[POST, "AREA ODD", "END"],
+         skip_on=posix_only("no other system has a file name holding a wildcard")),
+
     # the scan would list the node folder and hand names like "-rf" over as they are
     dict(name="directory_line_naming_no_directory_kept", cfg=[POST, "AREA NODE", "DIRECTORY ", "directory   ", "END"],
          files={"-rf": 1}, log=run_log(area("NODE", 1), NO_DIRECTORY, NO_DIRECTORY)),

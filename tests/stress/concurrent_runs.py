@@ -72,8 +72,9 @@ class Node:
         env = dict(os.environ, HATCH_RECORD=self.record, HATCH_SLEEP=sleep)
         return env
 
-    def run(self, args, delay=0.0, sleep="0.05"):
+    def run(self, args, delay=0.0, sleep=None):
         time.sleep(delay)
+        sleep = self.options.hatch_seconds if sleep is None else sleep
         return self.options.system.run(self.options.program, args, self.folder, self.environment(sleep), 60)
 
     def hatched(self):
@@ -158,6 +159,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=100)
     parser.add_argument("--copies", type=int, default=8)
     parser.add_argument("--spread-ms", type=int, default=300, help="the copies start within this time")
+    parser.add_argument("--hatch-seconds", default="0.05",
+                        help="how long each hatch takes: short, and most copies start after a run has ended")
     parser.add_argument("--system", default="posix", choices=sorted(systems.SYSTEMS))
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)

@@ -2,7 +2,7 @@
 # Runs the configuration fuzzer (built by scripts/build.sh in build/sanitized) over the
 # seed corpus of tests/fuzz/corpus. Without --runs it runs long: 10 million executions
 # spread over --jobs processes. New inputs go to a scratch folder; a fault leaves its
-# input there as crash-* (add it to the corpus once it is mended).
+# input there as crash-* (add it to the corpus once the fault is fixed).
 #
 # Usage: fuzz.sh [--runs N] [--jobs N] [--fuzzer PATH] [--out FOLDER] [-- libFuzzer options]
 set -euo pipefail

@@ -3,7 +3,7 @@
 files of the scenario table, in the fuzzer's input form (see config_fuzzer.cc): the
 flags (-D, and -C where the scenario names another configuration), a fixed day, the
 scenario's files as the listing, then the configuration. Run it again when the table
-gains scenarios; the inputs of mended faults (fault-*) are kept apart and stay."""
+gains scenarios; the inputs of faults it found (fault-*) and other seeds (seed-*) stay."""
 
 import datetime
 import hashlib

@@ -14,7 +14,9 @@ struct ZeroTerminated {
 
 }  // namespace
 
-PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding), console_(binding.ConsoleHandle()) {}
+PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding), console_(binding.ConsoleHandle()) {
+    TakeReadBlocks();
+}
 
 CalendarDate PlatformServices::CurrentDate() {
     ClockReading clock = binding_.ReadClock();
@@ -43,6 +45,7 @@ void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors();
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
     ZeroTerminated name(program);
     lastOutcome_ = ProgramOutcome();
+    ++programStarts_;
     lastSystemError_ = name.whole ? binding_.RunProgram(name.bytes, ZeroTerminated(tail).bytes, lastOutcome_)
                                   : kFileNotFound;  // no file has a zero byte in its name
 }

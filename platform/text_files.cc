@@ -1,5 +1,6 @@
 // The text files of PlatformServices: the 128-byte buffer, line ends, Ctrl-Z and the
-// one pending I/O status, the same on every system.
+// one pending I/O status, the same on every system. A file open for reading may fill
+// from the system in larger blocks (read_blocks.cc); lines are cut the same either way.
 
 #include "platform/platform_services.h"
 
@@ -65,6 +66,7 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
     file.count = 0;
     file.position = 0;
     file.lineCut = false;
+    if (state == FileState::Reading) LendReadBlock(file);
     return true;
 }
 
@@ -162,12 +164,12 @@ bool PlatformServices::FillBuffer(TextFile& file) {
     file.count = 0;
     file.position = 0;
     uint32_t got = 0;
-    int32_t result = binding_.ReadBytes(file.handle, file.buffer, kTextFileBufferSize, got);
+    int32_t result = binding_.ReadBytes(file.handle, file.buffer, file.capacity, got);
     if (result != kNoError) {
         Fail(result);
         return false;
     }
-    file.count = static_cast<uint8_t>(got > kTextFileBufferSize ? kTextFileBufferSize : got);
+    file.count = got > file.capacity ? file.capacity : got;
     return file.count > 0;
 }
 
@@ -210,7 +212,7 @@ void PlatformServices::CopyRestOfFile(TextFile& from, TextFile& to) {
     }
     uint8_t byte = 0;
     while (PeekByte(from, byte)) {
-        int held = from.count - from.position;
+        int held = static_cast<int>(from.count - from.position);
         if (!PutBytes(to, from.buffer + from.position, held)) return;
         from.position = from.count;
     }
@@ -322,6 +324,7 @@ void PlatformServices::Forget(TextFile& file) {
     for (TextFile*& slot : openFiles_) {
         if (slot == &file) slot = nullptr;
     }
+    ReturnReadBlock(file);
 }
 
 // The run is ending: each file is put out and closed as far as it goes, whatever fails.
@@ -333,5 +336,6 @@ void PlatformServices::CloseAllOpenFiles() {
         binding_.CloseHandle(file->handle);
         file->state = FileState::Closed;
         slot = nullptr;
+        ReturnReadBlock(*file);
     }
 }

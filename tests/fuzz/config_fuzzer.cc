@@ -1,6 +1,7 @@
 // Whole runs over a node in memory, fed by libFuzzer. An input is
 //
-//   4 bytes     flags, a day number (2 bytes, little end first), the file operation to fail
+//   4 bytes     flags, a day number (12 bits, little end first) with the scratch area the
+//               binding hands (4 bits), the file operation to fail
 //   a listing   one path of the node folder per line ("out/a.zip", a folder ends in "/"),
 //               ended by an empty line; each file holds 100 bytes per byte of its line
 //   the rest    the configuration, any bytes
@@ -51,6 +52,7 @@ constexpr size_t kMostListed = 24;
 struct Input {
     uint8_t flags = 0;
     uint16_t day = 0;
+    uint8_t scratch = 0;  // 0: as the POSIX binding; 1: none at all; 2: too small for many skip names
     uint8_t failAt = 0;
     std::vector<std::string> listing;
     std::string config;
@@ -59,7 +61,8 @@ struct Input {
 bool ReadInput(const uint8_t* data, size_t size, Input& input) {
     if (size < 4) return false;
     input.flags = data[0];
-    input.day = static_cast<uint16_t>(data[1] | data[2] << 8);
+    input.day = static_cast<uint16_t>((data[1] | data[2] << 8) & 0x0FFF);
+    input.scratch = data[2] >> 4;
     input.failAt = data[3];
     std::string rest(reinterpret_cast<const char*>(data + 4), size - 4);
     size_t at = 0;
@@ -107,6 +110,8 @@ std::set<std::string> OwnPaths(const std::string& configName);
 // where one of them must go: the run would rightly fail.
 void LayOut(MemoryBinding& node, const Input& input, const ClockReading& clock) {
     node.SetClock(clock);
+    if (input.scratch % 3 == 0) node.SetScratch(256 * 1024, 4096);
+    if (input.scratch % 3 == 2) node.SetScratch(1024, 256);
     for (const std::string& own : OwnPaths(ConfigName(input))) node.KeepFolderFree(own);
     node.AddFile("hatch", "the hatch program");
     node.AddFile(ConfigName(input), input.config);
@@ -170,9 +175,9 @@ const Input* current = nullptr;  // for the report of a fault
 [[noreturn]] void Fault(const std::string& what, const Outcome& outcome) {
     std::string listing;
     for (const std::string& path : current->listing) listing += Escaped(path) + "\n";
-    fprintf(stderr, "FAULT: %s\nflags %02X, day %u, failing operation %u\nlisting:\n%sconfiguration:\n%s\n"
+    fprintf(stderr, "FAULT: %s\nflags %02X, day %u, scratch %u, failing operation %u\nlisting:\n%sconfiguration:\n%s\n"
             "exit code %d\nconsole:\n%s\nconfiguration after:\n%s\n",
-            what.c_str(), current->flags, current->day, current->failAt, listing.c_str(),
+            what.c_str(), current->flags, current->day, current->scratch, current->failAt, listing.c_str(),
             Escaped(current->config).c_str(), outcome.exitCode, Escaped(outcome.console).c_str(),
             Escaped(outcome.config).c_str());
     abort();

@@ -33,6 +33,12 @@ public:
     void KeepFolderFree(const std::string& name);
     void SetClock(const ClockReading& clock) { clock_ = clock; }
     void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+    // The scratch area the binding hands, and the read block: none (the 128-byte buffer
+    // alone), or `size` bytes read `block` at a time.
+    void SetScratch(uint32_t size, uint32_t block) {
+        scratch_.assign(size, 0);
+        readBlock_ = block;
+    }
     // LockRun gives this instead of taking the lock.
     void SetLockResult(int32_t result) { lockResult_ = result; }
     // The n-th file operation from now fails with the error (0: none fails).
@@ -83,6 +89,11 @@ public:
 
     const char* Banner() override { return "Orvane {memory}"; }
     bool NamesAreCaseSensitive() override { return true; }
+    uint8_t* ScratchArea(uint32_t& size) override {
+        size = static_cast<uint32_t>(scratch_.size());
+        return scratch_.empty() ? nullptr : scratch_.data();
+    }
+    uint32_t ReadBlockSize() override { return readBlock_; }
     bool ReplacesInOneStep() override { return true; }
     int FailureExitCode(int32_t status) override { return status > 255 ? 255 : status; }
 
@@ -123,4 +134,6 @@ private:
     std::string console_;
     std::vector<std::string> hatched_;
     std::set<std::string> listed_;
+    std::vector<uint8_t> scratch_;
+    uint32_t readBlock_ = 128;
 };

@@ -128,6 +128,7 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override { return system_.SameFile(a, b); }
+    Text LinkTarget(const char* name) override { return system_.LinkTarget(name); }
 
     const char* Banner() override { return banner_.c_str(); }
     bool NamesAreCaseSensitive() override { return caseSensitive_; }

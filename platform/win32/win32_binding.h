@@ -48,8 +48,13 @@ public:
 private:
     void SaveConsoleTitle();
     void RestoreConsoleTitle();
+    bool AppendsAtEnd(FileHandle handle) const;
+    void ForgetAppending(FileHandle handle);
 
     static constexpr int kTitleBufferSize = 1024;
+    static constexpr int kMostAppending = 8;  // as many files as the shared layer keeps open
+
+    FileHandle appending_[kMostAppending] = {};  // handles opened to append, 0 for a free slot
 
     intptr_t lockHandle_ = 0;     // the open lock file, 0 until LockRun took it
     intptr_t consoleWindow_ = 0;  // the window whose title was the console's at start

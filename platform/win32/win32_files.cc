@@ -20,6 +20,9 @@ struct FileIdentity {
     DWORD indexLow;
 };
 
+// Offset FFFFFFFF:FFFFFFFF makes a write go to the file's end as it is at that moment.
+constexpr DWORD kWriteAtEnd = 0xFFFFFFFF;
+
 bool IdentityOf(HANDLE handle, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(handle, &information)) return false;
@@ -30,11 +33,13 @@ bool IdentityOf(HANDLE handle, FileIdentity& identity) {
 }  // namespace
 
 // Text files are shared for reading and writing, so that the hatch program may open
-// them too, and inheritable, so that it finds them open.
+// them too, and inheritable, so that it finds them open. Only a disk file opens to be
+// read: a device (CON, a port) would wait for input. A file opened to append also keeps
+// its write access, which cutting it at a Ctrl-Z needs; its writes are sent to the end.
 int32_t Win32Binding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
     DWORD access = GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;
-    if (mode == OpenMode::ReadWrite) access = GENERIC_READ | GENERIC_WRITE;
+    if (mode == OpenMode::Append) access = GENERIC_READ | GENERIC_WRITE;
     if (mode == OpenMode::CreateEmpty) {
         access = GENERIC_WRITE;
         disposition = CREATE_ALWAYS;
@@ -45,8 +50,29 @@ int32_t Win32Binding::OpenFile(const char* name, OpenMode mode, FileHandle& hand
     HANDLE opened = CreateFileA(ansi, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return LastError();
+    bool appending = mode == OpenMode::Append;
+    int slot = 0;
+    while (appending && slot < kMostAppending && appending_[slot] != 0) ++slot;
+    if ((mode == OpenMode::Read && GetFileType(opened) != FILE_TYPE_DISK) || (appending && slot == kMostAppending)) {
+        ::CloseHandle(opened);
+        return appending && slot == kMostAppending ? kTooManyOpenFiles : kAccessDenied;
+    }
     handle = AsFileHandle(opened);
+    if (appending) appending_[slot] = handle;
     return kNoError;
+}
+
+bool Win32Binding::AppendsAtEnd(FileHandle handle) const {
+    for (FileHandle each : appending_) {
+        if (each == handle) return true;
+    }
+    return false;
+}
+
+void Win32Binding::ForgetAppending(FileHandle handle) {
+    for (FileHandle& each : appending_) {
+        if (each == handle) each = 0;
+    }
 }
 
 // A pipe whose writer has gone is at its end.
@@ -66,9 +92,13 @@ int32_t Win32Binding::ReadBytes(FileHandle handle, void* buffer, uint32_t count,
 int32_t Win32Binding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
     written = 0;
     const char* bytes = static_cast<const char*>(buffer);
+    bool atEnd = AppendsAtEnd(handle);
     while (written < count) {
         DWORD done = 0;
-        if (!WriteFile(Handle(handle), bytes + written, count - written, &done, nullptr)) {
+        OVERLAPPED end = {};
+        end.Offset = kWriteAtEnd;
+        end.OffsetHigh = kWriteAtEnd;
+        if (!WriteFile(Handle(handle), bytes + written, count - written, &done, atEnd ? &end : nullptr)) {
             if (written == 0) return LastError();
             break;
         }
@@ -99,6 +129,7 @@ int32_t Win32Binding::SyncToDisk(FileHandle handle) {
 }
 
 int32_t Win32Binding::CloseHandle(FileHandle handle) {
+    ForgetAppending(handle);
     return ::CloseHandle(Handle(handle)) ? kNoError : LastError();
 }
 
@@ -116,9 +147,21 @@ int32_t Win32Binding::RenameFile(const char* from, const char* to) {
 }
 
 // Without MOVEFILE_COPY_ALLOWED a move to another volume fails with
-// ERROR_NOT_SAME_DEVICE, which hands the shared layer its copy-beside path.
+// ERROR_NOT_SAME_DEVICE, which hands the shared layer its copy-beside path;
+// MOVEFILE_WRITE_THROUGH returns once the move is on disk. The new file takes the old
+// one's attributes (read-only, hidden, system, archive): a read-only file, which a move
+// may not replace, is made writable for the move and read-only again after it.
 int32_t Win32Binding::ReplaceName(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? kNoError : LastError();
+    DWORD kept = GetFileAttributesA(to);
+    bool keeps = kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (keeps && (kept & FILE_ATTRIBUTE_READONLY) != 0) SetFileAttributesA(to, kept & ~FILE_ATTRIBUTE_READONLY);
+    if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD error = GetLastError();
+        if (keeps) SetFileAttributesA(to, kept);
+        return ErrorFrom(error);
+    }
+    if (keeps) SetFileAttributesA(to, kept);
+    return kNoError;
 }
 
 // Share mode 0 keeps every other open out while the handle lives, and the system

@@ -13,9 +13,11 @@
 // HATCH_RAW=1         (Windows) also write the command line as the system handed it
 //                     over (GetCommandLineA), as a line "raw <command line>" after the
 //                     arguments: the quotes and blanks that splitting takes away.
+// HATCH_SLEEP=s       (Windows) stay that many seconds (0.05, say) after the record, as a
+//                     hatch program that takes its time would.
 //
-// Kept to <csignal>, <cstdio>, <cstdlib> and <cstring> (and on Windows the one call that
-// gives the command line) so that the same file builds for DOS and Windows test runs.
+// Kept to <csignal>, <cstdio>, <cstdlib> and <cstring> (and on Windows the calls that give
+// the command line and wait) so that the same file builds for DOS and Windows test runs.
 
 #include <csignal>
 #include <cstdio>
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
         return 99;
     }
     DeleteNamedFile(argc, argv);
+#ifdef _WIN32
+    const char* sleep = Setting("HATCH_SLEEP", nullptr);
+    if (sleep != nullptr) Sleep(static_cast<DWORD>(std::atof(sleep) * 1000));
+#endif
     const char* signal = Setting("HATCH_SIGNAL", nullptr);
     if (signal != nullptr) std::raise(std::atoi(signal));
     return static_cast<int>(std::strtoul(Setting("HATCH_EXIT", "0"), nullptr, 0));

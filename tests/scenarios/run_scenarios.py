@@ -27,6 +27,7 @@ import sys
 import tempfile
 import time
 
+import case_folding
 import systems
 
 RUN_TIMEOUT = 30
@@ -248,6 +249,7 @@ class Node:
         self.options = options
         self.today = today
         self.config_name = scenario.get("cfg_file", "orvane.cfg")
+        self.folds_case = options.system.folds_case
 
     def filler(self, run):
         values = date_facts(self.today)
@@ -256,6 +258,8 @@ class Node:
         if "order" in run:
             folder, names = run["order"]
             listed = [name for name in listing_order(os.path.join(self.folder, folder)) if name in names]
+            if self.folds_case:
+                listed = [case_folding.upper(name) for name in listed]
             values.update({f"o{n}": name for n, name in enumerate(listed, 1)})
         return Filler(values, self.folder)
 
@@ -272,6 +276,9 @@ class Node:
         return fill({key: value for key, value in run.items() if key not in ("files", "links")})
 
     def path(self, name):
+        """Where a file the program names lies here."""
+        if self.folds_case:
+            return case_folding.host_path(self.folder, name)
         return os.path.join(self.folder, name)
 
     def snapshot(self, expected):
@@ -384,13 +391,16 @@ RUN_KEYS = ("args", "env", "files", "links", "flag", "flag_folder", "order", "ex
 
 def runs_of(scenario, today, system):
     first = {key: scenario[key] for key in RUN_KEYS if key in scenario}
-    first.update(scenario.get("on", {}).get(system, {}))
+    first.update(scenario.get("on", {}).get(system.name, {}))
     holds = conditions(today)
     for condition, changes in scenario.get("when", {}).items():
         if holds[condition]:
             first.update(changes)
-    then = [dict(run, **run.get("on", {}).get(system, {})) for run in scenario.get("then", [])]
-    return [first] + then
+    then = [dict(run, **run.get("on", {}).get(system.name, {})) for run in scenario.get("then", [])]
+    runs = [first] + then
+    if system.folds_case:
+        runs = case_folding.fold_runs(scenario, runs)
+    return runs
 
 
 def run_scenario(scenario, options, today):
@@ -398,7 +408,7 @@ def run_scenario(scenario, options, today):
     try:
         node = Node(top, scenario, options, today)
         problems = []
-        for number, run in enumerate(runs_of(scenario, today, options.system.name)):
+        for number, run in enumerate(runs_of(scenario, today, options.system)):
             found = node.run(run, number == 0)
             problems += [f"run {number + 1}: {problem}" for problem in found]
         return problems, top if options.keep else None

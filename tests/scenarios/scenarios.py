@@ -27,7 +27,9 @@ Expectations:
   then        further runs in the same folder, each with the keys of a run (args, env,
               files, flag, order and the expectations)
   on          {"win32" | "dos" | "os2": {keys of a run that replace the ones above on
-              that system's build}}; a run of then may have its own
+              that system's build}}; a run of then may have its own. Where names fold
+              case (os2), the names of the expectations are upper-cased after that, as
+              case_folding.py says
   skip_on     {system: why the scenario cannot be expressed there}
 
 Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
@@ -127,9 +129,11 @@ SCENARIOS = [
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], unchanged=["orvane.cfg"]),
 
     # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run
+    # (where names fold case, MY.CFG is my.cfg)
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
-         log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"]),
+         log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
+         on={"os2": dict(log=run_log(cfg="MY.CFG"))}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
          args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
@@ -142,6 +146,13 @@ SCENARIOS = [
 
     dict(name="c_in_second_place", cfg_file="y.cfg", cfg=[POST], args=["one", "-C", "y.cfg"],
          log=run_log(cfg="y.cfg")),
+
+    # one argument, blank and all, on every system (OS/2 hands the program one command
+    # line, in which the argument stands in double quotes)
+    dict(name="config_name_with_blank", cfg_file="my node.cfg", cfg=NEWS_A, args=["-C", "my node.cfg"],
+         files={"out/a.txt": 2},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 2, 0, "NEWS"), cfg="my node.cfg"),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
 
     dict(name="c_alone_names_nothing", cfg=[POST], args=["-C"],
          log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
@@ -173,6 +184,12 @@ SCENARIOS = [
          log=run_log(), console=[FLAG_ERROR], flag_after="unchanged"),
 
     # the guard's search sees every kind of entry, a folder included
+    # a named file is looked for among entries of every kind, hidden ones included
+    dict(name="presence_check_finds_hidden_file", cfg=[POST, "AREA NEWS", "FILE out/.news", "END"],
+         files={"out/.news": 3},
+         log=run_log(area("NEWS", 1), *hatched("out/.news", 3, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/.news", "NEWS")]),
+
     dict(name="flag_folder_dated_today_refuses", cfg=[POST], flag="today", flag_folder=True,
          log=[NEW_LOG, START, REFUSED]),
 
@@ -440,7 +457,8 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "DIRECTORY out/soft", "END"],
          files={"out/soft/a.zip": 1, "out/softa.zip": 3},
          log=run_log(area("SOFT", 1), scanning("out/soft"), not_found("out/softsofta.zip")),
-         cfg_out=[POST, "AREA SOFT", "END"]),
+         cfg_out=[POST, "AREA SOFT", "END"],
+         on={"os2": dict(log=run_log(area("SOFT", 1), scanning("out/soft"), not_found("OUT/SOFTSOFTA.ZIP")))}),
 
     dict(name="directory_delete_with_description",
          cfg=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK",
@@ -471,7 +489,7 @@ SCENARIOS = [
               "Executing {hatch} out/d/{o1} orvane.cfg "],
          console=["Runtime error 002: File not found"], exit=2,
          cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
-         records=["[out/d/{o1}] [orvane.cfg]"]),
+         records=["[out/d/{o1}] [orvane.cfg]"], on={"os2": dict(exit=1)}),
 
     # ---- The hatch command ----
     dict(name="nodelist_example",
@@ -486,6 +504,32 @@ SCENARIOS = [
          absent=["out/nodelist.zip"]),
 
     # "true" is on the search path, but the hatch program is not looked for there
+    # a file that is no program does not start: POSIX refuses to run it, OS/2 finds no
+    # executable header in it
+    dict(name="hatch_program_is_no_program",
+         cfg=["POSTPROG NOTES.TXT @FILE", "AREA NEWS", "FILE out/a.txt -STAY", "END"],
+         files={"out/a.txt": 1, "NOTES.TXT": "not a program\n"},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
+                     "[err] DOS error #5"),
+         on={"os2": dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
+                                     "[err] DOS error #11"))}),
+
+    # a .CMD file starts through the command interpreter that COMSPEC names, CMD.EXE
+    # when it names none, as "/C", the file's name and the tail; in the first run that is
+    # the stand-in that runs the file with /bin/sh, in the second the recording hatch
+    # program itself
+    dict(name="cmd_file_through_command_interpreter",
+         cfg=["POSTPROG HATCH.CMD @FILE @AREA", "AREA NEWS", "FILE out/a.txt -STAY", "END"],
+         files={"out/a.txt": 1, "HATCH.CMD": '{hatch} "$@"\n'},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.CMD out/a.txt NEWS "),
+         records=[record("out/a.txt", "NEWS")],
+         then=[dict(args=["-D"], env={"COMSPEC": ""}, links={"CMD.EXE": "{hatch}"},
+                    log=again(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.CMD out/a.txt NEWS "),
+                    records=["[/C] [HATCH.CMD] [out/a.txt] [NEWS]"])],
+         skip_on={"posix": "POSIX starts a program file as it is, with no command interpreter",
+                  "win32": "Windows starts a .CMD file itself; COMSPEC and its stand-in are OS/2's here",
+                  "dos": "DOS runs .BAT files through COMSPEC, not .CMD files"}),
+
     dict(name="hatch_program_missing",
          cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
@@ -522,19 +566,24 @@ SCENARIOS = [
          cfg_out=NEWS_A_DONE, records=[record("out/*.zip", "NEWS")]),
 
     # the hatch program moves every file away: -DELETE finds nothing to do, the run goes on
+    # (the recording hatch program looks names up as written, so where they fold case
+    # the files carry the upper-cased names it is given)
     dict(name="delete_after_hatch_program_moved_it", env={"HATCH_DELETE_ARG": "1"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/b.txt", "END"],
-         files={"out/a.txt": 1, "out/b.txt": 2},
+         files={"out/a.txt": 1, "out/b.txt": 2}, on={"os2": dict(files={"OUT/A.TXT": 1, "OUT/B.TXT": 2})},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), *hatched("out/b.txt", 2, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")],
          absent=["out/a.txt", "out/b.txt"]),
 
     # check: a FILE line naming a folder counts as found; erasing it fails and the run goes on
+    # (OS/2 gives a folder no size)
     dict(name="delete_fails",
          cfg=[POST, "AREA NEWS", "FILE out/sub -DELETE", "FILE out/a.txt", "END"],
          files={"out/sub/inner.txt": 1, "out/a.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/sub", "{size:out/sub}", 0, "NEWS"), deleting("out/sub"),
                      "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")),
+         on={"os2": dict(log=run_log(area("NEWS", 1), *hatched("out/sub", 0, 0, "NEWS"), deleting("out/sub"),
+                                     "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")))},
          cfg_out=NEWS_A_DONE, records=[record("out/sub", "NEWS"), record("out/a.txt", "NEWS")],
          exists=["out/sub/inner.txt"]),
 ]

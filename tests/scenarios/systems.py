@@ -1,16 +1,22 @@
 """How the scenario runner starts each system's build: the one place that knows it.
 
-A system gives its name and banner, how the scenario folder and the hatch program are
-named to the build (a DOS build sees its folder as C:), what to do once before and after
-the whole table (an emulator's server), and how one run is started.
+A system gives its name and banner, whether its file names fold case (then the runner
+derives the table's expectations in upper case, see case_folding.py), how the scenario
+folder and the hatch program are named to the build (a DOS build sees its folder as C:),
+what to do once before and after the whole table (an emulator's server), and how one run
+is started.
 """
 
+import os
 import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 class Posix:
     name = "posix"
     banner = "Orvane {v4.0.Unix.Alpha}"
+    folds_case = False
 
     def start(self):
         pass
@@ -33,4 +39,21 @@ class Posix:
             return None, stopped.stdout or b"", stopped.stderr or b""
 
 
-SYSTEMS = {system.name: system for system in (Posix,)}
+class Os2(Posix):
+    """orvane-os2 runs here over its layer of OS/2 calls, a program of this machine.
+
+    A .CMD hatch program starts through the command interpreter that COMSPEC names; in
+    the scenarios that is os2_cmd.sh, which stands in for CMD.EXE by running the batch
+    file with /bin/sh (a scenario may name another one, or none)."""
+    name = "os2"
+    banner = "Orvane {v4.0.OS2.Alpha}"
+    folds_case = True
+    command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
+
+    def run(self, program, args, cwd, env, timeout):
+        env = dict(env)
+        env.setdefault("COMSPEC", self.command_interpreter)
+        return super().run(program, args, cwd, env, timeout)
+
+
+SYSTEMS = {system.name: system for system in (Posix, Os2)}

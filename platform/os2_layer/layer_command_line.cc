@@ -1,4 +1,4 @@
-#include "layer_command_line.h"
+#include "platform/os2_layer/layer_command_line.h"
 
 namespace {
 

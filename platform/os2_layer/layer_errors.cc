@@ -1,4 +1,4 @@
-#include "layer_errors.h"
+#include "platform/os2_layer/layer_errors.h"
 
 #include <errno.h>
 

@@ -16,9 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "doscalls.h"
-#include "layer_errors.h"
-#include "layer_names.h"
+#include <doscalls.h>
+#include "platform/os2_layer/layer_errors.h"
+#include "platform/os2_layer/layer_names.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "layer_names.h"
+#include "platform/os2_layer/layer_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "doscalls.h"
-#include "layer_command_line.h"
-#include "layer_errors.h"
-#include "layer_names.h"
+#include <doscalls.h>
+#include "platform/os2_layer/layer_command_line.h"
+#include "platform/os2_layer/layer_errors.h"
+#include "platform/os2_layer/layer_names.h"
 
 extern char** environ;
 

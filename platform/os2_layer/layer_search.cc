@@ -17,8 +17,8 @@
 #include <map>
 #include <string>
 
-#include "doscalls.h"
-#include "layer_names.h"
+#include <doscalls.h>
+#include "platform/os2_layer/layer_names.h"
 
 namespace {
 

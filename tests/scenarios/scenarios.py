@@ -9,7 +9,8 @@ A scenario is a dict:
   links       path -> target of a symbolic link
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
-  env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT for the hatch program)
+  env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
+              hatch program)
   args        command-line arguments
   order       (folder, names): {o1}, {o2}... become those names in the order the system
               lists them, which is the order a directory scan hatches them
@@ -17,10 +18,14 @@ Expectations:
   exit        exit code (default 0)
   log         the lines the run adds to hatch.log, without their time stamps
   console     console lines that are not log lines (default none)
+  stdout      instead of log and console lines: the lines standard output must hold,
+              each ended by LF (the native program's answers to --help and --version)
   cfg_out     the configuration afterwards: lines (CR LF each), "unchanged" (default), "absent"
   records     lines of the hatch program's record file written by this run (default none)
   exists, absent   paths afterwards ("orvane.tmp" must be gone unless listed in exists)
   unchanged   paths whose content must not change
+  untouched   True: every entry of the folder keeps its bytes, mode and modification time,
+              and no entry comes or goes
   flag_after  "today" (default after a full run), "unchanged" (default otherwise), "absent"
   when        {"monday" | "sunday" | "first_of_month" | "jan1": {keys that replace the
               ones above on such a day}}
@@ -98,8 +103,95 @@ def unhatchable(path):
     return " -> File " + path + " has a name that can't be hatched.."
 
 
+def exit_code(code):
+    return "[err] Hatch program ended with exit code " + str(code)
+
+
+def too_long(path):
+    return "[err] Hatch command too long for " + path
+
+
+def logged(text):
+    """A log line's text as the log holds it: cut where the line reaches 255 bytes."""
+    return text[:236]
+
+
+# A hatch program under a short name of the scenario's folder, so that commands have the
+# same length wherever the build lies.
+HATCH_LINK = {"h": "{hatch}"}
+SHORT_POST = "POSTPROG h @FILE @AREA"
+
+
+def short_hatched(path, size, tag, *after):
+    """The lines of one hatch under SHORT_POST, and what the run logs after it."""
+    return [hatching(path, size, 0), "Executing h " + path + " " + tag + " ", *after]
+
+
+def failed_hatches(name, env, error):
+    """A hatch program that runs for a FILE line and a DIRECTORY entry and fails: the error
+    line, the files stay; the FILE line goes, the entry gets its Skip line."""
+    return dict(
+        name=name, env=env, links=HATCH_LINK,
+        cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
+        files={"out/a.txt": 1, "out/d/b.txt": 2},
+        log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning("out/d/"),
+                    *short_hatched("out/d/b.txt", 2, "NEWS", error)),
+        cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
+        records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
+        exists=["out/a.txt", "out/d/b.txt"])
+
+
+# Commands of "h ", the padding, a blank, a path of 30 or 31 bytes and the blank every
+# command ends with: 255 and 256 bytes.
+PADDING = "x" * 221
+PADDED_POST = "POSTPROG h " + PADDING + " @FILE"
+FITS_FILE = "out/" + "f" * 26
+LONG_FILE = "out/" + "l" * 27
+FITS_ENTRY = "f" * 24
+LONG_ENTRY = "l" * 25
+NAME_250 = "n" * 250
+NAME_251 = "m" * 251
+
+USAGE = [
+    "Usage: orvane [-D] [-N] [-C configuration]",
+    "       orvane --help | -h | -? | --version",
+    "Hatches the files that are due today into their file-echo areas, as the",
+    "configuration says, and rewrites the configuration for the next run.",
+    "",
+    "  -D                first argument only: run even if a full run was already",
+    "                    made today",
+    "  -C configuration  first or second argument: read this configuration",
+    "                    instead of orvane.cfg",
+    "  -N                anywhere: show what the run would do and which lines of",
+    "                    the configuration would change, and change nothing",
+    "  -h, --help, -?    show this help and end",
+    "  --version         show the version and end",
+    "",
+    "Reads and rewrites the configuration (through orvane.tmp), appends to",
+    "hatch.log and rewrites EVERYDAY.FLG, all in the current folder.",
+    "Manual: man orvane",
+]
+
 NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
 NEWS_A_DONE = [POST, "AREA NEWS", "END"]
+IGNORED_QUESTION = dict(log=again(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")), stdout=None,
+                        untouched=False, cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")])
+
+# A node where tomorrow's run would hatch a FILE line (the second one kept out by the
+# limit), a directory entry, and refuse a name: the preview's console, then its listing.
+PREVIEW_CFG = [POST, "AREA NEWS 1", "FILE out/a.txt", "FILE out/b.txt", "END",
+               "AREA SOFT", "DIRECTORY out/d/ -DELETE", "DIRECTORY out/r/", "END"]
+PREVIEW_FILES = {"out/a.txt": 3, "out/b.txt": 4, "out/d/c.txt": 5, "out/r/x y.txt": 6,
+                 "hatch.log": "an earlier run\r\n"}
+
+
+def preview(cfg="orvane.cfg"):
+    return ["{banner}: started..", load(cfg), area("NEWS", 1), hatching("out/a.txt", 3, 1),
+            "Would execute {hatch} out/a.txt NEWS ", area("SOFT", 2), scanning("out/d/"),
+            hatching("out/d/c.txt", 5, 0), "Would execute {hatch} out/d/c.txt SOFT ", scanning("out/r/"),
+            unhatchable("out/r/x y.txt"), "End..",
+            "- FILE out/a.txt", "+ Skip c.txt", "- DIRECTORY out/r/"]
+
 
 LONG_PATH = "out/" + "p" * 236
 QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
@@ -168,6 +260,34 @@ SCENARIOS = [
          cfg_out=[POST, "AREA SOFT", "Skip b.txt", "DIRECTORY out/", "SKIP a.txt", "END"],
          records=[record("out/b.txt", "SOFT")]),
 
+    # ---- The native program's answers about itself: a node where a run would hatch,
+    # left exactly as it was. The other systems' programs ignore such an argument. ----
+    *(dict(name="asks_" + label, cfg=NEWS_A, files={"out/a.txt": 1, "hatch.log": "an earlier run\r\n"},
+           flag="yesterday", args=[question], log=[], stdout=answer, untouched=True,
+           on={system: IGNORED_QUESTION for system in ("win32", "dos", "os2")})
+      for label, question, answer in [("help", "--help", USAGE), ("h", "-h", USAGE), ("question_mark", "-?", USAGE),
+                                      ("help_upper_case", "-H", USAGE), ("version", "--version", ["{banner}"]),
+                                      ("version_mixed_case", "--Version", ["{banner}"])]),
+
+    dict(name="help_in_second_place_is_no_question", cfg=NEWS_A, files={"out/a.txt": 1}, args=["-D", "-h"],
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
+
+    # ---- The preview: tomorrow's run on the console, every file as it was ----
+    *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
+           args=args, log=[], console=preview(cfg_file), untouched=True)
+      for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
+                                    ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
+                                    ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
+                                    ("third", ["-D", "x", "-N"], "orvane.cfg")]),
+
+    dict(name="preview_without_configuration", files={"out/a.txt": 1}, args=["-N"], exit=1, log=[],
+         console=["{banner}: started..", NO_CONFIG], untouched=True),
+
+    # the word after -C is always the configuration's name
+    dict(name="preview_switch_as_configuration_name", cfg=[POST], args=["-C", "-N"],
+         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+
     # ---- The daily guard ----
     dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",
          log=[NEW_LOG, START, REFUSED]),
@@ -216,7 +336,8 @@ SCENARIOS = [
          log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236]),
          cfg_out=[POST, ";" + "x" * 254, "AREA NEWS", "; " + "y" * 253, "FILE " + LONG_PATH, "END"]),
 
-    # check: an area above every POSTPROG runs the empty command; its program name is empty
+    # check: an area above every POSTPROG runs the empty command; its program name is empty,
+    # nothing starts and the FILE line stays for the next run
     dict(name="postprog_takes_effect_below",
          cfg=["AREA ZERO", "FILE out/z.txt", "END",
               "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "FILE out/a.txt", "END",
@@ -226,7 +347,7 @@ SCENARIOS = [
          log=run_log(area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
                      area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
                      area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second out/b.txt TWO "),
-         cfg_out=["AREA ZERO", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
+         cfg_out=["AREA ZERO", "FILE out/z.txt", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
                   "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "END", "POSTPROG {hatch} third @FILE"],
          records=["[first] [out/a.txt] [ONE]", "[second] [out/b.txt] [TWO]"]),
 
@@ -243,12 +364,12 @@ SCENARIOS = [
                   "POSTPROG /bin/false", "end", "AREA NOW", "END"],
          records=[record("out/a.txt", "NOW")]),
 
-    # the hatch program's exit code changes nothing
+    # a hatch program that ran and failed is logged; the lines go as after a hatch that went well
     dict(name="file_keep_rule", env={"HATCH_EXIT": "7"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
-         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), not_found("out/missing.txt"),
-                     *hatched("out/b.txt", 2, 0, "NEWS")),
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(7),
+                     not_found("out/missing.txt"), *hatched("out/b.txt", 2, 0, "NEWS"), exit_code(7)),
          cfg_out=[POST, "AREA NEWS", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
          records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")]),
 
@@ -491,6 +612,71 @@ SCENARIOS = [
          cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
          records=["[out/d/{o1}] [orvane.cfg]"], on={"os2": dict(exit=1)}),
 
+    # ---- Hatches that did not happen ----
+    # the program is missing: nothing is erased, both lines and no Skip line stay; once it
+    # is there, the next run hatches each file once
+    dict(name="hatch_program_not_started_keeps_everything",
+         cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
+         files={"out/a.txt": 1, "out/d/b.txt": 2},
+         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", DOS_ERROR_2), scanning("out/d/"),
+                     *short_hatched("out/d/b.txt", 2, "NEWS", DOS_ERROR_2)),
+         exists=["out/a.txt", "out/d/b.txt"],
+         then=[dict(args=["-D"], links=HATCH_LINK,
+                    log=again(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", deleting("out/a.txt")),
+                              scanning("out/d/"), *short_hatched("out/d/b.txt", 2, "NEWS", deleting("out/d/b.txt"))),
+                    cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
+                    records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
+                    absent=["out/a.txt", "out/d/b.txt"]),
+               dict(args=["-D"], log=again(area("NEWS", 1), scanning("out/d/")),
+                    cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "END"])]),
+
+    failed_hatches("hatch_program_fails", {"HATCH_EXIT": "1"}, exit_code(1)),
+
+    dict(failed_hatches("hatch_program_killed", {"HATCH_SIGNAL": "9"}, "[err] Hatch program ended by signal 9"),
+         skip_on={"win32": "a program there does not end by a signal",
+                  "dos": "a program there does not end by a signal",
+                  "os2": "a program there does not end by a signal"}),
+
+    # a command that does not fit whole is never started: nothing erased, the lines stay
+    dict(name="hatch_command_of_255_and_256_bytes", links=HATCH_LINK,
+         cfg=[PADDED_POST, "AREA NEWS", f"FILE {FITS_FILE} -DELETE", f"FILE {LONG_FILE} -DELETE",
+              "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
+         files={FITS_FILE: 1, LONG_FILE: 2, "out/d/" + FITS_ENTRY: 3, "out/e/" + LONG_ENTRY: 4},
+         log=run_log(area("NEWS", 1), hatching(FITS_FILE, 1, 0), logged(f"Executing h {PADDING} {FITS_FILE} "),
+                     deleting(FITS_FILE), hatching(LONG_FILE, 2, 0), too_long(LONG_FILE),
+                     scanning("out/d/"), hatching("out/d/" + FITS_ENTRY, 3, 0),
+                     logged(f"Executing h {PADDING} out/d/{FITS_ENTRY} "), deleting("out/d/" + FITS_ENTRY),
+                     scanning("out/e/"), hatching("out/e/" + LONG_ENTRY, 4, 0), too_long("out/e/" + LONG_ENTRY)),
+         cfg_out=[PADDED_POST, "AREA NEWS", f"FILE {LONG_FILE} -DELETE", "Skip " + FITS_ENTRY,
+                  "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
+         records=[f"[{PADDING}] [{FITS_FILE}]", f"[{PADDING}] [out/d/{FITS_ENTRY}]"],
+         exists=[LONG_FILE, "out/e/" + LONG_ENTRY], absent=[FITS_FILE, "out/d/" + FITS_ENTRY]),
+
+    # macros are found in POSTPROG as written: an entry's name is only ever its path
+    dict(name="entry_names_that_look_like_macros",
+         cfg=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", "AREA NEWS", 'DIRECTORY out/m/ -DESC "Weekly list"',
+              "END"],
+         files={"out/m/@AREA": 1, "out/m/x@DESC": 1, "out/m/@file": 1},
+         order=("out/m", ["@AREA", "x@DESC", "@file"]),
+         log=run_log(area("NEWS", 1), scanning("out/m/"),
+                     *(line for n in (1, 2, 3) for line in (
+                         hatching("out/m/{o%d}" % n, 1, 0),
+                         "Executing {hatch} -f out/m/{o%d} -a NEWS -d Weekly list " % n))),
+         cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", "AREA NEWS", "Skip {o1}", "Skip {o2}", "Skip {o3}",
+                  'DIRECTORY out/m/ -DESC "Weekly list"', "END"],
+         records=["[-f] [out/m/{o%d}] [-a] [NEWS] [-d] [Weekly] [list]" % n for n in (1, 2, 3)]),
+
+    # "Skip " and a 251-byte name would be cut and never match the entry again
+    dict(name="names_whose_skip_line_fits_or_not", links=HATCH_LINK,
+         cfg=["POSTPROG h @AREA", "AREA NEWS", "DIRECTORY d/ -STAY", "DIRECTORY e/", "END"],
+         files={"d/" + NAME_250: 1, "e/" + NAME_251: 2},
+         log=run_log(area("NEWS", 1), scanning("d/"), logged(hatching("d/" + NAME_250, 1, 0)), "Executing h NEWS ",
+                     scanning("e/"), logged(unhatchable("e/" + NAME_251))),
+         cfg_out=["POSTPROG h @AREA", "AREA NEWS", "Skip " + NAME_250, "DIRECTORY d/ -STAY", "END"],
+         records=["[NEWS]"],
+         then=[dict(args=["-D"], log=again(area("NEWS", 1), scanning("d/")),
+                    cfg_out=["POSTPROG h @AREA", "AREA NEWS", "Skip " + NAME_250, "DIRECTORY d/ -STAY", "END"])]),
+
     # ---- The hatch command ----
     dict(name="nodelist_example",
          cfg=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1",
@@ -534,8 +720,7 @@ SCENARIOS = [
          cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true out/a.txt ", DOS_ERROR_2,
-                     hatching("out/b.txt", 2, 0), "Executing true out/b.txt ", DOS_ERROR_2),
-         cfg_out=["POSTPROG true @FILE", "AREA NEWS", "FILE out/b.txt -STAY", "END"]),
+                     hatching("out/b.txt", 2, 0), "Executing true out/b.txt ", DOS_ERROR_2)),
 
     # check: the option cut and the unquoted forms, with the letter case this build keeps
     dict(name="macros_and_descriptions",

@@ -8,13 +8,15 @@ writes; every other text, and every configuration line it copies, stays as writt
 exception: a DIRECTORY line without options is shown in its "Scaning directory" line as
 written (the paths built from it are upper-cased all the same).
 
-fold_runs(scenario, runs) gives the runs' expectations in that form. It collects the
-names the scenario gives: each part of a path between slashes (so "my file.zip" is one
-name), and each word of an option value; then it upper-cases every place in an expected
-text where one of them stands between blanks, quotes, brackets, slashes or "=" (or is
-cut off at the end of a log line the program cut at 255 bytes). Placeholders stay
-as they are. A scenario whose expectations differ otherwise on such a system says so
-in `on`; the fold is applied after it, and what is upper case already stays so.
+fold_runs(scenario, runs) gives the runs' expectations in that form. It collects what
+the scenario gives the program (Names): the whole paths of its FILE and DIRECTORY lines
+and of the entries its scans meet, the -C name, and the words of option values; then
+it upper-cases every place in an expected text where one of them stands between blanks,
+quotes, brackets, slashes or "=" (or is cut off at the end of a log line the program cut
+at 255 bytes), and in the "Skip " lines the program writes the entry's name. So a word
+of the program's own texts is never taken for a name. Placeholders stay as they are. A
+scenario whose expectations differ otherwise on such a system says so in `on`; the fold
+is applied after it, and what is upper case already stays so.
 """
 
 import os
@@ -22,7 +24,6 @@ import re
 
 PLACEHOLDER = re.compile(r"\{\w+(?::[^{}]*)?\}")
 LINE_END = re.compile(r"\r\n|\r|\n")
-PATH_SEPARATOR = re.compile(r"[/\\]")
 CUT_LOG_TEXT = 255 - len(" DD.MM.YY HH:MM:SS ")
 NOT_A_BOUNDARY = r'[^\s"\[\]/\\=]'
 SECTION_LINES = ("FILE", "DIRECTORY")
@@ -60,27 +61,40 @@ def foldable(names):
     return {name for name in names if name and upper(name) != name and not PLACEHOLDER.search(name)}
 
 
-def path_parts(path):
-    return foldable(PATH_SEPARATOR.split(path))
+def scanned_folder(directory):
+    """The folder whose entries a DIRECTORY line lists: up to its last separator."""
+    cut = max(directory.rfind("/"), directory.rfind("\\"))
+    return upper(os.path.normpath(directory[:cut + 1] or "."))
 
 
-def folded_names(scenario):
-    """The names the program upper-cases in this scenario."""
-    names = set()
-    for line in configuration_lines(scenario.get("cfg")):
-        keyword, rest = rest_of_line(line)
-        if keyword in SECTION_LINES and rest:
-            path, _, options = rest.partition(" ")
-            names |= path_parts(path) | foldable(re.split(r'[\s"=]+', options))
-    runs = [scenario] + scenario.get("then", [])
-    for run in runs + [changes for run in runs for changes in run.get("on", {}).values()]:
-        for path in list(run.get("files", {})) + list(run.get("links", {})):
-            names |= path_parts(path) - OWN_FILES
-        args = run.get("args", [])
-        for switch, name in zip(args, args[1:]):
-            if upper(switch) == "-C":
-                names |= path_parts(name)
-    return names
+class Names:
+    """What the program upper-cases in one scenario: whole paths (of FILE and DIRECTORY
+    lines, of the entries its scans meet, the -C name) and the words of option values,
+    as they stand in the log, on the console and in the hatch program's arguments; and
+    the entries' own names, as they stand in the "Skip " lines."""
+
+    def __init__(self, scenario):
+        self.texts, self.entries = set(), set()
+        directories = []
+        for line in configuration_lines(scenario.get("cfg")):
+            keyword, rest = rest_of_line(line)
+            if keyword in SECTION_LINES and rest:
+                path, _, options = rest.partition(" ")
+                self.texts |= foldable([path]) | foldable(re.split(r'[\s"=]+', options))
+                if keyword == "DIRECTORY":
+                    directories.append(path)
+        runs = [scenario] + scenario.get("then", [])
+        for run in runs + [changes for run in runs for changes in run.get("on", {}).values()]:
+            for path in list(run.get("files", {})) + list(run.get("links", {})):
+                folder, _, name = path.rstrip("/").rpartition("/")
+                for directory in directories:
+                    if scanned_folder(directory) == upper(os.path.normpath(folder or ".")):
+                        self.entries |= foldable([name]) - OWN_FILES
+                        self.texts |= foldable([directory + name])
+            args = run.get("args", [])
+            for switch, name in zip(args, args[1:]):
+                if upper(switch) == "-C":
+                    self.texts |= foldable([name])
 
 
 def fold_text(text, names):
@@ -89,14 +103,18 @@ def fold_text(text, names):
         return text
     alternatives = "|".join(re.escape(name) for name in sorted(names, key=len, reverse=True))
     whole = re.compile(r"(?<!%s)(?:%s)(?!%s)" % (NOT_A_BOUNDARY, alternatives, NOT_A_BOUNDARY))
-    last = re.compile(r"(?<!%s)%s+$" % (NOT_A_BOUNDARY, NOT_A_BOUNDARY))
+
+    def cut_at_end(stretch):
+        for start in range(len(stretch)):
+            if start > 0 and re.match(NOT_A_BOUNDARY, stretch[start - 1]):
+                continue
+            if any(name.startswith(stretch[start:]) for name in names):
+                return stretch[:start] + upper(stretch[start:])
+        return stretch
 
     def one_stretch(stretch, at_end):
         stretch = whole.sub(lambda match: upper(match.group(0)), stretch)
-        cut = last.search(stretch) if at_end else None
-        if cut and any(name.startswith(cut.group(0)) for name in names):
-            stretch = stretch[:cut.start()] + upper(cut.group(0))
-        return stretch
+        return cut_at_end(stretch) if at_end else stretch
 
     pieces, at = [], 0
     for placeholder in PLACEHOLDER.finditer(text):
@@ -124,12 +142,25 @@ def scanning_line(line):
     return None
 
 
-def fold_lines(lines, config, names):
+def fold_configuration_line(line, names, written):
+    """Only the "Skip " lines the program writes carry a name it folded."""
+    return fold_text(line, names.entries) if line.startswith("Skip ") and line not in written else line
+
+
+def fold_lines(lines, config, names, written):
     """Log or console lines; each "Scaning directory" line goes with the next DIRECTORY
     line of the configuration that names its folder."""
     directories = directory_lines(config)
     folded = []
     for line in lines:
+        # A preview lists the configuration lines that would go ("- ") as written, and
+        # those that would come ("+ ") as the program writes them.
+        if line.startswith("- "):
+            folded.append(line)
+            continue
+        if line.startswith("+ "):
+            folded.append("+ " + fold_configuration_line(line[2:], names, written))
+            continue
         folder = scanning_line(line)
         at = None
         if folder is not None:
@@ -137,10 +168,9 @@ def fold_lines(lines, config, names):
         if at is not None:
             plain = directories[at][1]
             directories = directories[at + 1:]
-            if plain:
-                folded.append(line)
-                continue
-        folded.append(fold_text(line, names))
+            folded.append(line if plain else SCANNING + fold_text(folder, names.texts) + "...")
+            continue
+        folded.append(fold_text(line, names.texts))
     return folded
 
 
@@ -148,20 +178,18 @@ def fold_run(run, config, names, written):
     folded = dict(run)
     for key in ("log", "console"):
         if key in folded:
-            folded[key] = fold_lines(folded[key], config, names)
+            folded[key] = fold_lines(folded[key], config, names, written)
     if "records" in folded:
-        folded["records"] = [fold_text(line, names) for line in folded["records"]]
+        folded["records"] = [fold_text(line, names.texts) for line in folded["records"]]
     if isinstance(folded.get("cfg_out"), list):
-        # Only the "Skip " lines the program writes carry a name it folded.
-        folded["cfg_out"] = [fold_text(line, names) if line.startswith("Skip ") and line not in written else line
-                             for line in folded["cfg_out"]]
+        folded["cfg_out"] = [fold_configuration_line(line, names, written) for line in folded["cfg_out"]]
     return folded
 
 
 def fold_runs(scenario, runs):
     """The runs' expectations as a case-folding build meets them; each run reads the
     configuration the one before it left."""
-    names = folded_names(scenario)
+    names = Names(scenario)
     written = set(configuration_lines(scenario.get("cfg")))
     config = configuration_lines(scenario.get("cfg"))
     folded = []

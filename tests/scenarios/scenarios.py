@@ -193,6 +193,12 @@ def preview(cfg="orvane.cfg"):
             "- FILE out/a.txt", "+ Skip c.txt", "- DIRECTORY out/r/"]
 
 
+# names_the_command_interpreter_would_take where CMD.EXE may start the hatch program
+INTERPRETER_REFUSES = dict(
+    log=run_log(area("ODD", 1), unhatchable("out/x^y.zip"), scanning("out/a/"), unhatchable("out/a/a&b.zip"),
+                scanning("out/s/"), unhatchable("out/s/c;d.zip"), scanning("out/p/"), unhatchable("out/p/e%f.zip")),
+    cfg_out=[POST, "AREA ODD", "FILE out/x^y.zip", "END"], records=[])
+
 LONG_PATH = "out/" + "p" * 236
 QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
 QUOTA_SIZES = {"out/A.ZIP": 300, "out/C.ZIP": 800, "out/D.ZIP": 100, "out/E.ZIP": 50}
@@ -578,8 +584,7 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "DIRECTORY out/soft", "END"],
          files={"out/soft/a.zip": 1, "out/softa.zip": 3},
          log=run_log(area("SOFT", 1), scanning("out/soft"), not_found("out/softsofta.zip")),
-         cfg_out=[POST, "AREA SOFT", "END"],
-         on={"os2": dict(log=run_log(area("SOFT", 1), scanning("out/soft"), not_found("OUT/SOFTSOFTA.ZIP")))}),
+         cfg_out=[POST, "AREA SOFT", "END"]),
 
     dict(name="directory_delete_with_description",
          cfg=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK",
@@ -601,6 +606,20 @@ SCENARIOS = [
                      unhatchable("out/t/tab\tname.zip"), scanning("out/ok/"), *hatched("out/ok/ok.zip", 4, 0, "ODD")),
          cfg_out=[POST, "AREA ODD", "Skip ok.zip", "DIRECTORY out/ok/", "END"],
          records=[record("out/ok/ok.zip", "ODD")]),
+
+    # bytes that a command interpreter takes as its own are ordinary in a name started
+    # without one; where a hatch program may be a batch file, such a name is refused
+    dict(name="names_the_command_interpreter_would_take",
+         cfg=[POST, "AREA ODD", "FILE out/x^y.zip", "DIRECTORY out/a/", "DIRECTORY out/s/", "DIRECTORY out/p/", "END"],
+         files={"out/x^y.zip": 1, "out/a/a&b.zip": 2, "out/s/c;d.zip": 3, "out/p/e%f.zip": 4},
+         log=run_log(area("ODD", 1), *hatched("out/x^y.zip", 1, 0, "ODD"), scanning("out/a/"),
+                     *hatched("out/a/a&b.zip", 2, 0, "ODD"), scanning("out/s/"), *hatched("out/s/c;d.zip", 3, 0, "ODD"),
+                     scanning("out/p/"), *hatched("out/p/e%f.zip", 4, 0, "ODD")),
+         cfg_out=[POST, "AREA ODD", "Skip a&b.zip", "DIRECTORY out/a/", "Skip c;d.zip", "DIRECTORY out/s/",
+                  "Skip e%f.zip", "DIRECTORY out/p/", "END"],
+         records=[record("out/x^y.zip", "ODD"), record("out/a/a&b.zip", "ODD"), record("out/s/c;d.zip", "ODD"),
+                  record("out/p/e%f.zip", "ODD")],
+         on={"os2": INTERPRETER_REFUSES}),
 
     # the hatch program erases the configuration, so the next entry's skip lookup cannot open it
     dict(name="skip_lookup_cannot_open_configuration", env={"HATCH_DELETE_ARG": "2"},
@@ -632,10 +651,11 @@ SCENARIOS = [
 
     failed_hatches("hatch_program_fails", {"HATCH_EXIT": "1"}, exit_code(1)),
 
+    # OS/2 names no signal: a child that was killed ended with termination code 3
     dict(failed_hatches("hatch_program_killed", {"HATCH_SIGNAL": "9"}, "[err] Hatch program ended by signal 9"),
+         on={"os2": dict(log=failed_hatches("", {}, "[err] Hatch program ended by signal 3")["log"])},
          skip_on={"win32": "a program there does not end by a signal",
-                  "dos": "a program there does not end by a signal",
-                  "os2": "a program there does not end by a signal"}),
+                  "dos": "a program there does not end by a signal"}),
 
     # a command that does not fit whole is never started: nothing erased, the lines stay
     dict(name="hatch_command_of_255_and_256_bytes", links=HATCH_LINK,

@@ -192,6 +192,7 @@ TEST_F(Os2BindingTest, OneRunHoldsTheLockUntilItEnds) {
     ASSERT_EQ(kNoError, binding.LockRun("orvane.lck"));
     EXPECT_EQ(kRunInProgress, LockRunElsewhere("orvane.lck"));
     EXPECT_EQ(kRunInProgress, LockRunElsewhere("ORVANE.LCK"));
+    EXPECT_EQ(kRunInProgress, binding.LockRun("orvane.lck"));
     EXPECT_TRUE(binding.SameFile("orvane.lck", "./ORVANE.LCK"));
     EXPECT_EQ(kPathNotFound, binding.LockRun("nodir/orvane.lck"));
 }

@@ -72,12 +72,17 @@ APIRET RenameWithoutReplacing(const std::string& from, const std::string& to, bo
 
 bool IsReadOnly(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0; }
 
+// OS/2 file systems hold no FIFOs: one of this machine's is opened without waiting
+// for its other end, like a device.
 APIRET OpenHere(const HostName& name, bool exists, const OpenRequest& request, ULONG ulAttribute, int& fd) {
-    int flags = request.access | (request.inherit ? 0 : O_CLOEXEC);
+    int flags = request.access | O_NONBLOCK | (request.inherit ? 0 : O_CLOEXEC);
     if (!exists) flags |= O_CREAT;
     mode_t mode = (ulAttribute & FILE_READONLY) != 0 ? 0444 : 0666;
     fd = open(name.path.c_str(), flags, mode);
-    if (fd >= 0) return NO_ERROR;
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return NO_ERROR;
+    }
     // Creating through a link that leads nowhere, or into a directory that went away.
     return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ReturnCodeFrom(errno);
 }

@@ -133,6 +133,7 @@ APIRET Fill(Search& search, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames) {
     ULONG given = 0;
     ULONG used = 0;
     FILEFINDBUF3* previous = nullptr;
+    ULONG previousSize = 0;
     while (given < wanted) {
         std::string name = NextName(search);
         if (name.empty()) break;
@@ -147,8 +148,9 @@ APIRET Fill(Search& search, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames) {
         auto* at = reinterpret_cast<FILEFINDBUF3*>(static_cast<char*>(pfindbuf) + used);
         memcpy(at, &entry, size < sizeof entry ? size : sizeof entry);
         at->oNextEntryOffset = 0;
-        if (previous != nullptr) previous->oNextEntryOffset = static_cast<ULONG>(reinterpret_cast<char*>(at) - reinterpret_cast<char*>(previous));
+        if (previous != nullptr) previous->oNextEntryOffset = previousSize;
         previous = at;
+        previousSize = size;
         used += size;
         ++given;
     }

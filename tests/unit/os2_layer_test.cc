@@ -92,7 +92,8 @@ TEST_F(Os2LayerTest, ReturnCodesOfFailingCalls) {
         {"open in a missing directory", [] { return OpenAndClose("nodir\\x.txt"); }, ERROR_PATH_NOT_FOUND},
         {"open through a file", [] { return OpenAndClose("file.txt/x.txt"); }, ERROR_PATH_NOT_FOUND},
         {"open a directory", [] { return OpenAndClose("dir"); }, ERROR_ACCESS_DENIED},
-        {"open with no sharing mode", [] { return OpenAndClose("file.txt", kOpenExisting, 0); }, ERROR_INVALID_PARAMETER},
+        {"open with no sharing mode", [] { return OpenAndClose("file.txt", kOpenExisting, 0); },
+         ERROR_INVALID_PARAMETER},
         {"delete a missing file", [] { return DosDelete("missing.txt"); }, ERROR_FILE_NOT_FOUND},
         {"delete in a missing directory", [] { return DosDelete("nodir/x.txt"); }, ERROR_PATH_NOT_FOUND},
         {"delete a directory", [] { return DosDelete("dir"); }, ERROR_ACCESS_DENIED},
@@ -152,14 +153,15 @@ TEST_F(Os2LayerTest, SharingModesHoldAgainstEveryOtherOpen) {
     WriteFile("shared.txt", "x");
     HFILE reader = 0;
     ASSERT_EQ(NO_ERROR, Open("shared.txt", kOpenExisting, kReadShared, reader));
-    EXPECT_EQ(ERROR_SHARING_VIOLATION, OpenAndClose("SHARED.TXT", kOpenExisting, OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE));
+    constexpr ULONG kDenyAll = OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE;
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, OpenAndClose("SHARED.TXT", kOpenExisting, kDenyAll));
     EXPECT_EQ(NO_ERROR, OpenAndClose("shared.txt"));
     EXPECT_EQ(ERROR_SHARING_VIOLATION, DosDelete("shared.txt"));
     EXPECT_EQ(ERROR_SHARING_VIOLATION, DosMove("shared.txt", "moved.txt"));
     ASSERT_EQ(NO_ERROR, DosClose(reader));
 
     HFILE lock = 0;
-    ASSERT_EQ(NO_ERROR, Open("shared.txt", kOpenExisting, OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE, lock));
+    ASSERT_EQ(NO_ERROR, Open("shared.txt", kOpenExisting, kDenyAll, lock));
     EXPECT_EQ(ERROR_SHARING_VIOLATION, OpenAndClose("shared.txt"));
     // Replacing it may not empty the file the other open holds.
     EXPECT_EQ(ERROR_SHARING_VIOLATION, OpenAndClose("shared.txt", OPEN_ACTION_REPLACE_IF_EXISTS,
@@ -167,6 +169,20 @@ TEST_F(Os2LayerTest, SharingModesHoldAgainstEveryOtherOpen) {
     EXPECT_EQ("x", ReadFile("shared.txt"));
     ASSERT_EQ(NO_ERROR, DosClose(lock));
     EXPECT_EQ(NO_ERROR, DosDelete("shared.txt"));
+}
+
+TEST_F(Os2LayerTest, AFifoOpensWithoutWaitingForItsOtherEnd) {
+    ASSERT_EQ(0, mkfifo("fifo", 0666));
+    HFILE handle = 0;
+    ASSERT_EQ(NO_ERROR, Open("FIFO", kOpenExisting, kReadShared, handle));
+    ULONG type = 99;
+    EXPECT_EQ(NO_ERROR, DosQueryHType(handle, &type, nullptr));
+    EXPECT_EQ(static_cast<ULONG>(HANDTYPE_PIPE), type);
+    char byte;
+    ULONG got = 99;
+    EXPECT_EQ(NO_ERROR, DosRead(handle, &byte, 1, &got));
+    EXPECT_EQ(0u, got);
+    EXPECT_EQ(NO_ERROR, DosClose(handle));
 }
 
 TEST_F(Os2LayerTest, NamesAreLookedUpWithoutRegardToCase) {
@@ -191,7 +207,8 @@ TEST_F(Os2LayerTest, NamesAreLookedUpWithoutRegardToCase) {
     EXPECT_EQ("Mixed.Txt", std::string(Entry("OUT/MIXED.TXT").achName));
     EXPECT_EQ(std::set<std::string>({"Mixed.Txt"}), Listed("OUT/M*.T?T", FILE_NORMAL));
     // A new file keeps the spelling it was given, in the directory that was found.
-    EXPECT_EQ(NO_ERROR, OpenAndClose("OUT/NEW.TXT", OPEN_ACTION_CREATE_IF_NEW, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE));
+    constexpr ULONG kWriteShared = OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE;
+    EXPECT_EQ(NO_ERROR, OpenAndClose("OUT/NEW.TXT", OPEN_ACTION_CREATE_IF_NEW, kWriteShared));
     EXPECT_TRUE(Exists("Out/NEW.TXT"));
     EXPECT_EQ(NO_ERROR, DosMove("out/new.txt", "OUT/RENAMED.TXT"));
     EXPECT_TRUE(Exists("Out/RENAMED.TXT"));
@@ -280,7 +297,8 @@ TEST(Os2LayerNamesTest, PatternsMatchAsOnOs2WithoutRegardToCase) {
 TEST(Os2LayerCommandLineTest, ArgumentsAreJoinedAndSplitAsOs2ProgramsDo) {
     std::string line = Os2CommandLine({"orvane-os2", "-C", "my node.cfg", "", "x"});
     EXPECT_EQ(std::string("orvane-os2\0-C \"my node.cfg\" \"\" x\0\0", 34), line);
-    EXPECT_EQ(std::vector<std::string>({"/C", "a b", "cd ef", "g"}), ParameterWords(" /C \t\"a b\" c\"d e\"f \"\" \"\"g"));
+    EXPECT_EQ(std::vector<std::string>({"/C", "a b", "cd ef", "g"}),
+              ParameterWords(" /C \t\"a b\" c\"d e\"f \"\" \"\"g"));
     EXPECT_EQ(std::vector<std::string>({"open ended"}), ParameterWords("\"open ended"));
 
     PTIB thread = nullptr;

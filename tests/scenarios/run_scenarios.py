@@ -262,7 +262,7 @@ class Node:
         self.options = options
         self.today = today
         self.config_name = scenario.get("cfg_file", "orvane.cfg")
-        self.folds_case = options.system.folds_case
+        self.names_fold_case = options.system.names_fold_case
 
     def filler(self, run):
         values = date_facts(self.today)
@@ -271,7 +271,7 @@ class Node:
         if "order" in run:
             folder, names = run["order"]
             listed = [name for name in listing_order(os.path.join(self.folder, folder)) if name in names]
-            if self.folds_case:
+            if self.names_fold_case:
                 listed = [case_folding.upper(name) for name in listed]
             values.update({f"o{n}": name for n, name in enumerate(listed, 1)})
         return Filler(values, self.folder)
@@ -290,7 +290,7 @@ class Node:
 
     def path(self, name):
         """Where a file the program names lies here."""
-        if self.folds_case:
+        if self.names_fold_case:
             return case_folding.host_path(self.folder, name)
         return os.path.join(self.folder, name)
 
@@ -423,7 +423,7 @@ def runs_of(scenario, today, system):
             first.update(changes)
     then = [dict(run, **run.get("on", {}).get(system.name, {})) for run in scenario.get("then", [])]
     runs = [first] + then
-    if system.folds_case:
+    if system.names_fold_case:
         runs = case_folding.fold_runs(scenario, runs)
     return runs
 

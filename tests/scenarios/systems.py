@@ -16,7 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 class Posix:
     name = "posix"
     banner = "Orvane {v4.0.Unix.Alpha}"
-    folds_case = False
+    names_fold_case = False
 
     def start(self):
         pass
@@ -47,7 +47,7 @@ class Os2(Posix):
     file with /bin/sh (a scenario may name another one, or none)."""
     name = "os2"
     banner = "Orvane {v4.0.OS2.Alpha}"
-    folds_case = True
+    names_fold_case = True
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def run(self, program, args, cwd, env, timeout):

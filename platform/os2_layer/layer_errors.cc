@@ -24,6 +24,7 @@ APIRET ReturnCodeFrom(int error) {
         case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
         case EINVAL: return ERROR_INVALID_PARAMETER;
         case ESPIPE: return ERROR_SEEK_ON_DEVICE;
+        case EPIPE: return ERROR_BROKEN_PIPE;
         case ENOSPC:
         case EDQUOT: return ERROR_DISK_FULL;
         case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;

@@ -28,6 +28,22 @@ extern char** environ;
 
 namespace {
 
+// What OS/2 gives every process before it runs: its three standard handles, and writes
+// to a pipe without a reader that fail with ERROR_BROKEN_PIPE instead of ending it. A
+// process of this machine may start with a standard handle closed, and a write to such
+// a pipe would end it with SIGPIPE.
+__attribute__((constructor)) void StartLikeAnOs2Process() {
+    for (int standard = 0; standard <= 2; ++standard) {
+        if (fcntl(standard, F_GETFD) >= 0) continue;
+        int fd = open("/dev/null", standard == 0 ? O_RDONLY : O_WRONLY);
+        if (fd >= 0 && fd != standard) {
+            dup2(fd, standard);
+            close(fd);
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
+}
+
 // The arguments this process was started with, read from the system.
 std::vector<std::string> HostArguments() {
     std::vector<std::string> arguments;
@@ -123,8 +139,17 @@ ULONG TerminationCode(int signal) {
 APIRET StartAndWait(const std::string& path, std::vector<std::string> arguments, char** environment,
                     PRESULTCODES pRes) {
     std::vector<char*> argv = Pointers(arguments);
+    // A program of this machine gets the SIGPIPE it expects.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipe);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child;
-    int error = posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environment);
+    int error = posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environment);
+    posix_spawnattr_destroy(&attributes);
     if (error != 0) return ReturnCodeFrom(error);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -50,10 +50,10 @@ class Os2(Posix):
     names_fold_case = True
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
-    def run(self, program, args, cwd, env, timeout):
+    def run(self, program, args, cwd, env, timeout, **how):
         env = dict(env)
         env.setdefault("COMSPEC", self.command_interpreter)
-        return super().run(program, args, cwd, env, timeout)
+        return super().run(program, args, cwd, env, timeout, **how)
 
 
 SYSTEMS = {system.name: system for system in (Posix, Os2)}

@@ -171,6 +171,17 @@ TEST_F(Os2LayerTest, SharingModesHoldAgainstEveryOtherOpen) {
     EXPECT_EQ(NO_ERROR, DosDelete("shared.txt"));
 }
 
+TEST(Os2LayerPipeTest, AWriteToAPipeNobodyReadsFails) {
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    close(ends[0]);
+    ULONG written = 99;
+    char line[] = "line";
+    EXPECT_EQ(ERROR_BROKEN_PIPE, DosWrite(static_cast<HFILE>(ends[1]), line, 4, &written));
+    EXPECT_EQ(0u, written);
+    close(ends[1]);
+}
+
 TEST_F(Os2LayerTest, AFifoOpensWithoutWaitingForItsOtherEnd) {
     ASSERT_EQ(0, mkfifo("fifo", 0666));
     HFILE handle = 0;

@@ -50,6 +50,7 @@ typedef HDIR* PHDIR;
 #define ERROR_SHARING_VIOLATION 32
 #define ERROR_LOCK_VIOLATION 33
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_BROKEN_PIPE 109  // a write to a pipe that nobody reads
 #define ERROR_OPEN_FAILED 110  // DosOpen: the file is missing (or there) against the action asked
 #define ERROR_BUFFER_OVERFLOW 111
 #define ERROR_DISK_FULL 112

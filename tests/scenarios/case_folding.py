@@ -46,9 +46,10 @@ def upper(text):
 
 
 def configuration_lines(cfg):
+    """The lines the program reads: a text ends at its first Ctrl-Z."""
     if cfg is None:
         return []
-    return cfg if isinstance(cfg, list) else LINE_END.split(cfg)
+    return cfg if isinstance(cfg, list) else LINE_END.split(cfg.split("\x1a")[0])
 
 
 def rest_of_line(line):

@@ -17,6 +17,7 @@ public:
     int32_t ReplaceName(const char* from, const char* to) override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
+    uint32_t ReadBlockSize() override;
 
     int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override;
     int32_t FindNext(SearchHandle& search, RawEntry& entry) override;
@@ -31,6 +32,7 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    uint8_t* ScratchArea(uint32_t& size) override;
 
     const char* Banner() override;
     bool NamesAreCaseSensitive() override;

@@ -104,6 +104,9 @@ int32_t Os2Binding::ReplaceName(const char* from, const char* to) { return Error
 
 FileHandle Os2Binding::ConsoleHandle() { return kStandardOutput; }
 
+// DosRead takes any count; 64 KiB blocks keep the calls few.
+uint32_t Os2Binding::ReadBlockSize() { return 64 * 1024; }
+
 // Only a disk file may keep a line in its buffer; a log line to a device or a pipe must
 // be out when the call returns.
 bool Os2Binding::IsDevice(FileHandle handle) {

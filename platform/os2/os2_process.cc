@@ -108,6 +108,14 @@ void Os2Binding::TerminateProcess(int exitCode) {
     __builtin_unreachable();  // DosExit does not come back
 }
 
+// A 32-bit OS/2 program has the memory: static storage, as large as on POSIX, the
+// program's own for the whole run, child programs or not.
+uint8_t* Os2Binding::ScratchArea(uint32_t& size) {
+    static uint8_t area[4 * 1024 * 1024];
+    size = sizeof area;
+    return area;
+}
+
 // System facts
 
 const char* Os2Binding::Banner() { return "Orvane {v4.0.OS2.Alpha}"; }

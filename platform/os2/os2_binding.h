@@ -38,4 +38,13 @@ public:
     bool NamesAreCaseSensitive() override;
     bool ReplacesInOneStep() override;
     int FailureExitCode(int32_t status) override;
+
+private:
+    bool IsAppending(FileHandle handle) const;
+
+    // OS/2 opens have no append mode: these handles go to the file's end before each
+    // write. As many as the shared layer keeps text files open, and some to spare.
+    static constexpr int kMostAppending = 16;
+    FileHandle appending_[kMostAppending] = {};
+    int appendingCount_ = 0;
 };

@@ -59,7 +59,7 @@ TEST_F(Os2BindingTest, OpenFailuresUseSharedNumbers) {
         int32_t error;
     } cases[] = {
         {"missing.txt", OpenMode::Read, kFileNotFound},  // DosOpen says ERROR_OPEN_FAILED
-        {"missing.txt", OpenMode::ReadWrite, kFileNotFound},
+        {"missing.txt", OpenMode::Append, kFileNotFound},
         {"nodir/x.txt", OpenMode::Read, kPathNotFound},
         {"nodir/x.txt", OpenMode::CreateEmpty, kPathNotFound},
         {"dir", OpenMode::Read, kAccessDenied},
@@ -81,7 +81,7 @@ TEST_F(Os2BindingTest, FilesWriteSeekAndCutAsTheSharedLayerAsks) {
     EXPECT_FALSE(binding.IsDevice(handle));
     ASSERT_EQ(0, binding.CloseHandle(handle));
 
-    ASSERT_EQ(0, binding.OpenFile("file.txt", OpenMode::ReadWrite, handle));
+    ASSERT_EQ(0, binding.OpenFile("file.txt", OpenMode::Append, handle));
     int64_t position = -1;
     ASSERT_EQ(0, binding.SeekFile(handle, -4, SeekFrom::End, position));
     EXPECT_EQ(6, position);

@@ -113,8 +113,9 @@ NO_DIRECTORY = "[err] DIRECTORY line names no directory"
 
 
 def posix_only(why):
-    """skip_on for the other systems, for a case only the POSIX runner can set up."""
-    return {system: why for system in ("win32", "dos", "os2")}
+    """skip_on for the systems under an emulator, for a case only the POSIX runner can
+    set up; orvane-os2 runs here as a program of this machine, so it takes these too."""
+    return {system: why for system in ("win32", "dos")}
 
 
 def exit_code(code):

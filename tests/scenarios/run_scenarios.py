@@ -28,6 +28,7 @@ import sys
 import tempfile
 import time
 
+import case_folding
 import systems
 
 RUN_TIMEOUT = 30
@@ -96,20 +97,10 @@ def conditions(today):
 
 # ---- Placeholders -----------------------------------------------------------------------
 
-def upper_cp866(text):
-    """The program's upper case of a CP866 text (read as latin-1): a-z and the Cyrillic
-    small letters."""
-    def one(byte):
-        if 0x61 <= byte <= 0x7A or 0xA0 <= byte <= 0xAF:
-            return byte - 0x20
-        return byte - 0x50 if 0xE0 <= byte <= 0xEF else byte
-    return bytes(one(byte) for byte in text.encode("latin-1")).decode("latin-1")
-
-
 class Filler:
-    """Fills {name}, {size:path} and {named:text} placeholders in one pass, so nothing a
-    value brings in (the banner's braces) is read as a placeholder again. {named:text} is
-    a name as the build writes it: upper-cased on a system whose names fold case."""
+    """Fills {name} and {size:path} placeholders in one pass, so nothing a value brings
+    in (the banner's braces) is read as a placeholder again. A size is the one the
+    system lists for the entry."""
 
     def __init__(self, values, folder, system):
         self.values = values
@@ -121,8 +112,6 @@ class Filler:
             name, argument = match.group(1), match.group(2)
             if name == "size" and argument is not None:
                 return str(self.system.listed_size(os.path.join(self.folder, argument)))
-            if name == "named" and argument is not None:
-                return upper_cp866(argument) if self.system.names_fold_case else argument
             if argument is None and name in self.values:
                 return self.values[name]
             return match.group(0)
@@ -284,19 +273,20 @@ class Node:
         self.options = options
         self.today = today
         self.config_name = scenario.get("cfg_file", "orvane.cfg")
+        self.names_fold_case = options.system.names_fold_case
 
     def filler(self, run):
         values = date_facts(self.today)
-        system = self.options.system
-        values.update(hatch=system.hatch_name(self.options.hatch, self.folder),
-                      dir=system.folder_name(self.folder), banner=self.options.banner)
+        values.update(hatch=self.options.system.hatch_name(self.options.hatch, self.folder),
+                      dir=self.options.system.folder_name(self.folder), banner=self.options.banner)
         if "order" in run:
             folder, names = run["order"]
-            listed = [name for name in system.listing_order(os.path.join(self.folder, folder)) if name in names]
-            # entry names, as the program writes them
-            values.update({f"o{n}": upper_cp866(name) if system.names_fold_case else name
-                           for n, name in enumerate(listed, 1)})
-        return Filler(values, self.folder, system)
+            listed = [name for name in self.options.system.listing_order(os.path.join(self.folder, folder))
+                      if name in names]
+            if self.names_fold_case:
+                listed = [case_folding.upper(name) for name in listed]
+            values.update({f"o{n}": name for n, name in enumerate(listed, 1)})
+        return Filler(values, self.folder, self.options.system)
 
     def prepare(self, run, first):
         fill = self.filler({})
@@ -314,6 +304,9 @@ class Node:
         return fill({key: value for key, value in run.items() if key not in laid_out})
 
     def path(self, name):
+        """Where a file the program names lies here."""
+        if self.names_fold_case:
+            return case_folding.host_path(self.folder, name)
         return os.path.join(self.folder, name)
 
     def snapshot(self, expected):
@@ -445,13 +438,16 @@ RUN_KEYS = ("args", "env", "files", "links", "sparse", "read_only", "fifos", "co
 
 def runs_of(scenario, today, system):
     first = {key: scenario[key] for key in RUN_KEYS if key in scenario}
-    first.update(scenario.get("on", {}).get(system, {}))
+    first.update(scenario.get("on", {}).get(system.name, {}))
     holds = conditions(today)
     for condition, changes in scenario.get("when", {}).items():
         if holds[condition]:
             first.update(changes)
-    then = [dict(run, **run.get("on", {}).get(system, {})) for run in scenario.get("then", [])]
-    return [first] + then
+    then = [dict(run, **run.get("on", {}).get(system.name, {})) for run in scenario.get("then", [])]
+    runs = [first] + then
+    if system.names_fold_case:
+        runs = case_folding.fold_runs(scenario, runs)
+    return runs
 
 
 def run_scenario(scenario, options, today):
@@ -459,7 +455,7 @@ def run_scenario(scenario, options, today):
     try:
         node = Node(top, scenario, options, today)
         problems = []
-        for number, run in enumerate(runs_of(scenario, today, options.system.name)):
+        for number, run in enumerate(runs_of(scenario, today, options.system)):
             found = node.run(run, number == 0)
             problems += [f"run {number + 1}: {problem}" for problem in found]
         return problems, top if options.keep else None

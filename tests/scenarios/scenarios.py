@@ -39,17 +39,16 @@ Expectations:
   then        further runs in the same folder, each with the keys of a run (args, env,
               files, flag, order and the expectations)
   on          {"win32" | "dos" | "os2": {keys of a run that replace the ones above on
-              that system's build}}; a run of then may have its own
+              that system's build}}; a run of then may have its own. Where names fold
+              case (os2), the names of the expectations are upper-cased after that, as
+              case_folding.py says
   skip_on     {system: why the scenario cannot be expressed there}
 
 Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
 folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
-{other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of an entry
-before the run as the system lists it, {o1}... (see order), {named:TEXT} a name as the
-build writes it: TEXT upper-cased on a system whose names fold case (named() writes it).
+{other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
+before the run, {o1}... (see order).
 """
-
-import re
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -57,35 +56,23 @@ REFUSED = "Has already executed today... (use -D for ignore)"
 NO_CONFIG = "Can't open configuration file.."
 FLAG_ERROR = "Error rewriting work flag!.."
 DOS_ERROR_2 = "[err] DOS error #2"
-DOS_ERROR_3 = "[err] DOS error #3"
-HATCH_EXIT_3 = "[err] Hatch program ended with exit code 3"
 BAD_DATE = "Ошибка в записи даты..".encode("cp866").decode("latin-1")
 NO_LOG_FILE = " ! I can't make log file!!!.."
+DOS_ERROR_3 = "[err] DOS error #3"
 
 POST = "POSTPROG {hatch} @FILE @AREA"
 
 
-def named(text):
-    """A name the program writes as the system takes it: a FILE path, a directory entry
-    and its path, the -C name, a -DESC or -OPTION value, and a DIRECTORY line's path
-    where the line has options (alone on its line the path is logged as written). Where
-    names fold case it is written upper-cased. Placeholders in it are left as they are
-    ({o1} and the others are entry names already)."""
-    pieces = re.split(r"(\{\w+(?::[^{}]*)?\})", text)
-    return "".join(piece if piece.startswith("{") or not piece else "{named:" + piece + "}" for piece in pieces)
+def load(name="orvane.cfg"):
+    return "Loading configuration file " + name
 
 
-def load(name=None):
-    """The loading line; a name other than the default comes from -C."""
-    return "Loading configuration file " + ("orvane.cfg" if name is None else named(name))
-
-
-def run_log(*lines, cfg=None):
+def run_log(*lines, cfg="orvane.cfg"):
     """The whole log of a full first run in a fresh folder."""
     return [NEW_LOG, START, load(cfg), *lines, "End..", ""]
 
 
-def again(*lines, cfg=None):
+def again(*lines, cfg="orvane.cfg"):
     """The lines a later full run adds to an existing log."""
     return [START, load(cfg), *lines, "End..", ""]
 
@@ -99,52 +86,48 @@ def scanning(directory):
 
 
 def hatching(path, size, count):
-    return " -> Hatching file " + named(path) + " [" + str(size) + "/" + str(count) + "]"
+    return " -> Hatching file " + path + " [" + str(size) + "/" + str(count) + "]"
 
 
 def hatched(path, size, count, tag):
     """The two lines of one hatch under POST."""
-    return [hatching(path, size, count), "Executing {hatch} " + named(path) + " " + tag + " "]
+    return [hatching(path, size, count), "Executing {hatch} " + path + " " + tag + " "]
 
 
 def record(path, tag):
     """The record of one hatch under POST."""
-    return "[" + named(path) + "] [" + tag + "]"
+    return "[" + path + "] [" + tag + "]"
 
 
 def not_found(path):
-    return " -> File " + named(path) + " not found.."
+    return " -> File " + path + " not found.."
 
 
 def deleting(path):
-    return " -> Deleting file " + named(path)
+    return " -> Deleting file " + path
 
 
 def unhatchable(path):
-    return " -> File " + named(path) + " has a name that can't be hatched.."
-
-
-def skip(name):
-    """The line a directory scan adds for an entry it hatched."""
-    return "Skip " + named(name)
-
-
-def replaced(lines, old, new):
-    return [new if line == old else line for line in lines]
+    return " -> File " + path + " has a name that can't be hatched.."
 
 
 BUSY = " ! Another run is in progress.."
 NO_DIRECTORY = "[err] DIRECTORY line names no directory"
 
 
-def dos_os2(why):
-    """skip_on for DOS and OS/2, for a case the POSIX and Windows runners can set up."""
-    return {system: why for system in ("dos", "os2")}
-
-
 def posix_only(why):
-    """skip_on for the other systems, for a case only the POSIX runner can set up."""
-    return {system: why for system in ("win32", "dos", "os2")}
+    """skip_on for the systems under an emulator, for a case only the POSIX runner can
+    set up; orvane-os2 runs here as a program of this machine, so it takes these too."""
+    return {system: why for system in ("win32", "dos")}
+
+
+def replaced(lines, old, new):
+    return [new if line == old else line for line in lines]
+
+
+def windows_only(why):
+    """skip_on for every system but Windows, for what only Windows has."""
+    return {system: why for system in ("posix", "dos", "os2")}
 
 
 def exit_code(code):
@@ -152,19 +135,12 @@ def exit_code(code):
 
 
 def too_long(path):
-    return "[err] Hatch command too long for " + named(path)
+    return "[err] Hatch command too long for " + path
 
 
 def logged(text):
-    """A log line's text as the log holds it: cut where the line reaches 255 bytes (a
-    name keeps its length when its case folds)."""
-    pieces, left = [], 236
-    for piece in re.split(r"(\{named:[^{}]*\})", text):
-        named_piece = piece.startswith("{named:")
-        kept = (piece[len("{named:"):-1] if named_piece else piece)[:left]
-        left -= len(kept)
-        pieces.append(named(kept) if named_piece else kept)
-    return "".join(pieces)
+    """A log line's text as the log holds it: cut where the line reaches 255 bytes."""
+    return text[:236]
 
 
 # A hatch program under a short name of the scenario's folder, so that commands have the
@@ -175,7 +151,7 @@ SHORT_POST = "POSTPROG h @FILE @AREA"
 
 def short_hatched(path, size, tag, *after):
     """The lines of one hatch under SHORT_POST, and what the run logs after it."""
-    return [hatching(path, size, 0), "Executing h " + named(path) + " " + tag + " ", *after]
+    return [hatching(path, size, 0), "Executing h " + path + " " + tag + " ", *after]
 
 
 def failed_hatches(name, env, error):
@@ -185,9 +161,9 @@ def failed_hatches(name, env, error):
         name=name, env=env, links=HATCH_LINK,
         cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
         files={"out/a.txt": 1, "out/d/b.txt": 2},
-        log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning(named("out/d/")),
+        log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning("out/d/"),
                     *short_hatched("out/d/b.txt", 2, "NEWS", error)),
-        cfg_out=[SHORT_POST, "AREA NEWS", skip("b.txt"), "DIRECTORY out/d/ -DELETE", "END"],
+        cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
         records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
         exists=["out/a.txt", "out/d/b.txt"])
 
@@ -236,22 +212,27 @@ PREVIEW_FILES = {"out/a.txt": 3, "out/b.txt": 4, "out/d/c.txt": 5, "out/r/x y.tx
                  "hatch.log": "an earlier run\r\n"}
 
 
-def preview(cfg=None):
+def preview(cfg="orvane.cfg"):
     return ["{banner}: started..", load(cfg), area("NEWS", 1), hatching("out/a.txt", 3, 1),
-            "Would execute {hatch} " + named("out/a.txt") + " NEWS ", area("SOFT", 2), scanning(named("out/d/")),
-            hatching("out/d/c.txt", 5, 0), "Would execute {hatch} " + named("out/d/c.txt") + " SOFT ",
-            scanning("out/r/"), unhatchable("out/r/x y.txt"), "End..",
-            "- FILE out/a.txt", "+ " + skip("c.txt"), "- DIRECTORY out/r/"]
+            "Would execute {hatch} out/a.txt NEWS ", area("SOFT", 2), scanning("out/d/"),
+            hatching("out/d/c.txt", 5, 0), "Would execute {hatch} out/d/c.txt SOFT ", scanning("out/r/"),
+            unhatchable("out/r/x y.txt"), "End..",
+            "- FILE out/a.txt", "+ Skip c.txt", "- DIRECTORY out/r/"]
 
+
+# names_the_command_interpreter_would_take where CMD.EXE may start the hatch program
+INTERPRETER_REFUSES = dict(
+    log=run_log(area("ODD", 1), unhatchable("out/x^y.zip"), scanning("out/a/"), unhatchable("out/a/a&b.zip"),
+                scanning("out/s/"), unhatchable("out/s/c;d.zip"), scanning("out/p/"), unhatchable("out/p/e%f.zip")),
+    cfg_out=[POST, "AREA ODD", "FILE out/x^y.zip", "END"], records=[])
 
 LONG_PATH = "out/" + "p" * 236
-QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
-QUOTA_SIZES = {"out/A.ZIP": 300, "out/C.ZIP": 800, "out/D.ZIP": 100, "out/E.ZIP": 50}
-
 POSTPROG_BELOW_LOG = run_log(
     area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
-    area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first " + named("out/a.txt") + " ONE ",
-    area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second " + named("out/b.txt") + " TWO ")
+    area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
+    area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second out/b.txt TWO ")
+QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
+QUOTA_SIZES = {"out/A.ZIP": 300, "out/C.ZIP": 800, "out/D.ZIP": 100, "out/E.ZIP": 50}
 
 SCENARIOS = [
     # ---- The run, its log and its arguments ----
@@ -276,12 +257,12 @@ SCENARIOS = [
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 3, 0, "NEWS"), cfg="My.Cfg"),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], unchanged=["orvane.cfg"]),
 
-    # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run;
-    # where names fold case MY.CFG is my.cfg
+    # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run
+    # (where names fold case, MY.CFG is my.cfg)
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
          exit=1, log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
-         on={"win32": dict(exit=0, log=run_log(cfg="MY.CFG"))}),
+         on={system: dict(exit=0, log=run_log(cfg="MY.CFG")) for system in ("win32", "os2")}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
          args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
@@ -294,6 +275,13 @@ SCENARIOS = [
 
     dict(name="c_in_second_place", cfg_file="y.cfg", cfg=[POST], args=["one", "-C", "y.cfg"],
          log=run_log(cfg="y.cfg")),
+
+    # one argument, blank and all, on every system (OS/2 hands the program one command
+    # line, in which the argument stands in double quotes)
+    dict(name="config_name_with_blank", cfg_file="my node.cfg", cfg=NEWS_A, args=["-C", "my node.cfg"],
+         files={"out/a.txt": 2},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 2, 0, "NEWS"), cfg="my node.cfg"),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
 
     # one argument for the program however its system hands arguments over (Windows: quoted)
     dict(name="quoted_config_name_with_blank", cfg_file="my node.cfg", cfg=[POST], args=["-C", "my node.cfg"],
@@ -310,7 +298,7 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "DIRECTORY out/", "SKIP a.txt", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2}, args=["-C", "sub/node.cfg"],
          log=run_log(area("SOFT", 1), scanning("out/"), *hatched("out/b.txt", 2, 0, "SOFT"), cfg="sub/node.cfg"),
-         cfg_out=[POST, "AREA SOFT", skip("b.txt"), "DIRECTORY out/", "SKIP a.txt", "END"],
+         cfg_out=[POST, "AREA SOFT", "Skip b.txt", "DIRECTORY out/", "SKIP a.txt", "END"],
          records=[record("out/b.txt", "SOFT")]),
 
     # ---- One run at a time; nothing lost; no failure reported as success ----
@@ -321,7 +309,7 @@ SCENARIOS = [
 
     dict(name="run_in_progress_changes_nothing", cfg=NEWS_A, files={"out/a.txt": 1}, lock_held=True,
          exit=75, log=[], console=[BUSY], flag_after="absent", absent=["hatch.log"],
-         skip_on=dos_os2("another run's lock is held through flock here")),
+         skip_on={"dos": "another run's lock is held through flock here"}),
 
     # a stray Ctrl-Z on line 3 of 7: the text ends there, the rest comes back unchanged
     dict(name="bytes_after_ctrl_z_kept",
@@ -347,14 +335,14 @@ SCENARIOS = [
          files={"hatch.log": "earlier\r\n", "data.txt": 3, "sub/": None},
          log=again(area("NODE", 1), scanning("./"), *hatched("./data.txt", 3, 0, "NODE"), deleting("./data.txt"),
                    scanning("{dir}/"), scanning("sub/../")),
-         cfg_out=[POST, "AREA NODE", skip("data.txt"), "DIRECTORY ./ -DELETE", "END"],
+         cfg_out=[POST, "AREA NODE", "Skip data.txt", "DIRECTORY ./ -DELETE", "END"],
          records=[record("./data.txt", "NODE")], absent=["data.txt"], exists=["hatch.log", "orvane.lck"]),
 
     # a device opened to be read would wait for input: CON is the console's keyboard
     dict(name="configuration_that_is_a_device_refused", args=["-C", "CON"], exit=1,
          log=[NEW_LOG, START, NO_CONFIG], flag_after="absent",
          then=[dict(args=["-C", "NUL"], exit=1, log=[START, NO_CONFIG])],
-         skip_on={"posix": "devices have no names of their own in every folder there"}),
+         skip_on=windows_only("devices have no names of their own in every folder there")),
 
     # a path that holds a wildcard is a pattern: it could lead to other files, the run's own too
     dict(name="directory_paths_with_wildcards_never_hatched",
@@ -372,13 +360,13 @@ SCENARIOS = [
     dict(name="console_full_is_no_failure", cfg=NEWS_A, files={"out/a.txt": 1}, console_to="full",
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
-         skip_on=dos_os2("the console goes to /dev/full")),
+         skip_on={"dos": "the console goes to /dev/full"}),
 
     # a closed standard output is not shared with the log
     dict(name="console_closed_is_no_failure", cfg=NEWS_A, files={"out/a.txt": 1}, console_to="closed",
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
-         skip_on=dos_os2("standard output is closed at start")),
+         skip_on={"dos": "standard output is closed at start"}),
 
     # the reader goes away after 300 bytes, long before the rewrite
     dict(name="console_pipe_closed_early", cfg=[POST, "AREA NEWS", *QUOTA_FILES, "END"], files=QUOTA_SIZES,
@@ -388,7 +376,7 @@ SCENARIOS = [
                      *hatched("out/E.ZIP", 50, 0, "NEWS")),
          cfg_out=[POST, "AREA NEWS", "FILE out/B.ZIP", "END"],
          records=[record(f"out/{name}.ZIP", "NEWS") for name in "ACDE"],
-         skip_on=dos_os2("standard output is a pipe closed by its reader")),
+         skip_on={"dos": "standard output is a pipe closed by its reader"}),
 
     # ---- The native program's answers about itself: a node where a run would hatch,
     # left exactly as it was. The other systems' programs ignore such an argument. ----
@@ -405,7 +393,7 @@ SCENARIOS = [
 
     # ---- The preview: tomorrow's run on the console, every file as it was ----
     *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
-           args=args, log=[], console=preview(None if cfg_file == "orvane.cfg" else cfg_file), untouched=True)
+           args=args, log=[], console=preview(cfg_file), untouched=True)
       for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
                                     ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
                                     ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
@@ -434,6 +422,12 @@ SCENARIOS = [
          log=run_log(), console=[FLAG_ERROR], flag_after="unchanged"),
 
     # the guard's search sees every kind of entry, a folder included
+    # a named file is looked for among entries of every kind, hidden ones included
+    dict(name="presence_check_finds_hidden_file", cfg=[POST, "AREA NEWS", "FILE out/.news", "END"],
+         files={"out/.news": 3},
+         log=run_log(area("NEWS", 1), *hatched("out/.news", 3, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/.news", "NEWS")]),
+
     dict(name="flag_folder_dated_today_refuses", cfg=[POST], flag="today", flag_folder=True,
          log=[NEW_LOG, START, REFUSED]),
 
@@ -459,7 +453,7 @@ SCENARIOS = [
     dict(name="long_lines_kept_whole",
          cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "FILE " + LONG_PATH + "q" * 30,
               "END"],
-         log=run_log(area("NEWS", 1), logged(not_found(LONG_PATH)), logged(not_found(LONG_PATH)))),
+         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], not_found(LONG_PATH)[:236])),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty,
     # nothing starts and the FILE line stays for the next run (Windows cannot start a
@@ -473,7 +467,7 @@ SCENARIOS = [
          log=POSTPROG_BELOW_LOG, on={"win32": dict(log=replaced(POSTPROG_BELOW_LOG, DOS_ERROR_2, DOS_ERROR_3))},
          cfg_out=["AREA ZERO", "FILE out/z.txt", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
                   "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "END", "POSTPROG {hatch} third @FILE"],
-         records=["[first] " + record("out/a.txt", "ONE"), "[second] " + record("out/b.txt", "TWO")]),
+         records=["[first] [out/a.txt] [ONE]", "[second] [out/b.txt] [TWO]"]),
 
     # ---- The area processor ----
     dict(name="not_due_area_copied",
@@ -501,17 +495,17 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY", "DIRECTORY out/empty/",
               "DIRECTORY out/none/", "DIRECTORY out/full/ -STAY", "END"],
          files={"out/a.txt": 1, "out/empty/": None, "out/full/c.txt": 3},
-         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning(named("out/empty/")),
-                     scanning("out/empty/"), scanning("out/none/"), scanning(named("out/full/")),
+         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
+                     scanning("out/empty/"), scanning("out/none/"), scanning("out/full/"),
                      *hatched("out/full/c.txt", 3, 0, "SOFT")),
          cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
-                  skip("c.txt"), "DIRECTORY out/full/ -STAY", "END"],
+                  "Skip c.txt", "DIRECTORY out/full/ -STAY", "END"],
          records=[record("out/a.txt", "SOFT"), record("out/full/c.txt", "SOFT")],
          then=[dict(args=["-D"], files={"out/full/d.txt": 4},
-                    log=again(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning(named("out/empty/")),
-                              scanning(named("out/full/")), *hatched("out/full/d.txt", 4, 0, "SOFT")),
+                    log=again(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
+                              scanning("out/full/"), *hatched("out/full/d.txt", 4, 0, "SOFT")),
                     cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
-                             skip("c.txt"), skip("d.txt"), "DIRECTORY out/full/ -STAY", "END"],
+                             "Skip c.txt", "Skip d.txt", "DIRECTORY out/full/ -STAY", "END"],
                     records=[record("out/a.txt", "SOFT"), record("out/full/d.txt", "SOFT")])]),
 
     # none of these lines is a setting, an end or a new section; the line after "end" is outside
@@ -662,11 +656,11 @@ SCENARIOS = [
          order=("out/soft", ["A.ZIP", "B.ZIP"]),
          log=run_log(area("SOFT", 1), scanning("out/soft/"), *hatched("out/soft/{o1}", 10, 0, "SOFT"),
                      *hatched("out/soft/{o2}", 10, 0, "SOFT")),
-         cfg_out=[POST, "AREA SOFT", skip("{o1}"), skip("{o2}"), "DIRECTORY out/soft/", "SKIP README.TXT", "END"],
+         cfg_out=[POST, "AREA SOFT", "Skip {o1}", "Skip {o2}", "DIRECTORY out/soft/", "SKIP README.TXT", "END"],
          records=[record("out/soft/{o1}", "SOFT"), record("out/soft/{o2}", "SOFT")],
          then=[dict(args=["-D"], order=("out/soft", ["A.ZIP", "B.ZIP"]),
                     log=again(area("SOFT", 1), scanning("out/soft/")),
-                    cfg_out=[POST, "AREA SOFT", skip("{o1}"), skip("{o2}"), "SKIP README.TXT", "END"])]),
+                    cfg_out=[POST, "AREA SOFT", "Skip {o1}", "Skip {o2}", "SKIP README.TXT", "END"])]),
 
     # check: on this system a name that begins with a dot is hidden and not listed
     dict(name="directory_names_keep_case",
@@ -674,7 +668,7 @@ SCENARIOS = [
          files={"out/docs/README.TXT": 1, "out/docs/Notes.Txt": 5, "out/docs/sub/inner.txt": 2,
                 "out/docs/.hidden": 3},
          log=run_log(area("DOCS", 1), scanning("out/docs/"), *hatched("out/docs/Notes.Txt", 5, 0, "DOCS")),
-         cfg_out=[POST, "AREA DOCS", skip("Notes.Txt"), "DIRECTORY out/docs/", "SKIP readme.txt",
+         cfg_out=[POST, "AREA DOCS", "Skip Notes.Txt", "DIRECTORY out/docs/", "SKIP readme.txt",
                   "SKIP NOTES.TXT ", "END"],
          records=[record("out/docs/Notes.Txt", "DOCS")]),
 
@@ -683,19 +677,19 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "DIRECTORY out/m/", "END"],
          files={"out/m/.hidden": 1, "out/m/ro.zip": 2, "out/m/sub/x.zip": 3}, read_only=["out/m/ro.zip"],
          log=run_log(area("SOFT", 1), scanning("out/m/"), *hatched("out/m/ro.zip", 2, 0, "SOFT")),
-         cfg_out=[POST, "AREA SOFT", skip("ro.zip"), "DIRECTORY out/m/", "END"],
+         cfg_out=[POST, "AREA SOFT", "Skip ro.zip", "DIRECTORY out/m/", "END"],
          records=[record("out/m/ro.zip", "SOFT")]),
 
     dict(name="two_directory_lines_one_folder",
          cfg=[POST, "AREA SOFT", "DIRECTORY out/d/", 'DIRECTORY out/d/ -DESC "again"', "END"],
          files={"out/d/x.zip": 4},
          log=run_log(area("SOFT", 1), scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT"),
-                     scanning(named("out/d/")), *hatched("out/d/x.zip", 4, 0, "SOFT")),
-         cfg_out=[POST, "AREA SOFT", skip("x.zip"), "DIRECTORY out/d/", skip("x.zip"), 'DIRECTORY out/d/ -DESC "again"',
+                     scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT")),
+         cfg_out=[POST, "AREA SOFT", "Skip x.zip", "DIRECTORY out/d/", "Skip x.zip", 'DIRECTORY out/d/ -DESC "again"',
                   "END"],
          records=[record("out/d/x.zip", "SOFT")] * 2,
-         then=[dict(args=["-D"], log=again(area("SOFT", 1), scanning("out/d/"), scanning(named("out/d/"))),
-                    cfg_out=[POST, "AREA SOFT", skip("x.zip"), skip("x.zip"), "END"])]),
+         then=[dict(args=["-D"], log=again(area("SOFT", 1), scanning("out/d/"), scanning("out/d/")),
+                    cfg_out=[POST, "AREA SOFT", "Skip x.zip", "Skip x.zip", "END"])]),
 
     # a SKIP line works only in its own section and never on a FILE line
     dict(name="same_folder_in_two_sections",
@@ -706,8 +700,8 @@ SCENARIOS = [
                      *hatched("out/d/b.zip", 4, 0, "ONE"),
                      area("TWO", 2), scanning("out/d/"), *hatched("out/d/{o1}", 4, 0, "TWO"),
                      *hatched("out/d/{o2}", 4, 0, "TWO")),
-         cfg_out=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", skip("b.zip"), "DIRECTORY out/d/", "SKIP a.zip", "END",
-                  "AREA TWO", skip("{o1}"), skip("{o2}"), "DIRECTORY out/d/", "END"],
+         cfg_out=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", "Skip b.zip", "DIRECTORY out/d/", "SKIP a.zip", "END",
+                  "AREA TWO", "Skip {o1}", "Skip {o2}", "DIRECTORY out/d/", "END"],
          records=[record("out/d/a.zip", "ONE"), record("out/d/b.zip", "ONE"), record("out/d/{o1}", "TWO"),
                   record("out/d/{o2}", "TWO")]),
 
@@ -722,12 +716,12 @@ SCENARIOS = [
          cfg=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK",
               'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
          files={"out/d/p.zip": 8},
-         log=run_log(area("PACK", 1), scanning(named("out/d/")), hatching("out/d/p.zip", 8, 0),
-                     "Executing {hatch} " + named("out/d/p.zip PACK Pack of the week") + ' -long "' + named("Pack of the week") + '" ',
+         log=run_log(area("PACK", 1), scanning("out/d/"), hatching("out/d/p.zip", 8, 0),
+                     'Executing {hatch} out/d/p.zip PACK Pack of the week -long "Pack of the week" ',
                      deleting("out/d/p.zip")),
-         cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", skip("p.zip"),
+         cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", "Skip p.zip",
                   'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
-         records=[named("[out/d/p.zip] [PACK] [Pack] [of] [the] [week]") + " [-long] " + named("[Pack of the week]")],
+         records=["[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] [Pack of the week]"],
          absent=["out/d/p.zip"]),
 
     dict(name="names_that_cannot_be_hatched",
@@ -736,25 +730,39 @@ SCENARIOS = [
          log=run_log(area("ODD", 1), scanning("out/b/"), unhatchable("out/b/my file.zip"),
                      scanning("out/q/"), unhatchable('out/q/q"x.zip'), scanning("out/t/"),
                      unhatchable("out/t/tab\tname.zip"), scanning("out/ok/"), *hatched("out/ok/ok.zip", 4, 0, "ODD")),
-         cfg_out=[POST, "AREA ODD", skip("ok.zip"), "DIRECTORY out/ok/", "END"],
+         cfg_out=[POST, "AREA ODD", "Skip ok.zip", "DIRECTORY out/ok/", "END"],
          records=[record("out/ok/ok.zip", "ODD")]),
+
+    # bytes that a command interpreter takes as its own are ordinary in a name started
+    # without one; where a hatch program may be a batch file, such a name is refused
+    dict(name="names_the_command_interpreter_would_take",
+         cfg=[POST, "AREA ODD", "FILE out/x^y.zip", "DIRECTORY out/a/", "DIRECTORY out/s/", "DIRECTORY out/p/", "END"],
+         files={"out/x^y.zip": 1, "out/a/a&b.zip": 2, "out/s/c;d.zip": 3, "out/p/e%f.zip": 4},
+         log=run_log(area("ODD", 1), *hatched("out/x^y.zip", 1, 0, "ODD"), scanning("out/a/"),
+                     *hatched("out/a/a&b.zip", 2, 0, "ODD"), scanning("out/s/"), *hatched("out/s/c;d.zip", 3, 0, "ODD"),
+                     scanning("out/p/"), *hatched("out/p/e%f.zip", 4, 0, "ODD")),
+         cfg_out=[POST, "AREA ODD", "Skip a&b.zip", "DIRECTORY out/a/", "Skip c;d.zip", "DIRECTORY out/s/",
+                  "Skip e%f.zip", "DIRECTORY out/p/", "END"],
+         records=[record("out/x^y.zip", "ODD"), record("out/a/a&b.zip", "ODD"), record("out/s/c;d.zip", "ODD"),
+                  record("out/p/e%f.zip", "ODD")],
+         on={"win32": INTERPRETER_REFUSES, "os2": INTERPRETER_REFUSES}),
 
     # the hatch program erases the configuration, so the next entry's skip lookup cannot open it
     dict(name="skip_lookup_cannot_open_configuration", env={"HATCH_DELETE_ARG": "2"},
          cfg=["POSTPROG {hatch} @FILE orvane.cfg", "AREA SOFT", "DIRECTORY out/d/", "END"],
          files={"out/d/a.zip": 1, "out/d/b.zip": 1}, order=("out/d", ["a.zip", "b.zip"]),
          log=[NEW_LOG, START, load(), area("SOFT", 1), scanning("out/d/"), hatching("out/d/{o1}", 1, 0),
-              "Executing {hatch} " + named("out/d/") + "{o1} orvane.cfg "],
+              "Executing {hatch} out/d/{o1} orvane.cfg "],
          console=["Runtime error 002: File not found"], exit=2,
          cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
-         records=["[" + named("out/d/") + "{o1}] [orvane.cfg]"],
+         records=["[out/d/{o1}] [orvane.cfg]"], on={"os2": dict(exit=1)},
          skip_on={"win32": "a file open without delete sharing cannot be erased: the hatch program cannot take "
                            "the configuration away while the run reads it"}),
 
     # the work file cannot be made: the checked failure's report, and the system's exit code
     dict(name="work_file_cannot_be_made", cfg=NEWS_A, files={"out/a.txt": 1, "orvane.tmp/": None},
          log=[NEW_LOG, START], console=["Runtime error 005: File access denied"], exit=5,
-         exists=["orvane.tmp"], on={"win32": dict(exit=1)}),
+         exists=["orvane.tmp"], on={"win32": dict(exit=1), "os2": dict(exit=1)}),
 
     # ---- Hatches that did not happen ----
     # the program is missing: nothing is erased, both lines and no Skip line stay; once it
@@ -762,39 +770,39 @@ SCENARIOS = [
     dict(name="hatch_program_not_started_keeps_everything",
          cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
          files={"out/a.txt": 1, "out/d/b.txt": 2},
-         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", DOS_ERROR_2), scanning(named("out/d/")),
+         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", DOS_ERROR_2), scanning("out/d/"),
                      *short_hatched("out/d/b.txt", 2, "NEWS", DOS_ERROR_2)),
          exists=["out/a.txt", "out/d/b.txt"],
          then=[dict(args=["-D"], links=HATCH_LINK,
                     log=again(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", deleting("out/a.txt")),
-                              scanning(named("out/d/")),
-                              *short_hatched("out/d/b.txt", 2, "NEWS", deleting("out/d/b.txt"))),
-                    cfg_out=[SHORT_POST, "AREA NEWS", skip("b.txt"), "DIRECTORY out/d/ -DELETE", "END"],
+                              scanning("out/d/"), *short_hatched("out/d/b.txt", 2, "NEWS", deleting("out/d/b.txt"))),
+                    cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
                     records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
                     absent=["out/a.txt", "out/d/b.txt"]),
-               dict(args=["-D"], log=again(area("NEWS", 1), scanning(named("out/d/"))),
-                    cfg_out=[SHORT_POST, "AREA NEWS", skip("b.txt"), "END"])]),
+               dict(args=["-D"], log=again(area("NEWS", 1), scanning("out/d/")),
+                    cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "END"])]),
 
     failed_hatches("hatch_program_fails", {"HATCH_EXIT": "1"}, exit_code(1)),
 
+    # OS/2 names no signal: a child that was killed ended with termination code 3
     dict(failed_hatches("hatch_program_killed", {"HATCH_SIGNAL": "9"}, "[err] Hatch program ended by signal 9"),
+         on={"os2": dict(log=failed_hatches("", {}, "[err] Hatch program ended by signal 3")["log"])},
          skip_on={"win32": "a program there does not end by a signal",
-                  "dos": "a program there does not end by a signal",
-                  "os2": "a program there does not end by a signal"}),
+                  "dos": "a program there does not end by a signal"}),
 
     # a command that does not fit whole is never started: nothing erased, the lines stay
     dict(name="hatch_command_of_255_and_256_bytes", links=HATCH_LINK,
          cfg=[PADDED_POST, "AREA NEWS", f"FILE {FITS_FILE} -DELETE", f"FILE {LONG_FILE} -DELETE",
               "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
          files={FITS_FILE: 1, LONG_FILE: 2, "out/d/" + FITS_ENTRY: 3, "out/e/" + LONG_ENTRY: 4},
-         log=run_log(area("NEWS", 1), hatching(FITS_FILE, 1, 0), logged(f"Executing h {PADDING} " + named(FITS_FILE + " ")),
+         log=run_log(area("NEWS", 1), hatching(FITS_FILE, 1, 0), logged(f"Executing h {PADDING} {FITS_FILE} "),
                      deleting(FITS_FILE), hatching(LONG_FILE, 2, 0), too_long(LONG_FILE),
-                     scanning(named("out/d/")), hatching("out/d/" + FITS_ENTRY, 3, 0),
-                     logged(f"Executing h {PADDING} " + named(f"out/d/{FITS_ENTRY} ")), deleting("out/d/" + FITS_ENTRY),
-                     scanning(named("out/e/")), hatching("out/e/" + LONG_ENTRY, 4, 0), too_long("out/e/" + LONG_ENTRY)),
-         cfg_out=[PADDED_POST, "AREA NEWS", f"FILE {LONG_FILE} -DELETE", skip(FITS_ENTRY),
+                     scanning("out/d/"), hatching("out/d/" + FITS_ENTRY, 3, 0),
+                     logged(f"Executing h {PADDING} out/d/{FITS_ENTRY} "), deleting("out/d/" + FITS_ENTRY),
+                     scanning("out/e/"), hatching("out/e/" + LONG_ENTRY, 4, 0), too_long("out/e/" + LONG_ENTRY)),
+         cfg_out=[PADDED_POST, "AREA NEWS", f"FILE {LONG_FILE} -DELETE", "Skip " + FITS_ENTRY,
                   "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
-         records=[f"[{PADDING}] " + named(f"[{FITS_FILE}]"), f"[{PADDING}] " + named(f"[out/d/{FITS_ENTRY}]")],
+         records=[f"[{PADDING}] [{FITS_FILE}]", f"[{PADDING}] [out/d/{FITS_ENTRY}]"],
          exists=[LONG_FILE, "out/e/" + LONG_ENTRY], absent=[FITS_FILE, "out/d/" + FITS_ENTRY]),
 
     # macros are found in POSTPROG as written: an entry's name is only ever its path
@@ -803,25 +811,24 @@ SCENARIOS = [
               "END"],
          files={"out/m/@AREA": 1, "out/m/x@DESC": 1, "out/m/@file": 1},
          order=("out/m", ["@AREA", "x@DESC", "@file"]),
-         log=run_log(area("NEWS", 1), scanning(named("out/m/")),
+         log=run_log(area("NEWS", 1), scanning("out/m/"),
                      *(line for n in (1, 2, 3) for line in (
                          hatching("out/m/{o%d}" % n, 1, 0),
-                         "Executing {hatch} -f " + named("out/m/{o%d}" % n) + " -a NEWS -d " + named("Weekly list ")))),
+                         "Executing {hatch} -f out/m/{o%d} -a NEWS -d Weekly list " % n))),
          cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", "AREA NEWS", "Skip {o1}", "Skip {o2}", "Skip {o3}",
                   'DIRECTORY out/m/ -DESC "Weekly list"', "END"],
-         records=["[-f] " + named("[out/m/{o%d}]" % n) + " [-a] [NEWS] [-d] " + named("[Weekly] [list]")
-                  for n in (1, 2, 3)]),
+         records=["[-f] [out/m/{o%d}] [-a] [NEWS] [-d] [Weekly] [list]" % n for n in (1, 2, 3)]),
 
     # "Skip " and a 251-byte name would be cut and never match the entry again
     dict(name="names_whose_skip_line_fits_or_not", links=HATCH_LINK,
          cfg=["POSTPROG h @AREA", "AREA NEWS", "DIRECTORY d/ -STAY", "DIRECTORY e/", "END"],
          files={"d/" + NAME_250: 1, "e/" + NAME_251: 2},
-         log=run_log(area("NEWS", 1), scanning(named("d/")), logged(hatching("d/" + NAME_250, 1, 0)), "Executing h NEWS ",
+         log=run_log(area("NEWS", 1), scanning("d/"), logged(hatching("d/" + NAME_250, 1, 0)), "Executing h NEWS ",
                      scanning("e/"), logged(unhatchable("e/" + NAME_251))),
-         cfg_out=["POSTPROG h @AREA", "AREA NEWS", skip(NAME_250), "DIRECTORY d/ -STAY", "END"],
+         cfg_out=["POSTPROG h @AREA", "AREA NEWS", "Skip " + NAME_250, "DIRECTORY d/ -STAY", "END"],
          records=["[NEWS]"],
-         then=[dict(args=["-D"], log=again(area("NEWS", 1), scanning(named("d/"))),
-                    cfg_out=["POSTPROG h @AREA", "AREA NEWS", skip(NAME_250), "DIRECTORY d/ -STAY", "END"])]),
+         then=[dict(args=["-D"], log=again(area("NEWS", 1), scanning("d/")),
+                    cfg_out=["POSTPROG h @AREA", "AREA NEWS", "Skip " + NAME_250, "DIRECTORY d/ -STAY", "END"])]),
 
     # ---- The hatch command ----
     dict(name="nodelist_example",
@@ -829,20 +836,44 @@ SCENARIOS = [
               'FILE out/nodelist.zip -DESC "Weekly list" -OPTION "-replace" -DELETE', "END"],
          files={"out/nodelist.zip": 900},
          log=run_log(area("NODELIST", 1), hatching("out/nodelist.zip", 900, 1),
-                     "Executing {hatch} -f " + named("out/nodelist.zip") + " -a NODELIST -d " + named("Weekly list")
-                     + ' -long "' + named("Weekly list") + '" ' + named("-replace"),
+                     'Executing {hatch} -f out/nodelist.zip -a NODELIST -d Weekly list -long "Weekly list" -replace',
                      deleting("out/nodelist.zip")),
          cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1", "END"],
-         records=["[-f] " + named("[out/nodelist.zip]") + " [-a] [NODELIST] [-d] " + named("[Weekly] [list]")
-                  + " [-long] " + named("[Weekly list] [-replace]")],
+         records=["[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] [Weekly list] [-replace]"],
          absent=["out/nodelist.zip"]),
+
+    # a file that is no program does not start: POSIX refuses to run it, OS/2 and Windows
+    # find no executable header in it
+    dict(name="hatch_program_is_no_program",
+         cfg=["POSTPROG NOTES.TXT @FILE", "AREA NEWS", "FILE out/a.txt -STAY", "END"],
+         files={"out/a.txt": 1, "NOTES.TXT": "not a program\n"},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
+                     "[err] DOS error #5"),
+         on={system: dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
+                                      "[err] DOS error #11")) for system in ("win32", "os2")}),
+
+    # a .CMD file starts through the command interpreter that COMSPEC names, CMD.EXE
+    # when it names none, as "/C", the file's name and the tail; in the first run that is
+    # the stand-in that runs the file with /bin/sh, in the second the recording hatch
+    # program itself
+    dict(name="cmd_file_through_command_interpreter",
+         cfg=["POSTPROG HATCH.CMD @FILE @AREA", "AREA NEWS", "FILE out/a.txt -STAY", "END"],
+         files={"out/a.txt": 1, "HATCH.CMD": '{hatch} "$@"\n'},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.CMD out/a.txt NEWS "),
+         records=[record("out/a.txt", "NEWS")],
+         then=[dict(args=["-D"], env={"COMSPEC": ""}, links={"CMD.EXE": "{hatch}"},
+                    log=again(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.CMD out/a.txt NEWS "),
+                    records=["[/C] [HATCH.CMD] [out/a.txt] [NEWS]"])],
+         skip_on={"posix": "POSIX starts a program file as it is, with no command interpreter",
+                  "win32": "Windows starts a .CMD file itself; COMSPEC and its stand-in are OS/2's here",
+                  "dos": "DOS runs .BAT files through COMSPEC, not .CMD files"}),
 
     # "true" is on the search path, but the hatch program is not looked for there
     dict(name="hatch_program_missing",
          cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
-         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true " + named("out/a.txt "), DOS_ERROR_2,
-                     hatching("out/b.txt", 2, 0), "Executing true " + named("out/b.txt "), DOS_ERROR_2)),
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true out/a.txt ", DOS_ERROR_2,
+                     hatching("out/b.txt", 2, 0), "Executing true out/b.txt ", DOS_ERROR_2)),
 
     # check: the option cut and the unquoted forms, with the letter case this build keeps
     dict(name="macros_and_descriptions",
@@ -851,19 +882,19 @@ SCENARIOS = [
               'FILE out/d.txt -DESC "Do -STAY here" -OPTION -a -b', 'FILE out/e.txt -DESC "" -OPTION "-r"', "END"],
          files={"out/a.txt": 1, "out/b.txt": 2, "out/c.txt": 3, "out/d.txt": 4, "out/e.txt": 5},
          log=run_log(area("NEWS", 1),
-                     hatching("out/a.txt", 1, 0), "Executing {hatch} " + named('out/a.txt @FILE NEWS Mixed Case /D="Mixed Case" '),
-                     hatching("out/b.txt", 2, 0), "Executing {hatch} " + named("out/b.txt @FILE NEWS @DESC "),
-                     deleting("out/b.txt"), hatching("out/c.txt", 3, 0),
-                     "Executing {hatch} " + named('out/c.txt @FILE NEWS Weekly list -DELETE /D="Weekly list -DELETE" '),
-                     deleting("out/c.txt"), hatching("out/d.txt", 4, 0),
-                     "Executing {hatch} " + named('out/d.txt @FILE NEWS Do -STAY here /D="Do -STAY here" -b'),
-                     hatching("out/e.txt", 5, 0), "Executing {hatch} " + named("out/e.txt @FILE NEWS @DESC -r")),
+                     hatching("out/a.txt", 1, 0), 'Executing {hatch} out/a.txt @FILE NEWS Mixed Case /D="Mixed Case" ',
+                     hatching("out/b.txt", 2, 0), "Executing {hatch} out/b.txt @FILE NEWS @DESC ", deleting("out/b.txt"),
+                     hatching("out/c.txt", 3, 0),
+                     'Executing {hatch} out/c.txt @FILE NEWS Weekly list -DELETE /D="Weekly list -DELETE" ',
+                     deleting("out/c.txt"),
+                     hatching("out/d.txt", 4, 0), 'Executing {hatch} out/d.txt @FILE NEWS Do -STAY here /D="Do -STAY here" -b',
+                     hatching("out/e.txt", 5, 0), "Executing {hatch} out/e.txt @FILE NEWS @DESC -r"),
          cfg_out=["POSTPROG {hatch} @file @FILE @Area @DESC", 'APPENDDESC /D="@DESC"', "AREA news", "END"],
-         records=[named("[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D=Mixed Case]"),
-                  named("[out/b.txt] [@FILE] [NEWS] [@DESC]"),
-                  named("[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D=Weekly list -DELETE]"),
-                  named("[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D=Do -STAY here] [-b]"),
-                  named("[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]")],
+         records=["[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D=Mixed Case]",
+                  "[out/b.txt] [@FILE] [NEWS] [@DESC]",
+                  "[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D=Weekly list -DELETE]",
+                  "[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D=Do -STAY here] [-b]",
+                  "[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]"],
          absent=["out/b.txt", "out/c.txt"], exists=["out/a.txt", "out/d.txt", "out/e.txt"]),
 
     # check: the size shown is the first match's, and the pattern itself reaches the hatch program
@@ -873,19 +904,24 @@ SCENARIOS = [
          cfg_out=NEWS_A_DONE, records=[record("out/*.zip", "NEWS")]),
 
     # the hatch program moves every file away: -DELETE finds nothing to do, the run goes on
+    # (the recording hatch program looks names up as written, so where they fold case
+    # the files carry the upper-cased names it is given)
     dict(name="delete_after_hatch_program_moved_it", env={"HATCH_DELETE_ARG": "1"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/b.txt", "END"],
-         files={"out/a.txt": 1, "out/b.txt": 2},
+         files={"out/a.txt": 1, "out/b.txt": 2}, on={"os2": dict(files={"OUT/A.TXT": 1, "OUT/B.TXT": 2})},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), *hatched("out/b.txt", 2, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")],
          absent=["out/a.txt", "out/b.txt"]),
 
     # check: a FILE line naming a folder counts as found; erasing it fails and the run goes on
+    # (OS/2 gives a folder no size)
     dict(name="delete_fails",
          cfg=[POST, "AREA NEWS", "FILE out/sub -DELETE", "FILE out/a.txt", "END"],
          files={"out/sub/inner.txt": 1, "out/a.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/sub", "{size:out/sub}", 0, "NEWS"), deleting("out/sub"),
-                     "[err] Can't delete file " + named("out/sub"), *hatched("out/a.txt", 2, 0, "NEWS")),
+                     "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")),
+         on={"os2": dict(log=run_log(area("NEWS", 1), *hatched("out/sub", 0, 0, "NEWS"), deleting("out/sub"),
+                                     "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")))},
          cfg_out=NEWS_A_DONE, records=[record("out/sub", "NEWS"), record("out/a.txt", "NEWS")],
          exists=["out/sub/inner.txt"]),
 
@@ -898,31 +934,27 @@ SCENARIOS = [
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing {hatch} ",
                      area("MORE", 2), *hatched("out/b.txt", 2, 0, "MORE")),
          cfg_out=["POSTPROG {hatch}", "AREA NEWS", "END", POST, "AREA MORE", "END"],
-         records=["", 'raw "{hatch}" ', record("out/b.txt", "MORE"), 'raw "{hatch}" ' + named("out/b.txt") + " MORE "],
-         skip_on={"posix": "a program is started with its arguments, not with a command line"}),
+         records=["", 'raw "{hatch}" ', record("out/b.txt", "MORE"), 'raw "{hatch}" out/b.txt MORE '],
+         skip_on=windows_only("a program is started with its arguments, not with a command line")),
 
-    # a batch file runs through the system's command interpreter, which gives its exit
-    # code back; a path that the interpreter would read as its own syntax is never passed
+    # a batch file runs through cmd.exe, which gives its exit code back; a path that the
+    # interpreter would read as its own syntax is never passed
     dict(name="batch_file_as_hatch_program",
          cfg=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/p,q.txt",
               "DIRECTORY out/in/", "END"],
          files={"hatch.bat": '@echo off\r\necho [%1] [%2]>>"%HATCH_RECORD%"\r\nexit /b 3\r\n',
-                "out/a.txt": 1, "out/p,q.txt": 2, "out/in/a&b.zip": 3, "out/in/c%OS%.zip": 4, "out/in/d^e.zip": 5,
-                "out/in/f;g=h.zip": 6, "out/in/ok.zip": 7},
-         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing hatch.bat " + named("out/a.txt") + " NEWS ",
-                     HATCH_EXIT_3, unhatchable("out/p,q.txt"), scanning("out/in/"),
-                     unhatchable("out/in/a&b.zip"), unhatchable("out/in/c%OS%.zip"), unhatchable("out/in/d^e.zip"),
-                     unhatchable("out/in/f;g=h.zip"), hatching("out/in/ok.zip", 7, 0),
-                     "Executing hatch.bat " + named("out/in/ok.zip") + " NEWS ", HATCH_EXIT_3),
-         cfg_out=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/p,q.txt", skip("ok.zip"), "DIRECTORY out/in/",
+                "out/a.txt": 1, "out/p,q.txt": 2, "out/in/a&b.zip": 3, "out/in/ok.zip": 4},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing hatch.bat out/a.txt NEWS ", exit_code(3),
+                     unhatchable("out/p,q.txt"), scanning("out/in/"), unhatchable("out/in/a&b.zip"),
+                     hatching("out/in/ok.zip", 4, 0), "Executing hatch.bat out/in/ok.zip NEWS ", exit_code(3)),
+         cfg_out=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/p,q.txt", "Skip ok.zip", "DIRECTORY out/in/",
                   "END"],
          records=[record("out/a.txt", "NEWS"), record("out/in/ok.zip", "NEWS")], exists=["out/a.txt"],
-         skip_on={"posix": "programs start there without a command interpreter"}),
+         skip_on=windows_only("a batch file is started through cmd.exe on Windows only")),
 
     # Windows gives a program that ended on an exception the exception's status as its code
     dict(name="exit_code_of_an_exception", env={"HATCH_EXIT": "0xC0000005"}, cfg=NEWS_A, files={"out/a.txt": 1},
-         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"),
-                     "[err] Hatch program ended with exit code 3221225477"),
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(3221225477)),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
-         skip_on={"posix": "an exit code has 8 bits there"}),
+         skip_on=windows_only("an exit code has 8 bits there")),
 ]

@@ -1,11 +1,12 @@
 """How the scenario runner starts each system's build: the one place that knows it.
 
-A system gives its name and banner, whether its names fold case, the order in which it
-lists a folder and the size it lists for an entry, how the scenario folder and the hatch
-program are named to the build (a DOS build sees its folder as C:), what to do once
-before and after the whole table (an emulator's server), and how one run is started. It
-may also say how a run's console goes elsewhere (console_to) and how another run's lock
-is held (lock_held), for the scenarios that ask.
+A system gives its name and banner, whether its file names fold case (then the runner
+derives the table's expectations in upper case, see case_folding.py), the order in which
+it lists a folder and the size it lists for an entry, how the scenario folder and the
+hatch program are named to the build (a DOS build sees its folder as C:), what to do
+once before and after the whole table (an emulator's server), and how one run is
+started. It may also say how a run's console goes elsewhere (console_to) and how another
+run's lock is held (lock_held), for the scenarios that ask.
 """
 
 import contextlib
@@ -15,6 +16,8 @@ import subprocess
 import tempfile
 
 import wine_prefix
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 class Posix:
@@ -91,8 +94,7 @@ class Win32:
 
     def __init__(self):
         self.prefix = None
-        here = os.path.dirname(os.path.abspath(__file__))
-        self.tools = os.environ.get("ORVANE_WIN32_TOOLS") or os.path.join(here, "..", "..", "build", "win32-tools")
+        self.tools = os.environ.get("ORVANE_WIN32_TOOLS") or os.path.join(HERE, "..", "..", "build", "win32-tools")
 
     def start(self):
         self.prefix = wine_prefix.Prefix.shared_or_own()
@@ -168,4 +170,21 @@ class Win32:
         return code, b"", stderr.read()
 
 
-SYSTEMS = {system.name: system for system in (Posix, Win32)}
+class Os2(Posix):
+    """orvane-os2 runs here over its layer of OS/2 calls, a program of this machine.
+
+    A .CMD hatch program starts through the command interpreter that COMSPEC names; in
+    the scenarios that is os2_cmd.sh, which stands in for CMD.EXE by running the batch
+    file with /bin/sh (a scenario may name another one, or none)."""
+    name = "os2"
+    banner = "Orvane {v4.0.OS2.Alpha}"
+    names_fold_case = True
+    command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
+
+    def run(self, program, args, cwd, env, timeout, **how):
+        env = dict(env)
+        env.setdefault("COMSPEC", self.command_interpreter)
+        return super().run(program, args, cwd, env, timeout, **how)
+
+
+SYSTEMS = {system.name: system for system in (Posix, Win32, Os2)}

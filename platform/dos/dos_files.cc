@@ -1,0 +1,173 @@
+// The DOS binding's file operations: handles of INT 21h, in the system's compatibility
+// mode, inherited by the hatch program.
+
+#include "platform/dos/dos_binding.h"
+#include "platform/dos/dos_common.h"
+#include "platform/error_codes.h"
+
+namespace {
+
+constexpr uint16_t kLargestTransfer = 0xFFF0;  // one call moves at most this many bytes
+constexpr int32_t kSeekError = 25;             // DOS: a position the file cannot have
+constexpr int32_t kInvalidFunction = 1;        // DOS: a call this version does not know
+
+uint16_t HandleOf(FileHandle handle) { return static_cast<uint16_t>(handle); }
+
+int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers) {
+    if (!FitsDosName(name)) return kPathNotFound;
+    registers.ax = function;
+    registers.dx = OffsetOf(name);
+    return DosResult(registers);
+}
+
+// 40h with a count of 0 cuts the file at its pointer; every other write goes through here.
+int32_t WriteChunk(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
+    DosRegisters registers;
+    registers.ax = 0x4000;
+    registers.bx = handle;
+    registers.cx = count;
+    registers.dx = OffsetOf(bytes);
+    int32_t result = DosResult(registers);
+    written = result == kNoError ? registers.ax : 0;
+    return result;
+}
+
+}  // namespace
+
+int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
+    DosRegisters registers;
+    uint16_t function = 0x3D00;
+    if (mode == OpenMode::ReadWrite) function = 0x3D02;
+    if (mode == OpenMode::CreateEmpty) function = 0x3C00;  // CX = 0: no attributes
+    int32_t result = CallWithName(function, name, registers);
+    if (result == kNoError) handle = registers.ax;
+    return result;
+}
+
+int32_t DosBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
+    got = 0;
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    while (got < count) {
+        uint32_t left = count - got;
+        DosRegisters registers;
+        registers.ax = 0x3F00;
+        registers.bx = HandleOf(handle);
+        registers.cx = static_cast<uint16_t>(left > kLargestTransfer ? kLargestTransfer : left);
+        registers.dx = OffsetOf(bytes + got);
+        int32_t result = DosResult(registers);
+        if (result != kNoError) return got > 0 ? kNoError : result;
+        got += registers.ax;
+        if (registers.ax < registers.cx) break;  // the end of the file, or of a device's line
+    }
+    return kNoError;
+}
+
+int32_t DosBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
+    written = 0;
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    while (written < count) {
+        uint32_t left = count - written;
+        uint16_t chunk = static_cast<uint16_t>(left > kLargestTransfer ? kLargestTransfer : left);
+        uint16_t done = 0;
+        int32_t result = WriteChunk(HandleOf(handle), bytes + written, chunk, done);
+        if (result != kNoError) return written > 0 ? kNoError : result;
+        written += done;
+        if (done < chunk) break;  // the disk is full
+    }
+    return kNoError;
+}
+
+int32_t DosBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
+    if (offset < 0 || offset > 0xFFFFFFFFll) return kSeekError;
+    DosRegisters registers;
+    registers.ax = from == SeekFrom::End ? 0x4202 : 0x4200;
+    registers.bx = HandleOf(handle);
+    registers.cx = static_cast<uint16_t>(offset >> 16);
+    registers.dx = static_cast<uint16_t>(offset);
+    int32_t result = DosResult(registers);
+    if (result == kNoError) position = (static_cast<int64_t>(registers.dx) << 16) | registers.ax;
+    return result;
+}
+
+int32_t DosBinding::TruncateAtPosition(FileHandle handle) {
+    uint16_t written = 0;
+    return WriteChunk(HandleOf(handle), nullptr, 0, written);
+}
+
+// Commit (68h) came with DOS 3.3; before it, and for a device, there is nothing to do.
+int32_t DosBinding::SyncToDisk(FileHandle handle) {
+    if (IsDevice(handle)) return kNoError;
+    DosRegisters registers;
+    registers.ax = 0x6800;
+    registers.bx = HandleOf(handle);
+    int32_t result = DosResult(registers);
+    return result == kInvalidFunction ? kNoError : result;
+}
+
+int32_t DosBinding::CloseHandle(FileHandle handle) {
+    DosRegisters registers;
+    registers.ax = 0x3E00;
+    registers.bx = HandleOf(handle);
+    return DosResult(registers);
+}
+
+int32_t DosBinding::EraseName(const char* name) {
+    DosRegisters registers;
+    return CallWithName(0x4100, name, registers);
+}
+
+// 56h never replaces: an existing new name gives access denied (5), another drive 17.
+int32_t DosBinding::RenameFile(const char* from, const char* to) {
+    if (!FitsDosName(to)) return kPathNotFound;
+    DosRegisters registers;
+    registers.di = OffsetOf(to);
+    return CallWithName(0x5600, from, registers);
+}
+
+// DOS cannot put one file in place of another in one step (ReplacesInOneStep is false):
+// this is the plain rename, and the shared layer erases the target first.
+int32_t DosBinding::ReplaceName(const char* from, const char* to) { return RenameFile(from, to); }
+
+FileHandle DosBinding::ConsoleHandle() { return 1; }
+
+// IOCTL 4400h: bit 7 of the device information marks a device (CON, NUL, PRN...).
+bool DosBinding::IsDevice(FileHandle handle) {
+    DosRegisters registers;
+    registers.ax = 0x4400;
+    registers.bx = HandleOf(handle);
+    return CallDos(registers) || (registers.dx & 0x80) != 0;
+}
+
+int32_t DosBinding::LockRun(const char* name) {
+    (void)name;
+    return kNoError;  // DOS runs one program at a time
+}
+
+namespace {
+
+constexpr int kFullNameSize = 128;  // what 60h writes at most
+char firstFullName[kFullNameSize];
+char secondFullName[kFullNameSize];
+
+// 4300h (attributes) tells whether the name exists; 60h gives the name DOS itself uses
+// for it, drive, full path and capitals, whatever the spelling.
+bool FullNameOf(const char* name, char* fullName) {
+    DosRegisters registers;
+    if (CallWithName(0x4300, name, registers) != kNoError) return false;
+    registers = DosRegisters();
+    registers.si = OffsetOf(name);
+    registers.di = OffsetOf(fullName);
+    registers.ax = 0x6000;
+    return !CallDos(registers);
+}
+
+}  // namespace
+
+bool DosBinding::SameFile(const char* a, const char* b) {
+    if (!FullNameOf(a, firstFullName) || !FullNameOf(b, secondFullName)) return false;
+    for (int i = 0; i < kFullNameSize; ++i) {
+        if (firstFullName[i] != secondFullName[i]) return false;
+        if (firstFullName[i] == 0) return true;
+    }
+    return true;
+}

@@ -1,0 +1,19 @@
+# Prints how much of its 64 KiB segment a .COM program takes: the file, the zeroed data
+# and the stack above it, and what is left of the segment.
+execute_process(COMMAND nm ${IMAGE} OUTPUT_VARIABLE symbols RESULTS_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "nm ${IMAGE} failed")
+endif()
+foreach(symbol __image_end __bss_start __bss_end __stack_top)
+  string(REGEX MATCH "([0-9a-f]+) [A-Za-z] ${symbol}\n" found "${symbols}")
+  if(NOT found)
+    message(FATAL_ERROR "${IMAGE} lacks ${symbol}")
+  endif()
+  math(EXPR ${symbol} "0x${CMAKE_MATCH_1}")
+endforeach()
+math(EXPR file_size "${__image_end} - 256")
+math(EXPR zeroed "${__bss_end} - ${__bss_start}")
+math(EXPR left "65536 - ${__stack_top}")
+message("${NAME}: ${file_size} bytes of code and data, ${zeroed} bytes of zeroed data, "
+        "16384 bytes of stack; ${__stack_top} bytes of the 64 KiB segment used (with the 256-byte PSP), "
+        "${left} left")

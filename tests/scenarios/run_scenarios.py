@@ -19,6 +19,7 @@ import datetime
 import difflib
 import fnmatch
 import importlib.util
+import itertools
 import os
 import re
 import shutil
@@ -32,6 +33,8 @@ import systems
 RUN_TIMEOUT = 30
 STAMP = re.compile(r"^ (\d\d\.\d\d\.\d\d) \d\d:\d\d:\d\d (.*)$", re.S)
 PLACEHOLDER = re.compile(r"\{(\w+)(?::([^{}]*))?\}")
+FOLD = re.compile(r"\{fold:([^{}]*)\}")
+LOCATION = "{location}"  # in an expected console line: a code location, SSSS:OOOO
 LINE_END = re.compile(r"\r\n|\r|\n")
 
 
@@ -41,12 +44,6 @@ def run_program(options, args, cwd, env):
     """Runs the build under test in cwd: (exit code, stdout bytes, stderr bytes), the exit
     code None when the run did not end in time."""
     return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT)
-
-
-def listing_order(folder):
-    """Entry names in the order the system lists them, which is the order a directory
-    scan meets them."""
-    return os.listdir(folder)
 
 
 # ---- Dates ------------------------------------------------------------------------------
@@ -100,21 +97,24 @@ def conditions(today):
 
 class Filler:
     """Fills {name} and {size:path} placeholders in one pass, so nothing a value brings
-    in (the banner's braces) is read as a placeholder again."""
+    in (the banner's braces) is read as a placeholder again; then {fold:text}, which may
+    hold placeholders, becomes the text in the letter case the system gives names."""
 
-    def __init__(self, values, folder):
+    def __init__(self, values, folder, system):
         self.values = values
         self.folder = folder
+        self.system = system
 
     def text(self, template):
         def one(match):
             name, argument = match.group(1), match.group(2)
             if name == "size" and argument is not None:
-                return str(os.path.getsize(os.path.join(self.folder, argument)))
+                return str(os.path.getsize(self.system.locate(self.folder, argument)))
             if argument is None and name in self.values:
                 return self.values[name]
             return match.group(0)
-        return PLACEHOLDER.sub(one, template)
+        filled = PLACEHOLDER.sub(one, template)
+        return FOLD.sub(lambda match: self.system.fold(match.group(1)), filled)
 
     def __call__(self, value):
         if isinstance(value, str):
@@ -219,6 +219,16 @@ def console_only(console, logged):
 
 # ---- Comparing ----------------------------------------------------------------------
 
+def with_location(expected, actual):
+    """The expected line with its {location} taken from the actual line, when the rest
+    of the two agrees."""
+    if LOCATION not in expected:
+        return expected
+    before, after = expected.split(LOCATION, 1)
+    pattern = re.escape(before) + "[0-9A-F]{4}:[0-9A-F]{4}" + re.escape(after)
+    return actual if re.fullmatch(pattern, actual) else expected
+
+
 def list_diff(what, expected, actual):
     if expected == actual:
         return None
@@ -255,9 +265,9 @@ class Node:
                       dir=self.options.system.folder_name(self.folder), banner=self.options.banner)
         if "order" in run:
             folder, names = run["order"]
-            listed = [name for name in listing_order(os.path.join(self.folder, folder)) if name in names]
-            values.update({f"o{n}": name for n, name in enumerate(listed, 1)})
-        return Filler(values, self.folder)
+            listed = [name for name in self.options.system.listing_order(os.path.join(self.folder, folder)) if name in names]
+            values.update({f"o{n}": self.options.system.fold(name) for n, name in enumerate(listed, 1)})
+        return Filler(values, self.folder, self.options.system)
 
     def prepare(self, run, first):
         fill = self.filler({})
@@ -272,16 +282,20 @@ class Node:
         return fill({key: value for key, value in run.items() if key not in ("files", "links")})
 
     def path(self, name):
-        return os.path.join(self.folder, name)
+        return self.options.system.locate(self.folder, name)
 
     def snapshot(self, expected):
         return {
             "config": read_bytes(self.path(self.config_name)),
             "log": read_bytes(self.path("hatch.log")) or b"",
-            "record": read_bytes(self.record) or b"",
+            "record": self.read_record(),
             "flag": flag_state(self.folder),
             "watched": {name: read_bytes(self.path(name)) for name in expected.get("unchanged", [])},
         }
+
+    def read_record(self):
+        folder, name = os.path.split(self.record)
+        return read_bytes(self.options.system.locate(folder, name)) or b""
 
     def environment(self, expected):
         env = dict(os.environ)
@@ -307,7 +321,7 @@ class Node:
         logged = self.check_log(expected, before, dates, problems)
         self.check_console(expected, stdout, logged, dates, problems)
         self.check_config(expected, before, problems)
-        records = (read_bytes(self.record) or b"")[len(before["record"]):].decode("latin-1").splitlines()
+        records = self.options.system.record_lines(self.read_record()[len(before["record"]):])
         problems.append(list_diff("hatch records", expected.get("records", []), records))
         problems += self.check_files(expected, before["watched"], before["flag"])
         problems = [problem for problem in problems if problem]
@@ -336,7 +350,9 @@ class Node:
         rest, unseen = console_only(without_stamps(lines, dates, problems, "console", False), logged)
         if unseen:
             problems.append(f"log lines never shown on the console: {unseen!r}")
-        problems.append(list_diff("console-only lines", expected.get("console", []), rest))
+        wanted = expected.get("console", [])
+        wanted = [with_location(line, actual) for line, actual in itertools.zip_longest(wanted, rest[:len(wanted)], fillvalue="")]
+        problems.append(list_diff("console-only lines", wanted, rest))
 
     def check_config(self, expected, before, problems):
         after = read_bytes(self.path(self.config_name))

@@ -33,7 +33,9 @@ Expectations:
 Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
 folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 {other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
-before the run, {o1}... (see order).
+before the run, {o1}... (see order), and {fold:TEXT}: the text as the build writes a
+name the configuration gave (in capitals on a build whose names fold case; see fold()).
+An expected console line may hold {location}, a code location SSSS:OOOO.
 """
 
 NEW_LOG = " * Made new log file"
@@ -48,16 +50,22 @@ NO_LOG_FILE = " ! I can't make log file!!!.."
 POST = "POSTPROG {hatch} @FILE @AREA"
 
 
-def load(name="orvane.cfg"):
-    return "Loading configuration file " + name
+def fold(text):
+    """A name (or options) the logic passes on in the letter case of the system's names."""
+    return "{fold:" + text + "}"
 
 
-def run_log(*lines, cfg="orvane.cfg"):
+def load(name=None):
+    """The default name is written as it is; a name from -C in the system's letter case."""
+    return "Loading configuration file " + ("orvane.cfg" if name is None else fold(name))
+
+
+def run_log(*lines, cfg=None):
     """The whole log of a full first run in a fresh folder."""
     return [NEW_LOG, START, load(cfg), *lines, "End..", ""]
 
 
-def again(*lines, cfg="orvane.cfg"):
+def again(*lines, cfg=None):
     """The lines a later full run adds to an existing log."""
     return [START, load(cfg), *lines, "End..", ""]
 
@@ -71,29 +79,34 @@ def scanning(directory):
 
 
 def hatching(path, size, count):
-    return " -> Hatching file " + path + " [" + str(size) + "/" + str(count) + "]"
+    return " -> Hatching file " + fold(path) + " [" + str(size) + "/" + str(count) + "]"
 
 
 def hatched(path, size, count, tag):
     """The two lines of one hatch under POST."""
-    return [hatching(path, size, count), "Executing {hatch} " + path + " " + tag + " "]
+    return [hatching(path, size, count), "Executing {hatch} " + fold(path) + " " + tag + " "]
 
 
 def record(path, tag):
     """The record of one hatch under POST."""
-    return "[" + path + "] [" + tag + "]"
+    return "[" + fold(path) + "] [" + tag + "]"
+
+
+def skip(name):
+    """The line a directory scan adds for a file it hatched: the name as the system lists it."""
+    return "Skip " + fold(name)
 
 
 def not_found(path):
-    return " -> File " + path + " not found.."
+    return " -> File " + fold(path) + " not found.."
 
 
 def deleting(path):
-    return " -> Deleting file " + path
+    return " -> Deleting file " + fold(path)
 
 
 def unhatchable(path):
-    return " -> File " + path + " has a name that can't be hatched.."
+    return " -> File " + fold(path) + " has a name that can't be hatched.."
 
 
 NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
@@ -129,7 +142,8 @@ SCENARIOS = [
     # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
-         log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"]),
+         log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
+         skip_on={"dos": "DOS names fold case: MY.CFG is my.cfg"}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
          args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
@@ -154,7 +168,7 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "DIRECTORY out/", "SKIP a.txt", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2}, args=["-C", "sub/node.cfg"],
          log=run_log(area("SOFT", 1), scanning("out/"), *hatched("out/b.txt", 2, 0, "SOFT"), cfg="sub/node.cfg"),
-         cfg_out=[POST, "AREA SOFT", "Skip b.txt", "DIRECTORY out/", "SKIP a.txt", "END"],
+         cfg_out=[POST, "AREA SOFT", skip("b.txt"), "DIRECTORY out/", "SKIP a.txt", "END"],
          records=[record("out/b.txt", "SOFT")]),
 
     # ---- The daily guard ----
@@ -196,7 +210,7 @@ SCENARIOS = [
 
     dict(name="long_lines_cut",
          cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "END"],
-         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236]),
+         log=run_log(area("NEWS", 1), " -> File " + fold(LONG_PATH[:227])),  # the log line's 255 bytes
          cfg_out=[POST, ";" + "x" * 254, "AREA NEWS", "; " + "y" * 253, "FILE " + LONG_PATH, "END"]),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty
@@ -207,11 +221,11 @@ SCENARIOS = [
               "POSTPROG {hatch} third @FILE"],
          files={"out/z.txt": 1, "out/a.txt": 2, "out/b.txt": 3},
          log=run_log(area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
-                     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
-                     area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second out/b.txt TWO "),
+                     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first {fold:out/a.txt} ONE ",
+                     area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second {fold:out/b.txt} TWO "),
          cfg_out=["AREA ZERO", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
                   "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "END", "POSTPROG {hatch} third @FILE"],
-         records=["[first] [out/a.txt] [ONE]", "[second] [out/b.txt] [TWO]"]),
+         records=["[first] [{fold:out/a.txt}] [ONE]", "[second] [{fold:out/b.txt}] [TWO]"]),
 
     # ---- The area processor ----
     dict(name="not_due_area_copied",
@@ -239,17 +253,17 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY", "DIRECTORY out/empty/",
               "DIRECTORY out/none/", "DIRECTORY out/full/ -STAY", "END"],
          files={"out/a.txt": 1, "out/empty/": None, "out/full/c.txt": 3},
-         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
-                     scanning("out/empty/"), scanning("out/none/"), scanning("out/full/"),
+         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning(fold("out/empty/")),
+                     scanning("out/empty/"), scanning("out/none/"), scanning(fold("out/full/")),
                      *hatched("out/full/c.txt", 3, 0, "SOFT")),
          cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
-                  "Skip c.txt", "DIRECTORY out/full/ -STAY", "END"],
+                  skip("c.txt"), "DIRECTORY out/full/ -STAY", "END"],
          records=[record("out/a.txt", "SOFT"), record("out/full/c.txt", "SOFT")],
          then=[dict(args=["-D"], files={"out/full/d.txt": 4},
-                    log=again(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
-                              scanning("out/full/"), *hatched("out/full/d.txt", 4, 0, "SOFT")),
+                    log=again(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning(fold("out/empty/")),
+                              scanning(fold("out/full/")), *hatched("out/full/d.txt", 4, 0, "SOFT")),
                     cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
-                             "Skip c.txt", "Skip d.txt", "DIRECTORY out/full/ -STAY", "END"],
+                             skip("c.txt"), skip("d.txt"), "DIRECTORY out/full/ -STAY", "END"],
                     records=[record("out/a.txt", "SOFT"), record("out/full/d.txt", "SOFT")])]),
 
     # none of these lines is a setting, an end or a new section; the line after "end" is outside
@@ -406,20 +420,22 @@ SCENARIOS = [
          files={"out/docs/README.TXT": 1, "out/docs/Notes.Txt": 5, "out/docs/sub/inner.txt": 2,
                 "out/docs/.hidden": 3},
          log=run_log(area("DOCS", 1), scanning("out/docs/"), *hatched("out/docs/Notes.Txt", 5, 0, "DOCS")),
-         cfg_out=[POST, "AREA DOCS", "Skip Notes.Txt", "DIRECTORY out/docs/", "SKIP readme.txt",
+         cfg_out=[POST, "AREA DOCS", skip("Notes.Txt"), "DIRECTORY out/docs/", "SKIP readme.txt",
                   "SKIP NOTES.TXT ", "END"],
-         records=[record("out/docs/Notes.Txt", "DOCS")]),
+         records=[record("out/docs/Notes.Txt", "DOCS")],
+         # DOSBox marks no host file hidden: the dot file is left out there
+         on={"dos": dict(files={"out/docs/README.TXT": 1, "out/docs/Notes.Txt": 5, "out/docs/sub/inner.txt": 2})}),
 
     dict(name="two_directory_lines_one_folder",
          cfg=[POST, "AREA SOFT", "DIRECTORY out/d/", 'DIRECTORY out/d/ -DESC "again"', "END"],
          files={"out/d/x.zip": 4},
          log=run_log(area("SOFT", 1), scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT"),
-                     scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT")),
-         cfg_out=[POST, "AREA SOFT", "Skip x.zip", "DIRECTORY out/d/", "Skip x.zip", 'DIRECTORY out/d/ -DESC "again"',
+                     scanning(fold("out/d/")), *hatched("out/d/x.zip", 4, 0, "SOFT")),
+         cfg_out=[POST, "AREA SOFT", skip("x.zip"), "DIRECTORY out/d/", skip("x.zip"), 'DIRECTORY out/d/ -DESC "again"',
                   "END"],
          records=[record("out/d/x.zip", "SOFT")] * 2,
-         then=[dict(args=["-D"], log=again(area("SOFT", 1), scanning("out/d/"), scanning("out/d/")),
-                    cfg_out=[POST, "AREA SOFT", "Skip x.zip", "Skip x.zip", "END"])]),
+         then=[dict(args=["-D"], log=again(area("SOFT", 1), scanning("out/d/"), scanning(fold("out/d/"))),
+                    cfg_out=[POST, "AREA SOFT", skip("x.zip"), skip("x.zip"), "END"])]),
 
     # a SKIP line works only in its own section and never on a FILE line
     dict(name="same_folder_in_two_sections",
@@ -430,7 +446,7 @@ SCENARIOS = [
                      *hatched("out/d/b.zip", 4, 0, "ONE"),
                      area("TWO", 2), scanning("out/d/"), *hatched("out/d/{o1}", 4, 0, "TWO"),
                      *hatched("out/d/{o2}", 4, 0, "TWO")),
-         cfg_out=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", "Skip b.zip", "DIRECTORY out/d/", "SKIP a.zip", "END",
+         cfg_out=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", skip("b.zip"), "DIRECTORY out/d/", "SKIP a.zip", "END",
                   "AREA TWO", "Skip {o1}", "Skip {o2}", "DIRECTORY out/d/", "END"],
          records=[record("out/d/a.zip", "ONE"), record("out/d/b.zip", "ONE"), record("out/d/{o1}", "TWO"),
                   record("out/d/{o2}", "TWO")]),
@@ -446,13 +462,14 @@ SCENARIOS = [
          cfg=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK",
               'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
          files={"out/d/p.zip": 8},
-         log=run_log(area("PACK", 1), scanning("out/d/"), hatching("out/d/p.zip", 8, 0),
-                     'Executing {hatch} out/d/p.zip PACK Pack of the week -long "Pack of the week" ',
+         log=run_log(area("PACK", 1), scanning(fold("out/d/")), hatching("out/d/p.zip", 8, 0),
+                     'Executing {hatch} {fold:out/d/p.zip} PACK {fold:Pack of the week} -long "{fold:Pack of the week}" ',
                      deleting("out/d/p.zip")),
-         cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", "Skip p.zip",
+         cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", skip("p.zip"),
                   'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
          records=["[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] [Pack of the week]"],
-         absent=["out/d/p.zip"]),
+         absent=["out/d/p.zip"],
+         on={"dos": dict(records=['[OUT/D/P.ZIP] [PACK] [PACK] [OF] [THE] [WEEK] [-long] ["PACK] [OF] [THE] [WEEK"]'])}),
 
     dict(name="names_that_cannot_be_hatched",
          cfg=[POST, "AREA ODD", "DIRECTORY out/b/", "DIRECTORY out/q/", "DIRECTORY out/t/", "DIRECTORY out/ok/", "END"],
@@ -460,18 +477,20 @@ SCENARIOS = [
          log=run_log(area("ODD", 1), scanning("out/b/"), unhatchable("out/b/my file.zip"),
                      scanning("out/q/"), unhatchable('out/q/q"x.zip'), scanning("out/t/"),
                      unhatchable("out/t/tab\tname.zip"), scanning("out/ok/"), *hatched("out/ok/ok.zip", 4, 0, "ODD")),
-         cfg_out=[POST, "AREA ODD", "Skip ok.zip", "DIRECTORY out/ok/", "END"],
-         records=[record("out/ok/ok.zip", "ODD")]),
+         cfg_out=[POST, "AREA ODD", skip("ok.zip"), "DIRECTORY out/ok/", "END"],
+         records=[record("out/ok/ok.zip", "ODD")],
+         skip_on={"dos": "DOS names cannot hold a blank or a tab (DOSBox shows MYFILE~1.ZIP)"}),
 
     # the hatch program erases the configuration, so the next entry's skip lookup cannot open it
     dict(name="skip_lookup_cannot_open_configuration", env={"HATCH_DELETE_ARG": "2"},
          cfg=["POSTPROG {hatch} @FILE orvane.cfg", "AREA SOFT", "DIRECTORY out/d/", "END"],
          files={"out/d/a.zip": 1, "out/d/b.zip": 1}, order=("out/d", ["a.zip", "b.zip"]),
          log=[NEW_LOG, START, load(), area("SOFT", 1), scanning("out/d/"), hatching("out/d/{o1}", 1, 0),
-              "Executing {hatch} out/d/{o1} orvane.cfg "],
+              "Executing {hatch} {fold:out/d/}{o1} orvane.cfg "],
          console=["Runtime error 002: File not found"], exit=2,
          cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
-         records=["[out/d/{o1}] [orvane.cfg]"]),
+         records=["[{fold:out/d/}{o1}] [orvane.cfg]"],
+         on={"dos": dict(console=["Runtime error 002 at {location}."])}),
 
     # ---- The hatch command ----
     dict(name="nodelist_example",
@@ -479,18 +498,21 @@ SCENARIOS = [
               'FILE out/nodelist.zip -DESC "Weekly list" -OPTION "-replace" -DELETE', "END"],
          files={"out/nodelist.zip": 900},
          log=run_log(area("NODELIST", 1), hatching("out/nodelist.zip", 900, 1),
-                     'Executing {hatch} -f out/nodelist.zip -a NODELIST -d Weekly list -long "Weekly list" -replace',
+                     'Executing {hatch} -f {fold:out/nodelist.zip} -a NODELIST -d {fold:Weekly list} -long "{fold:Weekly list}"'
+                     ' {fold:-replace}',
                      deleting("out/nodelist.zip")),
          cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1", "END"],
          records=["[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] [Weekly list] [-replace]"],
-         absent=["out/nodelist.zip"]),
+         absent=["out/nodelist.zip"],
+         on={"dos": dict(records=['[-f] [OUT/NODELIST.ZIP] [-a] [NODELIST] [-d] [WEEKLY] [LIST] [-long] ["WEEKLY] [LIST"]'
+                                  ' [-REPLACE]'])}),
 
     # "true" is on the search path, but the hatch program is not looked for there
     dict(name="hatch_program_missing",
          cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
-         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true out/a.txt ", DOS_ERROR_2,
-                     hatching("out/b.txt", 2, 0), "Executing true out/b.txt ", DOS_ERROR_2),
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true {fold:out/a.txt} ", DOS_ERROR_2,
+                     hatching("out/b.txt", 2, 0), "Executing true {fold:out/b.txt} ", DOS_ERROR_2),
          cfg_out=["POSTPROG true @FILE", "AREA NEWS", "FILE out/b.txt -STAY", "END"]),
 
     # check: the option cut and the unquoted forms, with the letter case this build keeps
@@ -500,20 +522,28 @@ SCENARIOS = [
               'FILE out/d.txt -DESC "Do -STAY here" -OPTION -a -b', 'FILE out/e.txt -DESC "" -OPTION "-r"', "END"],
          files={"out/a.txt": 1, "out/b.txt": 2, "out/c.txt": 3, "out/d.txt": 4, "out/e.txt": 5},
          log=run_log(area("NEWS", 1),
-                     hatching("out/a.txt", 1, 0), 'Executing {hatch} out/a.txt @FILE NEWS Mixed Case /D="Mixed Case" ',
-                     hatching("out/b.txt", 2, 0), "Executing {hatch} out/b.txt @FILE NEWS @DESC ", deleting("out/b.txt"),
-                     hatching("out/c.txt", 3, 0),
-                     'Executing {hatch} out/c.txt @FILE NEWS Weekly list -DELETE /D="Weekly list -DELETE" ',
-                     deleting("out/c.txt"),
-                     hatching("out/d.txt", 4, 0), 'Executing {hatch} out/d.txt @FILE NEWS Do -STAY here /D="Do -STAY here" -b',
-                     hatching("out/e.txt", 5, 0), "Executing {hatch} out/e.txt @FILE NEWS @DESC -r"),
+                     hatching("out/a.txt", 1, 0),
+                     'Executing {hatch} {fold:out/a.txt} @FILE NEWS {fold:Mixed Case} /D="{fold:Mixed Case}" ',
+                     hatching("out/b.txt", 2, 0), "Executing {hatch} {fold:out/b.txt} @FILE NEWS @DESC ",
+                     deleting("out/b.txt"), hatching("out/c.txt", 3, 0),
+                     'Executing {hatch} {fold:out/c.txt} @FILE NEWS {fold:Weekly list -DELETE} '
+                     '/D="{fold:Weekly list -DELETE}" ',
+                     deleting("out/c.txt"), hatching("out/d.txt", 4, 0),
+                     'Executing {hatch} {fold:out/d.txt} @FILE NEWS {fold:Do -STAY here} /D="{fold:Do -STAY here}" {fold:-b}',
+                     hatching("out/e.txt", 5, 0), "Executing {hatch} {fold:out/e.txt} @FILE NEWS @DESC {fold:-r}"),
          cfg_out=["POSTPROG {hatch} @file @FILE @Area @DESC", 'APPENDDESC /D="@DESC"', "AREA news", "END"],
          records=["[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D=Mixed Case]",
                   "[out/b.txt] [@FILE] [NEWS] [@DESC]",
                   "[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D=Weekly list -DELETE]",
                   "[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D=Do -STAY here] [-b]",
                   "[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]"],
-         absent=["out/b.txt", "out/c.txt"], exists=["out/a.txt", "out/d.txt", "out/e.txt"]),
+         absent=["out/b.txt", "out/c.txt"], exists=["out/a.txt", "out/d.txt", "out/e.txt"],
+         # DOS programs take a double quote as an ordinary byte
+         on={"dos": dict(records=['[OUT/A.TXT] [@FILE] [NEWS] [MIXED] [CASE] [/D="MIXED] [CASE"]',
+                                  "[OUT/B.TXT] [@FILE] [NEWS] [@DESC]",
+                                  '[OUT/C.TXT] [@FILE] [NEWS] [WEEKLY] [LIST] [-DELETE] [/D="WEEKLY] [LIST] [-DELETE"]',
+                                  '[OUT/D.TXT] [@FILE] [NEWS] [DO] [-STAY] [HERE] [/D="DO] [-STAY] [HERE"] [-B]',
+                                  "[OUT/E.TXT] [@FILE] [NEWS] [@DESC] [-R]"])}),
 
     # check: the size shown is the first match's, and the pattern itself reaches the hatch program
     dict(name="wildcard_file_line", cfg=[POST, "AREA NEWS", "FILE out/*.zip", "END"],
@@ -534,7 +564,7 @@ SCENARIOS = [
          cfg=[POST, "AREA NEWS", "FILE out/sub -DELETE", "FILE out/a.txt", "END"],
          files={"out/sub/inner.txt": 1, "out/a.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/sub", "{size:out/sub}", 0, "NEWS"), deleting("out/sub"),
-                     "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")),
+                     "[err] Can't delete file {fold:out/sub}", *hatched("out/a.txt", 2, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/sub", "NEWS"), record("out/a.txt", "NEWS")],
          exists=["out/sub/inner.txt"]),
 ]

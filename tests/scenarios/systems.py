@@ -5,7 +5,11 @@ named to the build (a DOS build sees its folder as C:), what to do once before a
 the whole table (an emulator's server), and how one run is started.
 """
 
+import os
+import re
+import shutil
 import subprocess
+import tempfile
 
 
 class Posix:
@@ -24,6 +28,20 @@ class Posix:
     def hatch_name(self, hatch, folder):
         return hatch
 
+    def listing_order(self, folder):
+        """Entry names in the order the system lists them, which is the order a directory
+        scan meets them."""
+        return os.listdir(folder)
+
+    def fold(self, text):
+        return text
+
+    def locate(self, folder, path):
+        return os.path.join(folder, path)
+
+    def record_lines(self, data):
+        return data.decode("latin-1").splitlines()
+
     def run(self, program, args, cwd, env, timeout):
         try:
             done = subprocess.run([program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
@@ -33,4 +51,166 @@ class Posix:
             return None, stopped.stdout or b"", stopped.stderr or b""
 
 
-SYSTEMS = {system.name: system for system in (Posix,)}
+DOSBOX_CONF = """\
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=dynamic
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+mididevice=none
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[ipx]
+ipx=false
+[dos]
+keyboardlayout=none
+[autoexec]
+"""
+
+
+def upper_ascii(text):
+    return "".join(c.upper() if "a" <= c <= "z" else c for c in text)
+
+
+class Dos:
+    """ORVANE.COM under DOSBox, one DOSBox start per run: the scenario folder is drive C:
+    and the current folder, the program's folder P:, the hatch program's H:, the record
+    file's R: and the run's own batch file, output and exit code T:. The exit code comes
+    back through a chain of IF ERRORLEVEL tests, since DOSBox's own is always 0.
+
+    DOS shows every name in capitals and makes its files so; locate() finds a file of the
+    folder whatever the letter case the host has it in."""
+
+    name = "dos"
+    banner = "Orvane {v4.0.DOS.Alpha}"
+
+    def __init__(self):
+        self.home = None
+        self.hatch_folder = None
+
+    def start(self):
+        self.dosbox = shutil.which("dosbox")
+        if self.dosbox is None:
+            raise SystemExit("dosbox is missing: install the Debian package dosbox (scripts/setup.sh does)")
+        self.home = tempfile.mkdtemp(prefix="orvane-dosbox-")
+        self.conf = os.path.join(self.home, "dosbox.conf")
+        with open(self.conf, "w") as f:
+            f.write(DOSBOX_CONF)
+
+    def stop(self):
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def folder_name(self, folder):
+        return "C:\\"
+
+    def hatch_name(self, hatch, folder):
+        self.hatch_folder = os.path.dirname(hatch)
+        return "H:\\" + os.path.basename(hatch).upper()
+
+    def listing_order(self, folder):
+        """DOSBox lists a folder sorted: its folders first, then by name in capitals."""
+        return sorted(os.listdir(folder), key=lambda name: (not os.path.isdir(os.path.join(folder, name)),
+                                                             upper_ascii(name)))
+
+    def fold(self, text):
+        return upper_ascii(text)
+
+    def locate(self, folder, path):
+        at = folder
+        for part in [part for part in re.split(r"[/\\]", path) if part]:
+            here = os.path.join(at, part)
+            if not os.path.lexists(here) and os.path.isdir(at):
+                same = [name for name in os.listdir(at) if name.upper() == part.upper()]
+                if same:
+                    here = os.path.join(at, same[0])
+            at = here
+        return at
+
+    def record_lines(self, data):
+        """Each record is a raw command tail; its words as DOS programs take them: bytes up
+        to 20h separate, a double quote is an ordinary byte."""
+        lines = data.decode("latin-1").split("\r\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        return [" ".join("[" + word + "]" for word in re.split(r"[\x00-\x20]+", line) if word)
+                for line in lines]
+
+    def batch(self, program, args, env, drives):
+        lines = ["@ECHO OFF"]
+        for key, value in sorted(env.items()):
+            if key == "HATCH_RECORD":
+                drives["R"] = os.path.dirname(value)
+                value = "R:\\" + os.path.basename(value).upper()
+            if key.startswith("HATCH_"):
+                lines.append(f"SET {key}={value}")
+        lines.append("C:")
+        lines.append(" ".join(["P:\\" + os.path.basename(program).upper()] + args) + " > T:\\OUT.TXT")
+        for code in range(255):
+            lines.append(f"IF ERRORLEVEL {code} IF NOT ERRORLEVEL {code + 1} ECHO {code}>>T:\\RC.TXT")
+        lines.append("IF ERRORLEVEL 255 ECHO 255>>T:\\RC.TXT")
+        return "".join(line + "\r\n" for line in lines).encode("latin-1")
+
+    def run(self, program, args, cwd, env, timeout, mounts=None):
+        """mounts: further drives, {letter: (host folder, extra mount options)}."""
+        work = tempfile.mkdtemp(prefix="orvane-dos-run-")
+        try:
+            drives = {"P": os.path.dirname(program), "T": work}
+            if self.hatch_folder:
+                drives["H"] = self.hatch_folder
+            with open(os.path.join(work, "RUN.BAT"), "wb") as f:
+                f.write(self.batch(program, args, env, drives))
+            commands = [f"mount c \"{cwd}\""]
+            commands += [f"mount {letter.lower()} \"{folder}\"" for letter, folder in sorted(drives.items())]
+            for letter, (folder, options) in sorted((mounts or {}).items()):
+                commands.append(f"mount {letter.lower()} \"{folder}\" {options}".rstrip())
+            commands += ["c:", "CALL T:\\RUN.BAT", "exit"]
+            return self.start_dosbox(commands, work, timeout)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+    def start_dosbox(self, commands, work, timeout):
+        command = ["timeout", str(timeout), self.dosbox, "-conf", self.conf, "-noconsole"]
+        for line in commands:
+            command += ["-c", line]
+        env = {"HOME": self.home, "PATH": os.environ.get("PATH", ""),
+               "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
+        done = subprocess.run(command, env=env, cwd=work, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        output = read_file(os.path.join(work, "OUT.TXT")) or b""
+        code_text = read_file(os.path.join(work, "RC.TXT"))
+        if done.returncode == 124 or code_text is None:
+            return None, output, done.stderr
+        return int(code_text.split()[0]), output, b""
+
+
+def read_file(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+SYSTEMS = {system.name: system for system in (Posix, Dos)}

@@ -40,7 +40,9 @@ bool IsDotEntry(const char* name) { return name[0] == '.' && (name[1] == 0 || (n
 // the block held an entry to pass on.
 bool Deliver(const SearchBlock& block, RawEntry& entry) {
     if (IsDotEntry(block.name)) return false;
-    entry.Name = block.name;
+    int length = 0;
+    while (length < static_cast<int>(sizeof block.name) && block.name[length] != 0) ++length;
+    Assign(entry.Name, block.name, length);
     entry.Size = block.size;
     entry.PackedTime = (static_cast<uint32_t>(block.date) << 16) | block.time;
     entry.Attributes = block.attributes;

@@ -171,6 +171,16 @@ SCENARIOS = [
          cfg_out=[POST, "AREA SOFT", skip("b.txt"), "DIRECTORY out/", "SKIP a.txt", "END"],
          records=[record("out/b.txt", "SOFT")]),
 
+    # a drive letter that names no drive is a name that does not exist
+    dict(name="configuration_on_missing_drive", cfg=[POST], args=["-C", "X:\\ORVANE.CFG"],
+         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+
+    # a double quote is an ordinary byte of a DOS argument: "A B" is two arguments there, which
+    # puts -C in third place, where it is no switch; "-D" keeps its quotes and is no switch either
+    dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=['"A B"', "-C", "x.cfg"],
+         log=run_log(cfg="x.cfg"), on={"dos": dict(log=run_log())},
+         then=[dict(args=['"-D"'], log=[START, REFUSED])]),
+
     # ---- The daily guard ----
     dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",
          log=[NEW_LOG, START, REFUSED]),
@@ -506,6 +516,26 @@ SCENARIOS = [
          absent=["out/nodelist.zip"],
          on={"dos": dict(records=['[-f] [OUT/NODELIST.ZIP] [-a] [NODELIST] [-d] [WEEKLY] [LIST] [-long] ["WEEKLY] [LIST"]'
                                   ' [-REPLACE]'])}),
+
+    # a file that is not a program is never started: DOS would run its text as machine code
+    dict(name="hatch_program_not_a_program",
+         cfg=["POSTPROG HATCH.TXT @FILE", "AREA NEWS", "FILE out/a.txt -DELETE", "END"],
+         files={"out/a.txt": 1, "HATCH.TXT": "not a program\r\n"},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.TXT {fold:out/a.txt} ",
+                     "[err] DOS error #5", deleting("out/a.txt")),
+         cfg_out=["POSTPROG HATCH.TXT @FILE", "AREA NEWS", "END"], absent=["out/a.txt"],
+         on={"dos": dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.TXT OUT/A.TXT ",
+                                     "[err] DOS error #11", deleting("out/a.txt")))}),
+
+    # DOS starts a batch file through COMMAND.COM, which gives back 0 whatever the batch ended with
+    dict(name="batch_file_as_hatch_program", env={"HATCH_EXIT": "3"},
+         cfg=["POSTPROG {dir}HATCH.BAT @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "END"],
+         files={"out/a.txt": 1, "HATCH.BAT": "@{hatch} %1 %2\r\n"},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing {dir}HATCH.BAT OUT/A.TXT NEWS ",
+                     deleting("out/a.txt")),
+         cfg_out=["POSTPROG {dir}HATCH.BAT @FILE @AREA", "AREA NEWS", "END"], records=[record("out/a.txt", "NEWS")],
+         absent=["out/a.txt"],
+         skip_on={system: "a batch file is a DOS program" for system in ("posix", "win32", "os2")}),
 
     # "true" is on the search path, but the hatch program is not looked for there
     dict(name="hatch_program_missing",

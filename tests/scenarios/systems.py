@@ -97,7 +97,7 @@ class Dos:
     """ORVANE.COM under DOSBox, one DOSBox start per run: the scenario folder is drive C:
     and the current folder, the program's folder P:, the hatch program's H:, the record
     file's R: and the run's own batch file, output and exit code T:. The exit code comes
-    back through a chain of IF ERRORLEVEL tests, since DOSBox's own is always 0.
+    back through a chain of IF ERRORLEVEL tests (run_lines), since DOSBox's own is always 0.
 
     DOS shows every name in capitals and makes its files so; locate() finds a file of the
     folder whatever the letter case the host has it in."""
@@ -157,52 +157,68 @@ class Dos:
         return [" ".join("[" + word + "]" for word in re.split(r"[\x00-\x20]+", line) if word)
                 for line in lines]
 
-    def batch(self, program, args, env, drives):
-        lines = ["@ECHO OFF"]
+    def run(self, program, args, cwd, env, timeout):
+        drives = {"C": cwd, "P": os.path.dirname(program)}
+        if self.hatch_folder:
+            drives["H"] = self.hatch_folder
+        lines = []
         for key, value in sorted(env.items()):
             if key == "HATCH_RECORD":
                 drives["R"] = os.path.dirname(value)
                 value = "R:\\" + os.path.basename(value).upper()
             if key.startswith("HATCH_"):
                 lines.append(f"SET {key}={value}")
-        lines.append("C:")
-        lines.append(" ".join(["P:\\" + os.path.basename(program).upper()] + args) + " > T:\\OUT.TXT")
-        for code in range(255):
-            lines.append(f"IF ERRORLEVEL {code} IF NOT ERRORLEVEL {code + 1} ECHO {code}>>T:\\RC.TXT")
-        lines.append("IF ERRORLEVEL 255 ECHO 255>>T:\\RC.TXT")
-        return "".join(line + "\r\n" for line in lines).encode("latin-1")
+        lines += run_lines("P:\\" + os.path.basename(program).upper(), args, "RUN")
+        outputs, stopped = self.run_batch(lines, drives, timeout)
+        if stopped or outputs["RUN.RC"] is None:
+            return None, outputs["RUN.OUT"] or b"", b"DOSBox did not end in time"
+        return int(outputs["RUN.RC"].split()[0]), outputs["RUN.OUT"] or b"", b""
 
-    def run(self, program, args, cwd, env, timeout, mounts=None):
-        """mounts: further drives, {letter: (host folder, extra mount options)}."""
+    def run_batch(self, lines, drives, timeout):
+        """Runs the batch lines in one DOSBox start, from C:, with the drives mounted
+        ({letter: host folder, or (host folder, further mount options)}) and T: as a
+        folder of its own. Gives the files left in T: ({name: bytes}; None for each of
+        the OUT and RC files that run_lines names but that are missing) and whether the
+        time ran out."""
         work = tempfile.mkdtemp(prefix="orvane-dos-run-")
         try:
-            drives = {"P": os.path.dirname(program), "T": work}
-            if self.hatch_folder:
-                drives["H"] = self.hatch_folder
             with open(os.path.join(work, "RUN.BAT"), "wb") as f:
-                f.write(self.batch(program, args, env, drives))
-            commands = [f"mount c \"{cwd}\""]
-            commands += [f"mount {letter.lower()} \"{folder}\"" for letter, folder in sorted(drives.items())]
-            for letter, (folder, options) in sorted((mounts or {}).items()):
+                f.write("".join(line + "\r\n" for line in ["@ECHO OFF", "C:"] + lines).encode("latin-1"))
+            commands = []
+            for letter, folder in sorted(dict(drives, T=work).items()):
+                folder, options = folder if isinstance(folder, tuple) else (folder, "")
                 commands.append(f"mount {letter.lower()} \"{folder}\" {options}".rstrip())
             commands += ["c:", "CALL T:\\RUN.BAT", "exit"]
-            return self.start_dosbox(commands, work, timeout)
+            stopped = self.start_dosbox(commands, work, timeout)
+            outputs = {name: read_file(os.path.join(work, name)) for name in os.listdir(work)}
+            for line in lines:
+                for name in re.findall(r"T:\\(\w+\.(?:OUT|RC))", line):
+                    outputs.setdefault(name, None)
+            return outputs, stopped
         finally:
             shutil.rmtree(work, ignore_errors=True)
 
     def start_dosbox(self, commands, work, timeout):
+        """True when DOSBox had to be stopped: a run that hangs keeps it alive."""
         command = ["timeout", str(timeout), self.dosbox, "-conf", self.conf, "-noconsole"]
         for line in commands:
             command += ["-c", line]
         env = {"HOME": self.home, "PATH": os.environ.get("PATH", ""),
                "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
         done = subprocess.run(command, env=env, cwd=work, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        output = read_file(os.path.join(work, "OUT.TXT")) or b""
-        code_text = read_file(os.path.join(work, "RC.TXT"))
-        if done.returncode == 124 or code_text is None:
-            return None, output, done.stderr
-        return int(code_text.split()[0]), output, b""
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return done.returncode == 124
+
+
+def run_lines(command, args, name):
+    """Batch lines that run the command with its standard output in T:\\name.OUT and its
+    exit code, in decimal, in T:\\name.RC: DOSBox has no %ERRORLEVEL%, so a chain of IF
+    ERRORLEVEL tests writes it (appending: a false IF with > would still empty the file)."""
+    lines = [" ".join([command] + args) + f" > T:\\{name}.OUT"]
+    for code in range(255):
+        lines.append(f"IF ERRORLEVEL {code} IF NOT ERRORLEVEL {code + 1} ECHO {code}>>T:\\{name}.RC")
+    lines.append(f"IF ERRORLEVEL 255 ECHO 255>>T:\\{name}.RC")
+    return lines
 
 
 def read_file(path):

@@ -5,6 +5,8 @@
 //   23  raises the Ctrl-C interrupt, as DOS does on Ctrl-C or Ctrl-Break: the handler
 //       stops the run with exit code 1.
 //   0   divides by zero: the handler reports the place and ends with 200.
+//   M   writes the size of the memory block DOS gave it, "Memory: N bytes": a .COM gets
+//       the largest free block, so as a hatch program it shows what a child is left.
 //   V   takes over nothing and writes the vectors 00h, 23h and 24h as SSSS:OOOO, so
 //       that runs before and after the others show whether the system's are back.
 
@@ -29,6 +31,14 @@ Text FirstArgument() {
 void AppendHex(Text& text, uint16_t value) {
     const char digits[] = "0123456789ABCDEF";
     for (int shift = 12; shift >= 0; shift -= 4) AppendByte(text, digits[(value >> shift) & 0xF]);
+}
+
+void WriteMemory() {
+    uint16_t end = static_cast<uint16_t>(FarByte(ProgramSegment(), 2) | FarByte(ProgramSegment(), 3) << 8);
+    Text line = "Memory: ";
+    AppendDecimal(line, (static_cast<int64_t>(end) - ProgramSegment()) * 16);
+    Append(line, " bytes\r\n");
+    WriteToConsole(line.bytes, line.length);
 }
 
 void WriteVectors() {
@@ -67,6 +77,10 @@ extern "C" [[noreturn]] void DosMain() {
         WriteVectors();
         EndProgram(0);
     }
+    if (Equals(which, "M")) {
+        WriteMemory();
+        EndProgram(0);
+    }
     static DosBinding binding;
     if (Equals(which, "24")) binding.TerminateProcess(RaiseCriticalError());
     if (Equals(which, "23")) asm volatile("int $0x23" ::: "memory");
@@ -75,6 +89,6 @@ extern "C" [[noreturn]] void DosMain() {
         asm volatile("divw %w1" : "=a"(quotient) : "rm"(divisor), "a"(static_cast<uint16_t>(1)), "d"(static_cast<uint16_t>(0)));
         binding.TerminateProcess(quotient);
     }
-    WriteToConsole("PROBE: 24, 23, 0 or V\r\n", 23);
+    WriteToConsole("PROBE: 24, 23, 0, M or V\r\n", 26);
     binding.TerminateProcess(2);
 }

@@ -14,6 +14,13 @@ bool DropThrough(Text& text, char byte) {
     return true;
 }
 
+// Appends the tail; false when it did not fit whole.
+bool AppendWhole(Text& text, const Text& tail) {
+    bool whole = text.length + tail.length <= kTextCapacity;
+    Append(text, tail);
+    return whole;
+}
+
 int DecimalDigit(char byte) { return byte >= '0' && byte <= '9' ? byte - '0' : -1; }
 
 int HexDigit(char byte) {
@@ -145,12 +152,53 @@ Text ZeroPad(const Text& text, int width) {
     return padded;
 }
 
-void ReplaceMacro(const Text& value, const Text& macro, Text& target) {
-    if (macro.IsEmpty()) return;
+bool ReplaceMacro(const Text& value, const Text& macro, Text& target) {
+    if (macro.IsEmpty()) return true;
     int at = FindInText(UpperText(target), macro);
-    if (at < 0) return;
+    if (at < 0) return true;
+    bool whole = target.length - macro.length + value.length <= kTextCapacity;
     EraseBytes(target, at, macro.length);
     InsertText(target, at, value);
+    return whole;
+}
+
+bool FillMacros(const Text& form, const MacroValue* macros, int count, Text& result) {
+    Text upper = UpperText(form);
+    result = Text();
+    bool whole = true;
+    int at = 0;  // the part of the form before it is in the result
+    for (;;) {
+        int next = -1;
+        int place = 0;
+        for (int i = 0; i < count; ++i) {
+            int found = FindInText(upper, macros[i].Macro);
+            // A first occurrence that overlaps one already replaced is not replaced.
+            if (found >= at && (next < 0 || found < place)) {
+                next = i;
+                place = found;
+            }
+        }
+        if (next < 0) break;
+        whole = AppendWhole(result, Slice(form, at, place - at)) && whole;
+        whole = AppendWhole(result, *macros[next].Value) && whole;
+        at = place + Text(macros[next].Macro).length;
+    }
+    return AppendWhole(result, Slice(form, at)) && whole;
+}
+
+// Both tests run for every line the skip list lookup reads, so they look at the line in
+// place instead of building its upper-cased words.
+bool IsEndLine(const Text& line) {
+    return line.length == 3 && UpperByte(line[0]) == 'E' && UpperByte(line[1]) == 'N' && UpperByte(line[2]) == 'D';
+}
+
+bool FirstWordIs(const Text& line, const char* keyword) {
+    int at = 0;
+    while (at < line.length && line[at] == ' ') ++at;
+    for (; *keyword != 0; ++keyword, ++at) {
+        if (at == line.length || UpperByte(line[at]) != *keyword) return false;
+    }
+    return at == line.length || line[at] == ' ';
 }
 
 int32_t WordValue(const Text& word) {
@@ -170,9 +218,4 @@ void DropFirstWord(Text& text) {
         return;
     }
     TrimLeadingBlanks(text);
-}
-
-bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
-    platform.OpenForReading(file);
-    return platform.TakeIoStatus() == 0;
 }

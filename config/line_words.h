@@ -4,7 +4,6 @@
 
 #include <stdint.h>
 
-#include "platform/platform_services.h"
 #include "platform/text.h"
 
 // Latin a-z and CP866 Cyrillic а-п, р-я to capitals; every other byte unchanged.
@@ -22,12 +21,24 @@ int32_t WordCount(const Text& text);
 Text NumberText(int64_t number);
 Text ZeroPad(const Text& text, int width);
 // Replaces the first occurrence of macro (given in capitals) in target, found without
-// regard to letter case, by value.
-void ReplaceMacro(const Text& value, const Text& macro, Text& target);
+// regard to letter case, by value. False when the result had to be cut at 255 bytes.
+bool ReplaceMacro(const Text& value, const Text& macro, Text& target);
+// A macro name in capitals and the text that stands for it.
+struct MacroValue {
+    const char* Macro;
+    const Text* Value;
+};
+// The form with the first occurrence of each macro replaced by its value. Every place is
+// found in the form as written, before any value goes in, so a value that holds a macro's
+// text comes through as it is. False when the result had to be cut at 255 bytes.
+bool FillMacros(const Text& form, const MacroValue* macros, int count, Text& result);
 // The value of a decimal or $hexadecimal number word, else 0.
 int32_t WordValue(const Text& word);
 // True when WordValue reads the word as a number (a number word of value 0 included).
 bool IsNumberWord(const Text& word);
 void DropFirstWord(Text& text);
-// Opens the bound file for reading; true when it opened. Leaves the I/O status at 0.
-bool TryOpenForReading(PlatformServices& platform, TextFile& file);
+// Whether the line is END, in any letter case.
+bool IsEndLine(const Text& line);
+// Whether the line's first word, leading blanks skipped, is keyword (given in capitals)
+// in any letter case.
+bool FirstWordIs(const Text& line, const char* keyword);

@@ -1,9 +1,9 @@
 #include "config/rewrite_pass.h"
 
 #include "config/line_words.h"
-#include "hatching/area_line.h"
 #include "hatching/area_processor.h"
 #include "run/run_log.h"
+#include "run/work_lines.h"
 
 namespace {
 
@@ -31,9 +31,12 @@ void ReplaceConfiguration(RunState& run) {
 
 void RewriteConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
-    platform.BindFile(run.WorkFile, kWorkFileName);
-    platform.CreateForWriting(run.WorkFile);
-    platform.CheckIoStatus();
+    bool full = run.Mode == RunMode::Full;
+    if (full) {
+        platform.BindFile(run.WorkFile, kWorkFileName);
+        platform.CreateForWriting(run.WorkFile);
+        platform.CheckIoStatus();
+    }
 
     Text loading = "Loading configuration file ";
     Append(loading, run.Config.ConfigFileName);
@@ -41,11 +44,15 @@ void RewriteConfiguration(RunState& run) {
 
     while (!platform.AtEndOfFileChecked(run.ConfigFile)) {
         Text line = platform.ReadLineChecked(run.ConfigFile);
-        platform.WriteLineChecked(run.WorkFile, line);
+        KeepLine(run, line);
         TakeSettingsFrom(run, line);
         if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)));
     }
-    ReplaceConfiguration(run);
+    if (full) {
+        ReplaceConfiguration(run);
+    } else {
+        platform.CloseFileChecked(run.ConfigFile);
+    }
 }
 
 void ReadKeywordFlag(const Text& keyword, bool& flag, const Text& line) {

@@ -12,6 +12,8 @@ struct AreaJob {
     int32_t MaxBytes = 0;  // 0: no limit
     int32_t FilesHatched = 0;
     int64_t BytesHatched = 0;
+    bool AreaDue = true;          // whether its lines are acted on today
+    int64_t CurrentFileSize = 0;  // size the presence check found last
     // Options of the FILE or DIRECTORY line being handled.
     Text Description;
     Text ExtraOptions;

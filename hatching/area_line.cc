@@ -24,18 +24,3 @@ AreaLine ReadAreaLine(const Text& areaText) {
 }
 
 bool SectionEndsAtAreaLine(const AreaLine& line) { return IsEndLine(line.Rest); }
-
-// Both tests run for every line the skip list lookup reads, so they look at the line in
-// place instead of building its upper-cased words.
-bool IsEndLine(const Text& line) {
-    return line.length == 3 && UpperByte(line[0]) == 'E' && UpperByte(line[1]) == 'N' && UpperByte(line[2]) == 'D';
-}
-
-bool FirstWordIs(const Text& line, const char* keyword) {
-    int at = 0;
-    while (at < line.length && line[at] == ' ') ++at;
-    for (; *keyword != 0; ++keyword, ++at) {
-        if (at == line.length || UpperByte(line[at]) != *keyword) return false;
-    }
-    return at == line.length || line[at] == ' ';
-}

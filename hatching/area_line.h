@@ -18,5 +18,3 @@ struct AreaLine {
 AreaLine ReadAreaLine(const Text& areaText);
 // A section whose AREA line leaves exactly END holds no lines of its own.
 bool SectionEndsAtAreaLine(const AreaLine& line);
-bool IsEndLine(const Text& line);
-bool FirstWordIs(const Text& line, const char* keyword);

@@ -7,12 +7,11 @@
 #include "hatching/directory_scan.h"
 #include "hatching/hatch_command.h"
 #include "run/run_log.h"
+#include "run/work_lines.h"
 
 namespace {
 
 void StartArea(RunState& run, AreaJob& job, const Text& areaText) {
-    run.CurrentFileSize = 0;
-    run.AreaDue = true;
     job.AreaTag = UpperText(FirstWord(areaText));
     ++run.AreaOrdinal;
 
@@ -27,7 +26,7 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText) {
     job.MaxFiles = line.MaxFiles;
     job.MaxBytes = line.MaxBytes;
     job.CurrentLine = line.Rest;
-    if (IsScheduleWord(job.CurrentLine)) run.AreaDue = IsDueToday(run.platform, job.CurrentLine);
+    if (IsScheduleWord(job.CurrentLine)) job.AreaDue = IsDueToday(run.platform, job.CurrentLine);
 }
 
 // Whether the line just read goes back into the work file; in a due area the FILE and
@@ -35,10 +34,10 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText) {
 // rewrite never loses a line the program does not act on.
 bool KeepsLine(RunState& run, AreaJob& job) {
     const Text& line = job.CurrentLine;
-    if (line.IsEmpty() || line[0] == ';' || !run.AreaDue || IsEndLine(line)) return true;
+    if (line.IsEmpty() || line[0] == ';' || !job.AreaDue || IsEndLine(line)) return true;
     if (FirstWordIs(line, "DIRECTORY")) {
-        bool nothingHatched = ProcessDirectoryLine(run, job, RestOfLine(line));
-        return !nothingHatched || job.StayInConfig;
+        bool finished = ProcessDirectoryLine(run, job, RestOfLine(line));
+        return !finished || job.StayInConfig;
     }
     if (FirstWordIs(line, "FILE")) {
         bool hatched = ProcessFileLine(run, job, RestOfLine(line));
@@ -55,6 +54,10 @@ void ProcessArea(RunState& run, const Text& areaText) {
     PlatformServices& platform = run.platform;
     while (!IsEndLine(job.CurrentLine) && !platform.AtEndOfFileChecked(run.ConfigFile)) {
         job.CurrentLine = platform.ReadLineChecked(run.ConfigFile);
-        if (KeepsLine(run, job)) platform.WriteLineChecked(run.WorkFile, job.CurrentLine);
+        if (KeepsLine(run, job)) {
+            KeepLine(run, job.CurrentLine);
+        } else {
+            DropLine(run, job.CurrentLine);
+        }
     }
 }

@@ -27,7 +27,7 @@ bool FileFoundWithinBytes(RunState& run, AreaJob& job, const Text& path) {
         return false;
     }
     int64_t size = static_cast<int64_t>(entry.Size > kLargestSize ? kLargestSize : entry.Size);
-    run.CurrentFileSize = size;
+    job.CurrentFileSize = size;
     if (job.MaxBytes == 0) return true;
     // BytesHatched never passes MaxBytes, so the room left cannot overflow.
     int64_t room = static_cast<int64_t>(job.MaxBytes) - job.BytesHatched;

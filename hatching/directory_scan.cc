@@ -6,6 +6,7 @@
 #include "hatching/line_options.h"
 #include "hatching/skip_list.h"
 #include "run/run_log.h"
+#include "run/work_lines.h"
 
 namespace {
 
@@ -16,39 +17,39 @@ void LogScanning(RunState& run, const Text& directory) {
     LogStatusLine(run.platform, run.Log, line);
 }
 
-void LogUnhatchable(RunState& run, const Text& path) {
-    Text line = " -> File ";
-    Append(line, path);
-    Append(line, " has a name that can't be hatched..");
-    LogLine(run.platform, run.Log, line);
+// What became of one entry of the directory.
+enum class EntryFate : uint8_t {
+    PassedOver,  // named by a SKIP line, refused or kept out by the quotas
+    Hatched,     // the hatch program was started for it; a Skip line says so
+    Waiting,     // the hatch program could not be started for it: the next run tries again
+};
+
+// A Skip line that would be cut could never name the entry again, and a path that would
+// be cut names another file: such an entry is never hatched.
+bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const Text& path) {
+    constexpr int kSkipKeyword = 5;  // "Skip "
+    if (kSkipKeyword + name.length > kTextCapacity) return false;
+    if (directory.length + name.length > kTextCapacity) return false;
+    return IsHatchablePath(run, path);
 }
 
-// True when the entry was hatched.
-bool HatchEntry(RunState& run, AreaJob& job, const Text& directory, const Text& name) {
-    if (!SkipListAllows(run, name)) return false;
+EntryFate HatchEntry(RunState& run, AreaJob& job, const Text& directory, const Text& name) {
+    if (!SkipListAllows(run, name)) return EntryFate::PassedOver;
     Text path = SystemCase(run, directory);
     Append(path, name);
-    if (!IsHatchableName(name)) {
+    if (!CanBeHatched(run, directory, name, path)) {
         LogUnhatchable(run, path);
-        return false;
+        return EntryFate::PassedOver;
     }
-    if (!QuotasAllow(run, job, path)) return false;
-    HatchFile(run, job, path);
+    if (!QuotasAllow(run, job, path)) return EntryFate::PassedOver;
+    if (!HatchFile(run, job, path)) return EntryFate::Waiting;
     Text skip = "Skip ";
     Append(skip, name);
-    run.platform.WriteLineChecked(run.WorkFile, skip);
-    return true;
+    AddLine(run, skip);
+    return EntryFate::Hatched;
 }
 
 }  // namespace
-
-bool IsHatchableName(const Text& name) {
-    for (int i = 0; i < name.length; ++i) {
-        uint8_t byte = static_cast<uint8_t>(name[i]);
-        if (byte <= 0x20 || byte == '"') return false;
-    }
-    return true;
-}
 
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Text directory = TakeLineOptions(run, job, text);
@@ -57,12 +58,12 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     PlatformServices& platform = run.platform;
     Text pattern = directory;
     Append(pattern, "*.*");
-    bool nothingHatched = true;
+    bool finished = true;
     DirEntry entry;
     for (platform.SearchFirst(pattern, kMaskPlainFiles, entry); platform.LastSystemError() == 0;
          platform.SearchNext(entry)) {
         Text name = SystemCase(run, entry.Name);
-        if (HatchEntry(run, job, directory, name)) nothingHatched = false;
+        if (HatchEntry(run, job, directory, name) != EntryFate::PassedOver) finished = false;
     }
-    return nothingHatched;
+    return finished;
 }

@@ -6,7 +6,6 @@
 #include "platform/text.h"
 #include "run/run_state.h"
 
-// True when nothing was hatched from the line in this run.
+// True when the line is done with: nothing was hatched from it in this run, and no file of
+// it is waiting for a hatch program that could not be started.
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text);
-// False for a name that would reach the hatch program cut or split.
-bool IsHatchableName(const Text& name);

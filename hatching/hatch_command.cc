@@ -11,40 +11,71 @@ void LogHatching(RunState& run, const AreaJob& job, const Text& file) {
     Text line = " -> Hatching file ";
     Append(line, file);
     Append(line, " [");
-    Append(line, NumberText(run.CurrentFileSize));
+    Append(line, NumberText(job.CurrentFileSize));
     Append(line, "/");
     Append(line, NumberText(job.FilesHatched));
     Append(line, "]");
     LogStatusLine(run.platform, run.Log, line);
 }
 
-void BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file) {
-    Text& command = run.HatchCommand;
-    command = run.Config.PostProgram;
-    ReplaceMacro(file, "@FILE", command);
-    ReplaceMacro(job.AreaTag, "@AREA", command);
-    if (!job.Description.IsEmpty()) {
-        ReplaceMacro(job.Description, "@DESC", command);
-        if (!run.Config.AppendDescription.IsEmpty()) {
-            Text appended = run.Config.AppendDescription;
-            ReplaceMacro(job.Description, "@DESC", appended);
-            AppendByte(command, ' ');
-            Append(command, appended);
-        }
-    }
+// Adds a blank and the piece; false when the command cannot hold them whole.
+bool AddToCommand(Text& command, const Text& piece) {
+    bool whole = command.length + 1 + piece.length <= kTextCapacity;
     AppendByte(command, ' ');
-    Append(command, job.ExtraOptions);
+    Append(command, piece);
+    return whole;
 }
 
-void StartHatchProgram(RunState& run) {
+// The macros are found in POSTPROG and APPENDDESC as written, so that a path, tag or
+// description holding a macro's text reaches the hatch program as it is. False when the
+// command does not fit whole, the blank before the extra options included.
+bool BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file, Text& command) {
+    const MacroValue macros[] = {{"@FILE", &file}, {"@AREA", &job.AreaTag}, {"@DESC", &job.Description}};
+    bool described = !job.Description.IsEmpty();
+    bool whole = FillMacros(run.Config.PostProgram, macros, described ? 3 : 2, command);
+    if (described && !run.Config.AppendDescription.IsEmpty()) {
+        Text appended = run.Config.AppendDescription;
+        whole = ReplaceMacro(job.Description, "@DESC", appended) && whole;
+        whole = AddToCommand(command, appended) && whole;
+    }
+    return AddToCommand(command, job.ExtraOptions) && whole;
+}
+
+// A command is started whole or not at all: the system's limits are the binding's to
+// tell, for the program name and tail as it would really pass them.
+bool CommandFitsWhole(RunState& run, const AreaJob& job, const Text& file, Text& command) {
+    if (!BuildHatchCommand(run, job, file, command)) return false;
+    return run.platform.CommandFits(FirstWord(command), RestOfLine(command));
+}
+
+void LogTooLong(RunState& run, const Text& file) {
+    Text line = "Hatch command too long for ";
+    Append(line, file);
+    LogErrorLine(run.platform, run.Log, line);
+}
+
+// True when the hatch program was started.
+bool StartHatchProgram(RunState& run, const Text& command) {
     PlatformServices& platform = run.platform;
     platform.SwapInterruptVectors();
-    platform.RunProgram(FirstWord(run.HatchCommand), RestOfLine(run.HatchCommand));
+    platform.RunProgram(FirstWord(command), RestOfLine(command));
     platform.SwapInterruptVectors();
-    if (platform.LastSystemError() == 0) return;
+    if (platform.LastSystemError() == 0) return true;
     Text error = "DOS error #";
     Append(error, NumberText(platform.LastSystemError()));
     LogErrorLine(platform, run.Log, error);
+    return false;
+}
+
+// True when the hatch program ended by itself with exit code 0; else the way it ended is
+// logged. The code is shown unsigned, as Windows gives its status values.
+bool HatchProgramSucceeded(RunState& run) {
+    const ProgramOutcome& outcome = run.platform.LastOutcome();
+    if (!outcome.EndedBySignal && outcome.Code == 0) return true;
+    Text line = outcome.EndedBySignal ? "Hatch program ended by signal " : "Hatch program ended with exit code ";
+    Append(line, NumberText(outcome.Code));
+    LogErrorLine(run.platform, run.Log, line);
+    return false;
 }
 
 // The hatch program may have moved or erased the file itself; then there is nothing
@@ -72,20 +103,53 @@ void DeleteHatchedFile(RunState& run, const Text& file) {
 
 }  // namespace
 
-bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
-    Text path = SystemCase(run, FirstWord(TakeLineOptions(run, job, text)));
-    if (!QuotasAllow(run, job, path)) return false;
-    HatchFile(run, job, path);
+bool IsHatchablePath(const Text& path, const Text& specialBytes) {
+    for (int i = 0; i < path.length; ++i) {
+        uint8_t byte = static_cast<uint8_t>(path[i]);
+        if (byte <= 0x20 || byte == '"' || FindByte(specialBytes, path[i]) >= 0) return false;
+    }
     return true;
 }
 
-void HatchFile(RunState& run, AreaJob& job, const Text& path) {
+bool IsHatchablePath(RunState& run, const Text& path) {
+    return IsHatchablePath(path, run.platform.InterpreterSpecialBytes());
+}
+
+void LogUnhatchable(RunState& run, const Text& path) {
+    Text line = " -> File ";
+    Append(line, path);
+    Append(line, " has a name that can't be hatched..");
+    LogLine(run.platform, run.Log, line);
+}
+
+bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
+    Text path = SystemCase(run, FirstWord(TakeLineOptions(run, job, text)));
+    if (!IsHatchablePath(run, path)) {
+        LogUnhatchable(run, path);
+        return false;
+    }
+    if (!QuotasAllow(run, job, path)) return false;
+    return HatchFile(run, job, path);
+}
+
+// Only a hatch program that ended well has taken the file: after any other outcome the
+// file stays where it is for the operator or the next run.
+bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     Text file = FirstWord(path);
     LogHatching(run, job, file);
-    BuildHatchCommand(run, job, file);
-    Text executing = "Executing ";
-    Append(executing, run.HatchCommand);
+    Text command;
+    if (!CommandFitsWhole(run, job, file, command)) {
+        LogTooLong(run, file);
+        return false;
+    }
+    // A preview shows the command and takes the file as hatched, so that the rest of
+    // the walk goes as the real run would.
+    bool preview = run.Mode != RunMode::Full;
+    Text executing = preview ? "Would execute " : "Executing ";
+    Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);
-    StartHatchProgram(run);
-    if (job.DeleteAfter) DeleteHatchedFile(run, file);
+    if (preview) return true;
+    if (!StartHatchProgram(run, command)) return false;
+    if (HatchProgramSucceeded(run) && job.DeleteAfter) DeleteHatchedFile(run, file);
+    return true;
 }

@@ -2,6 +2,16 @@
 
 #include "platform/failure_texts.h"
 
+namespace {
+
+// A text as the system calls take it, for the length of one call.
+struct ZeroTerminated {
+    explicit ZeroTerminated(const Text& text) { CopyToZ(text, bytes); }
+    char bytes[kTextCapacity + 1];
+};
+
+}  // namespace
+
 PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding) {
     console_.bound = true;
     console_.state = FileState::Writing;
@@ -34,36 +44,20 @@ void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors();
 // Buffered output of open files stays where it is: the child sees the files as far as
 // they were written out.
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
-    char programZ[kTextCapacity + 1];
-    char tailZ[kTextCapacity + 1];
-    CopyToZ(program, programZ);
-    CopyToZ(tail, tailZ);
     lastOutcome_ = ProgramOutcome();
-    lastSystemError_ = binding_.RunProgram(programZ, tailZ, lastOutcome_);
+    lastSystemError_ = binding_.RunProgram(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes, lastOutcome_);
 }
 
 bool PlatformServices::CommandFits(const Text& program, const Text& tail) {
-    char programZ[kTextCapacity + 1];
-    char tailZ[kTextCapacity + 1];
-    CopyToZ(program, programZ);
-    CopyToZ(tail, tailZ);
-    return binding_.CommandFits(programZ, tailZ);
+    return binding_.CommandFits(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes);
 }
 
 Text PlatformServices::InterpreterSpecialBytes() { return binding_.InterpreterSpecialBytes(); }
 
-int32_t PlatformServices::LockRun(const Text& name) {
-    char nameZ[kTextCapacity + 1];
-    CopyToZ(name, nameZ);
-    return binding_.LockRun(nameZ);
-}
+int32_t PlatformServices::LockRun(const Text& name) { return binding_.LockRun(ZeroTerminated(name).bytes); }
 
 bool PlatformServices::SameFile(const Text& a, const Text& b) {
-    char aZ[kTextCapacity + 1];
-    char bZ[kTextCapacity + 1];
-    CopyToZ(a, aZ);
-    CopyToZ(b, bZ);
-    return binding_.SameFile(aZ, bZ);
+    return binding_.SameFile(ZeroTerminated(a).bytes, ZeroTerminated(b).bytes);
 }
 
 void PlatformServices::CheckIoStatus() {

@@ -23,9 +23,58 @@ void ApplyConfigSwitches(PlatformServices& platform, Settings& settings) {
     if (IsSwitch(platform, 2, "-C")) settings.ConfigFileName = ConfigurationName(platform, 3);
 }
 
+// -N in any of the three places, except as the name that follows -C.
+bool IsPreview(PlatformServices& platform) {
+    for (int position = 1; position <= 3; ++position) {
+        bool named = position > 1 && IsSwitch(platform, position - 1, "-C");
+        if (!named && IsSwitch(platform, position, "-N")) return true;
+    }
+    return false;
+}
+
+bool OpenConfiguration(RunState& run) {
+    PlatformServices& platform = run.platform;
+    ApplyConfigSwitches(platform, run.Config);
+    platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
+    return !run.Config.ConfigFileName.IsEmpty() && TryOpenForReading(platform, run.ConfigFile);
+}
+
+// One walk of a preview over the whole configuration.
+void PreviewWalk(PlatformServices& platform, RunMode mode) {
+    RunState run(platform);
+    run.Mode = mode;
+    run.Log.Banner = platform.Banner();
+    run.Log.LogUnusable = true;
+    run.Log.Quiet = mode == RunMode::PreviewListing;
+    Text start = run.Log.Banner;
+    Append(start, ": started..");
+    LogLine(platform, run.Log, start);
+    if (!OpenConfiguration(run)) {
+        LogLine(platform, run.Log, "Can't open configuration file..");
+        platform.TerminateProgram(1);
+    }
+    RewriteConfiguration(run);
+    LogLine(platform, run.Log, "End..");
+}
+
+// What the next run would do, on the console only: no lock, no log, no work file, no
+// flag, no hatch program. The second walk decides every line again, as the first did,
+// and lists those that would change, so nothing has to be kept between the two.
+[[noreturn]] void PreviewRun(PlatformServices& platform) {
+    PreviewWalk(platform, RunMode::Preview);
+    PreviewWalk(platform, RunMode::PreviewListing);
+    platform.TerminateProgram(0);
+}
+
 }  // namespace
 
+bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
+    platform.OpenForReading(file);
+    return platform.TakeIoStatus() == 0;
+}
+
 void RunOrvane(PlatformServices& platform) {
+    if (IsPreview(platform)) PreviewRun(platform);
     RunState run(platform);
     run.Log.Banner = platform.Banner();
     OpenLog(platform, run.Log, "hatch.log");
@@ -35,9 +84,7 @@ void RunOrvane(PlatformServices& platform) {
         platform.TerminateProgram(0);
     }
 
-    ApplyConfigSwitches(platform, run.Config);
-    platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
-    if (run.Config.ConfigFileName.IsEmpty() || !TryOpenForReading(platform, run.ConfigFile)) {
+    if (!OpenConfiguration(run)) {
         LogLine(platform, run.Log, "Can't open configuration file..");
         platform.TerminateProgram(0);
     }

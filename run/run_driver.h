@@ -4,3 +4,6 @@
 #include "platform/platform_services.h"
 
 [[noreturn]] void RunOrvane(PlatformServices& platform);
+
+// Opens the bound file for reading; true when it opened. Leaves the I/O status at 0.
+bool TryOpenForReading(PlatformServices& platform, TextFile& file);

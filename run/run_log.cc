@@ -8,6 +8,7 @@ namespace {
 Text TwoDigits(int32_t value) { return ZeroPad(NumberText(value), 2); }
 
 void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
+    if (log.Quiet) return;
     Text line = " ";
     Append(line, DateText(platform));
     AppendByte(line, ' ');

@@ -6,6 +6,7 @@
 
 struct RunLog {
     bool LogUnusable = false;  // then lines reach the console only
+    bool Quiet = false;        // then lines reach neither
     TextFile LogFile;
     Text Banner;
 };

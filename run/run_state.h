@@ -9,6 +9,10 @@
 #include "platform/text.h"
 #include "run/run_log.h"
 
+// A full run hatches and rewrites; a preview walks the same way, starts nothing and
+// writes no file: first showing what it would do, then listing the lines that would change.
+enum class RunMode : uint8_t { Full, Preview, PreviewListing };
+
 struct RunState {
     explicit RunState(PlatformServices& services) : platform(services) {}
 
@@ -18,8 +22,6 @@ struct RunState {
     TextFile ConfigFile;
     TextFile WorkFile;
 
-    int32_t AreaOrdinal = 0;       // number of the section in hand, from 1 in file order
-    bool AreaDue = true;           // whether its lines are acted on today
-    int64_t CurrentFileSize = 0;   // size the presence check found last
-    Text HatchCommand;             // built anew for every hatched file
+    RunMode Mode = RunMode::Full;
+    int32_t AreaOrdinal = 0;  // number of the section in hand, from 1 in file order
 };

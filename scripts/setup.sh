@@ -9,6 +9,9 @@ packages=(
     dosbox                                         # ORVANE.COM, tested under DOSBox
     clang llvm                                     # the fuzzer and the sanitizer build
     time                                           # peak memory in the benchmark
+    man-db groff-base                              # the manual page, rendered
+    systemd logrotate                              # the scheduler examples, tried
+    dpkg-dev file                                  # the Debian package and its dependencies
 )
 sudo_cmd=""
 [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
@@ -18,7 +21,9 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 missing=()
 for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    # A package whose triggers are still to run is installed all the same.
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -Eq "install ok (installed|triggers-)" ||
+        missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"

@@ -41,4 +41,5 @@ public:
 private:
     int argc_;
     char** argv_;
+    bool consoleTakesUtf8_;  // standard output is a terminal that shows UTF-8
 };

@@ -1,5 +1,5 @@
 // What the POSIX binding's files share: the translation of errno into the shared error
-// numbers, and the packed form of a file's local time.
+// numbers, the packed form of a file's local time, and the console's code page.
 #pragma once
 
 #include <time.h>
@@ -14,3 +14,8 @@ bool IsDirectory(const std::string& path);
 int32_t ErrorFrom(int error, const char* path = nullptr);
 DateTimeParts PartsOf(const struct tm& local);
 uint32_t PackedLocalTime(time_t when);
+
+// Whether fd is a terminal whose locale (LC_ALL, LC_CTYPE, LANG) speaks UTF-8.
+bool IsUtf8Terminal(int fd);
+// Puts the UTF-8 form of one CP866 byte at out (room for 3 bytes); gives its length.
+int Cp866ToUtf8(uint8_t byte, char* out);

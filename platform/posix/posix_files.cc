@@ -1,4 +1,5 @@
-// The POSIX binding's file operations: open, read, write, seek, sync, erase and rename.
+// The POSIX binding's file operations: open, read, write, seek, sync, erase and rename,
+// and the console's code page.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -36,6 +37,48 @@ int32_t RenameWithoutReplacing(const char* from, const char* to) {
     return rename(from, to) == 0 ? kNoError : ErrorFrom(errno, from);
 }
 
+// A write that stops part way counts as done: the caller sees `written` and calls the
+// shortfall a full disk.
+int32_t WriteAll(int fd, const char* bytes, uint32_t count, uint32_t& written) {
+    written = 0;
+    while (written < count) {
+        ssize_t n = write(fd, bytes + written, count - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && written == 0) return ErrorFrom(errno);
+        if (n <= 0) break;
+        written += static_cast<uint32_t>(n);
+    }
+    return kNoError;
+}
+
+// A terminal that shows UTF-8 gets each CP866 byte as the character it stands for;
+// files and pipes get the bytes themselves. `written` counts the CP866 bytes whose
+// whole character went out.
+int32_t WriteAsUtf8(int fd, const uint8_t* bytes, uint32_t count, uint32_t& written) {
+    constexpr uint32_t kChunk = 128;
+    written = 0;
+    while (written < count) {
+        char converted[3 * kChunk];
+        uint8_t lengths[kChunk];
+        uint32_t taken = 0;
+        uint32_t size = 0;
+        for (; taken < kChunk && written + taken < count; ++taken) {
+            lengths[taken] = static_cast<uint8_t>(Cp866ToUtf8(bytes[written + taken], converted + size));
+            size += lengths[taken];
+        }
+        uint32_t out = 0;
+        int32_t result = WriteAll(fd, converted, size, out);
+        if (result != kNoError) return written == 0 ? result : kNoError;
+        uint32_t done = 0;
+        for (uint32_t i = 0; i < taken && done + lengths[i] <= out; ++i) {
+            done += lengths[i];
+            ++written;
+        }
+        if (out < size) break;
+    }
+    return kNoError;
+}
+
 }  // namespace
 
 // No close-on-exec: the hatch program inherits the open files.
@@ -65,19 +108,11 @@ int32_t PosixBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count,
     return kNoError;
 }
 
-// A write that stops part way counts as done: the caller sees `written` and calls the
-// shortfall a full disk.
 int32_t PosixBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
-    written = 0;
-    const char* bytes = static_cast<const char*>(buffer);
-    while (written < count) {
-        ssize_t n = write(Descriptor(handle), bytes + written, count - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && written == 0) return ErrorFrom(errno);
-        if (n <= 0) break;
-        written += static_cast<uint32_t>(n);
+    if (consoleTakesUtf8_ && handle == STDOUT_FILENO) {
+        return WriteAsUtf8(STDOUT_FILENO, static_cast<const uint8_t*>(buffer), count, written);
     }
-    return kNoError;
+    return WriteAll(Descriptor(handle), static_cast<const char*>(buffer), count, written);
 }
 
 int32_t PosixBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {

@@ -20,7 +20,8 @@ constexpr int kMostWords = kTextCapacity / 2 + 1;  // a 255-byte tail holds no m
 
 }  // namespace
 
-PosixBinding::PosixBinding(int argc, char** argv) : argc_(argc), argv_(argv) {}
+PosixBinding::PosixBinding(int argc, char** argv)
+    : argc_(argc), argv_(argv), consoleTakesUtf8_(IsUtf8Terminal(STDOUT_FILENO)) {}
 
 ClockReading PosixBinding::ReadClock() {
     struct timespec now;

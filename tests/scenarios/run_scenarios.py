@@ -165,6 +165,19 @@ def read_bytes(path):
         return None
 
 
+def tree_state(folder):
+    """Every entry under folder with its kind, bytes, mode and modification time, for
+    a run that must leave everything as it found it."""
+    state = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(top, name)
+            info = os.lstat(path)
+            content = read_bytes(path) if os.path.isfile(path) and not os.path.islink(path) else None
+            state[os.path.relpath(path, folder)] = (info.st_mode, info.st_mtime_ns, content)
+    return state
+
+
 def flag_state(folder):
     try:
         info = os.stat(os.path.join(folder, "EVERYDAY.FLG"))
@@ -262,6 +275,7 @@ class Node:
     def filler(self, run):
         values = date_facts(self.today)
         values.update(hatch=self.options.system.hatch_name(self.options.hatch, self.folder),
+                      hatch_file=self.options.hatch, short_hatch=self.options.system.short_hatch,
                       dir=self.options.system.folder_name(self.folder), banner=self.options.banner)
         if "order" in run:
             folder, names = run["order"]
@@ -291,6 +305,7 @@ class Node:
             "record": self.read_record(),
             "flag": flag_state(self.folder),
             "watched": {name: read_bytes(self.path(name)) for name in expected.get("unchanged", [])},
+            "tree": tree_state(self.folder) if expected.get("untouched") else None,
         }
 
     def read_record(self):
@@ -299,7 +314,7 @@ class Node:
 
     def environment(self, expected):
         env = dict(os.environ)
-        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT"):
+        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL"):
             env.pop(name, None)
         env["HATCH_RECORD"] = self.record
         env.update(expected.get("env", {}))
@@ -319,11 +334,17 @@ class Node:
         elif code != expected.get("exit", 0):
             problems.append(f"exit code {code}, expected {expected.get('exit', 0)}")
         logged = self.check_log(expected, before, dates, problems)
-        self.check_console(expected, stdout, logged, dates, problems)
+        if expected.get("stdout") is not None:
+            problems.append(list_diff("standard output", [line + "\n" for line in expected["stdout"]],
+                                      stdout.decode("latin-1").splitlines(True)))
+        else:
+            self.check_console(expected, stdout, logged, dates, problems)
         self.check_config(expected, before, problems)
         records = self.options.system.record_lines(self.read_record()[len(before["record"]):])
         problems.append(list_diff("hatch records", expected.get("records", []), records))
         problems += self.check_files(expected, before["watched"], before["flag"])
+        if before["tree"] is not None:
+            problems.append(self.check_untouched(before["tree"]))
         problems = [problem for problem in problems if problem]
         if problems and stderr:
             problems.append("stderr: " + stderr.decode("latin-1").rstrip())
@@ -365,6 +386,11 @@ class Node:
         else:
             problems.append(bytes_diff("configuration", configuration_bytes(wanted), after))
 
+    def check_untouched(self, before):
+        after = tree_state(self.folder)
+        changed = sorted(path for path in set(before) | set(after) if before.get(path) != after.get(path))
+        return f"the run changed what it had to leave alone: {changed}" if changed else None
+
     def check_files(self, expected, watched, flag_before):
         problems = []
         absent = list(expected.get("absent", []))
@@ -395,7 +421,7 @@ class Node:
 
 
 RUN_KEYS = ("args", "env", "files", "links", "flag", "flag_folder", "order", "exit", "log", "console",
-            "cfg_out", "records", "exists", "absent", "unchanged", "flag_after")
+            "stdout", "cfg_out", "records", "exists", "absent", "unchanged", "untouched", "flag_after")
 
 
 def runs_of(scenario, today, system):

@@ -9,7 +9,8 @@ A scenario is a dict:
   links       path -> target of a symbolic link
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
-  env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT for the hatch program)
+  env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
+              hatch program)
   args        command-line arguments
   order       (folder, names): {o1}, {o2}... become those names in the order the system
               lists them, which is the order a directory scan hatches them
@@ -17,10 +18,14 @@ Expectations:
   exit        exit code (default 0)
   log         the lines the run adds to hatch.log, without their time stamps
   console     console lines that are not log lines (default none)
+  stdout      instead of log and console lines: the lines standard output must hold,
+              each ended by LF (the native program's answers to --help and --version)
   cfg_out     the configuration afterwards: lines (CR LF each), "unchanged" (default), "absent"
   records     lines of the hatch program's record file written by this run (default none)
   exists, absent   paths afterwards ("orvane.tmp" must be gone unless listed in exists)
   unchanged   paths whose content must not change
+  untouched   True: every entry of the folder keeps its bytes, mode and modification time,
+              and no entry comes or goes
   flag_after  "today" (default after a full run), "unchanged" (default otherwise), "absent"
   when        {"monday" | "sunday" | "first_of_month" | "jan1": {keys that replace the
               ones above on such a day}}
@@ -30,13 +35,17 @@ Expectations:
               that system's build}}; a run of then may have its own
   skip_on     {system: why the scenario cannot be expressed there}
 
-Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
+Placeholders in every text: {hatch} the recording hatch program as the build names it,
+{hatch_file} its file on this machine, {short_hatch} a short name for it in the scenario's
+folder (see HATCH_LINK), {dir} the scenario's
 folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 {other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
 before the run, {o1}... (see order), and {fold:TEXT}: the text as the build writes a
 name the configuration gave (in capitals on a build whose names fold case; see fold()).
 An expected console line may hold {location}, a code location SSSS:OOOO.
 """
+
+import re
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -109,8 +118,110 @@ def unhatchable(path):
     return " -> File " + fold(path) + " has a name that can't be hatched.."
 
 
+def exit_code(code):
+    return "[err] Hatch program ended with exit code " + str(code)
+
+
+def too_long(path):
+    return "[err] Hatch command too long for " + path
+
+
+def logged(text):
+    """A log line's text as the log holds it: cut where the line reaches 255 bytes (236 of
+    text behind the time stamp), a {fold:...} counted by the text it holds."""
+    kept, room = "", 236
+    for part in re.split(r"(\{fold:[^{}]*\})", text):
+        inner = part[6:-1] if part.startswith("{fold:") else None
+        piece = (inner if inner is not None else part)[:room]
+        room -= len(piece)
+        kept += fold(piece) if inner is not None else piece
+    return kept
+
+
+# A hatch program under a short name of the scenario's folder ({short_hatch}: "h", or
+# "H.COM" where only a name says what a program is), so that commands have the same
+# length wherever the build lies.
+HATCH_LINK = {"{short_hatch}": "{hatch_file}"}
+SHORT_POST = "POSTPROG {short_hatch} @FILE @AREA"
+
+
+def short_hatched(path, size, tag, *after):
+    """The lines of one hatch under SHORT_POST, and what the run logs after it."""
+    return [hatching(path, size, 0), "Executing {short_hatch} " + fold(path) + " " + tag + " ", *after]
+
+
+def failed_hatches(name, env, error):
+    """A hatch program that runs for a FILE line and a DIRECTORY entry and fails: the error
+    line, the files stay; the FILE line goes, the entry gets its Skip line."""
+    return dict(
+        name=name, env=env, links=HATCH_LINK,
+        cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
+        files={"out/a.txt": 1, "out/d/b.txt": 2},
+        log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning(fold("out/d/")),
+                    *short_hatched("out/d/b.txt", 2, "NEWS", error)),
+        cfg_out=[SHORT_POST, "AREA NEWS", skip("b.txt"), "DIRECTORY out/d/ -DELETE", "END"],
+        records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
+        exists=["out/a.txt", "out/d/b.txt"])
+
+
+# Commands of "h ", the padding, a blank, a path of 30 or 31 bytes and the blank every
+# command ends with: 255 and 256 bytes.
+PADDING = "x" * 221
+PADDED_POST = "POSTPROG h " + PADDING + " @FILE"
+FITS_FILE = "out/" + "f" * 26
+LONG_FILE = "out/" + "l" * 27
+FITS_ENTRY = "f" * 24
+LONG_ENTRY = "l" * 25
+NAME_250 = "n" * 250
+# Tails of 126 bytes on DOS: the padding, a blank, OUT/A.TXT and the closing blank; through
+# COMMAND.COM, " /C C:\HATCH.BAT ", the padding, a blank, OUT/C.TXT and the blank.
+DOS_PAD = "x" * 115
+DOS_BATCH_PAD = "y" * 98
+DOS_NAME_79 = "C:\\" + "N" * 76
+NAME_251 = "m" * 251
+
+USAGE = [
+    "Usage: orvane [-D] [-N] [-C configuration]",
+    "       orvane --help | -h | -? | --version",
+    "Hatches the files that are due today into their file-echo areas, as the",
+    "configuration says, and rewrites the configuration for the next run.",
+    "",
+    "  -D                first argument only: run even if a full run was already",
+    "                    made today",
+    "  -C configuration  first or second argument: read this configuration",
+    "                    instead of orvane.cfg",
+    "  -N                anywhere: show what the run would do and which lines of",
+    "                    the configuration would change, and change nothing",
+    "  -h, --help, -?    show this help and end",
+    "  --version         show the version and end",
+    "",
+    "Reads and rewrites the configuration (through orvane.tmp), appends to",
+    "hatch.log and rewrites EVERYDAY.FLG, all in the current folder.",
+    "Manual: man orvane",
+]
+
 NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
 NEWS_A_DONE = [POST, "AREA NEWS", "END"]
+IGNORED_QUESTION = dict(log=again(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")), stdout=None,
+                        untouched=False, cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")])
+
+# A node where tomorrow's run would hatch a FILE line (the second one kept out by the
+# limit), a directory entry, and refuse a name: the preview's console, then its listing.
+PREVIEW_CFG = [POST, "AREA NEWS 1", "FILE out/a.txt", "FILE out/b.txt", "END",
+               "AREA SOFT", "DIRECTORY out/d/ -DELETE", "DIRECTORY out/r/", "END"]
+PREVIEW_FILES = {"out/a.txt": 3, "out/b.txt": 4, "out/d/c.txt": 5, "out/r/x y.txt": 6,
+                 "hatch.log": "an earlier run\r\n"}
+# A DOS name holds no blank: there the folder is empty, and its line goes as well.
+PREVIEW_FILES_DOS = dict({name: size for name, size in PREVIEW_FILES.items() if " " not in name}, **{"out/r/": None})
+
+
+def preview(cfg=None, refused=True):
+    return ["{banner}: started..", load(cfg), area("NEWS", 1), hatching("out/a.txt", 3, 1),
+            "Would execute {hatch} " + fold("out/a.txt") + " NEWS ", area("SOFT", 2), scanning(fold("out/d/")),
+            hatching("out/d/c.txt", 5, 0), "Would execute {hatch} " + fold("out/d/c.txt") + " SOFT ",
+            scanning("out/r/"), *([unhatchable("out/r/x y.txt")] if refused else []), "End..",
+            "- FILE out/a.txt", "+ " + skip("c.txt"), "- DIRECTORY out/r/"]
+
 
 LONG_PATH = "out/" + "p" * 236
 QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
@@ -181,6 +292,35 @@ SCENARIOS = [
          log=run_log(cfg="x.cfg"), on={"dos": dict(log=run_log())},
          then=[dict(args=['"-D"'], log=[START, REFUSED])]),
 
+    # ---- The native program's answers about itself: a node where a run would hatch,
+    # left exactly as it was. The other systems' programs ignore such an argument. ----
+    *(dict(name="asks_" + label, cfg=NEWS_A, files={"out/a.txt": 1, "hatch.log": "an earlier run\r\n"},
+           flag="yesterday", args=[question], log=[], stdout=answer, untouched=True,
+           on={system: IGNORED_QUESTION for system in ("win32", "dos", "os2")})
+      for label, question, answer in [("help", "--help", USAGE), ("h", "-h", USAGE), ("question_mark", "-?", USAGE),
+                                      ("help_upper_case", "-H", USAGE), ("version", "--version", ["{banner}"]),
+                                      ("version_mixed_case", "--Version", ["{banner}"])]),
+
+    dict(name="help_in_second_place_is_no_question", cfg=NEWS_A, files={"out/a.txt": 1}, args=["-D", "-h"],
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
+
+    # ---- The preview: tomorrow's run on the console, every file as it was ----
+    *(dict(name="preview_" + label, cfg_file=cfg_file or "orvane.cfg", cfg=PREVIEW_CFG, files=PREVIEW_FILES,
+           flag="today", args=args, log=[], console=preview(cfg_file), untouched=True,
+           on={"dos": dict(files=PREVIEW_FILES_DOS, console=preview(cfg_file, refused=False))})
+      for label, args, cfg_file in [("alone", ["-N"], None), ("lower_case_after_d", ["-D", "-n"], None),
+                                    ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
+                                    ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
+                                    ("third", ["-D", "x", "-N"], None)]),
+
+    dict(name="preview_without_configuration", files={"out/a.txt": 1}, args=["-N"], exit=1, log=[],
+         console=["{banner}: started..", NO_CONFIG], untouched=True),
+
+    # the word after -C is always the configuration's name
+    dict(name="preview_switch_as_configuration_name", cfg=[POST], args=["-C", "-N"],
+         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+
     # ---- The daily guard ----
     dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",
          log=[NEW_LOG, START, REFUSED]),
@@ -223,7 +363,8 @@ SCENARIOS = [
          log=run_log(area("NEWS", 1), " -> File " + fold(LONG_PATH[:227])),  # the log line's 255 bytes
          cfg_out=[POST, ";" + "x" * 254, "AREA NEWS", "; " + "y" * 253, "FILE " + LONG_PATH, "END"]),
 
-    # check: an area above every POSTPROG runs the empty command; its program name is empty
+    # check: an area above every POSTPROG runs the empty command; its program name is empty,
+    # nothing starts and the FILE line stays for the next run
     dict(name="postprog_takes_effect_below",
          cfg=["AREA ZERO", "FILE out/z.txt", "END",
               "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "FILE out/a.txt", "END",
@@ -233,7 +374,7 @@ SCENARIOS = [
          log=run_log(area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
                      area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first {fold:out/a.txt} ONE ",
                      area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second {fold:out/b.txt} TWO "),
-         cfg_out=["AREA ZERO", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
+         cfg_out=["AREA ZERO", "FILE out/z.txt", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
                   "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "END", "POSTPROG {hatch} third @FILE"],
          records=["[first] [{fold:out/a.txt}] [ONE]", "[second] [{fold:out/b.txt}] [TWO]"]),
 
@@ -250,12 +391,12 @@ SCENARIOS = [
                   "POSTPROG /bin/false", "end", "AREA NOW", "END"],
          records=[record("out/a.txt", "NOW")]),
 
-    # the hatch program's exit code changes nothing
+    # a hatch program that ran and failed is logged; the lines go as after a hatch that went well
     dict(name="file_keep_rule", env={"HATCH_EXIT": "7"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
-         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), not_found("out/missing.txt"),
-                     *hatched("out/b.txt", 2, 0, "NEWS")),
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(7),
+                     not_found("out/missing.txt"), *hatched("out/b.txt", 2, 0, "NEWS"), exit_code(7)),
          cfg_out=[POST, "AREA NEWS", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
          records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")]),
 
@@ -502,6 +643,97 @@ SCENARIOS = [
          records=["[{fold:out/d/}{o1}] [orvane.cfg]"],
          on={"dos": dict(console=["Runtime error 002 at {location}."])}),
 
+    # ---- Hatches that did not happen ----
+    # the program is missing: nothing is erased, both lines and no Skip line stay; once it
+    # is there, the next run hatches each file once
+    dict(name="hatch_program_not_started_keeps_everything",
+         cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
+         files={"out/a.txt": 1, "out/d/b.txt": 2},
+         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", DOS_ERROR_2), scanning(fold("out/d/")),
+                     *short_hatched("out/d/b.txt", 2, "NEWS", DOS_ERROR_2)),
+         exists=["out/a.txt", "out/d/b.txt"],
+         then=[dict(args=["-D"], links=HATCH_LINK,
+                    log=again(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", deleting("out/a.txt")),
+                              scanning(fold("out/d/")), *short_hatched("out/d/b.txt", 2, "NEWS", deleting("out/d/b.txt"))),
+                    cfg_out=[SHORT_POST, "AREA NEWS", skip("b.txt"), "DIRECTORY out/d/ -DELETE", "END"],
+                    records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
+                    absent=["out/a.txt", "out/d/b.txt"]),
+               dict(args=["-D"], log=again(area("NEWS", 1), scanning(fold("out/d/"))),
+                    cfg_out=[SHORT_POST, "AREA NEWS", skip("b.txt"), "END"])]),
+
+    failed_hatches("hatch_program_fails", {"HATCH_EXIT": "1"}, exit_code(1)),
+
+    dict(failed_hatches("hatch_program_killed", {"HATCH_SIGNAL": "9"}, "[err] Hatch program ended by signal 9"),
+         skip_on={"win32": "a program there does not end by a signal",
+                  "dos": "a program there does not end by a signal",
+                  "os2": "a program there does not end by a signal"}),
+
+    # a command that does not fit whole is never started: nothing erased, the lines stay
+    dict(name="hatch_command_of_255_and_256_bytes", links=HATCH_LINK,
+         cfg=[PADDED_POST, "AREA NEWS", f"FILE {FITS_FILE} -DELETE", f"FILE {LONG_FILE} -DELETE",
+              "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
+         files={FITS_FILE: 1, LONG_FILE: 2, "out/d/" + FITS_ENTRY: 3, "out/e/" + LONG_ENTRY: 4},
+         log=run_log(area("NEWS", 1), hatching(FITS_FILE, 1, 0), logged(f"Executing h {PADDING} {FITS_FILE} "),
+                     deleting(FITS_FILE), hatching(LONG_FILE, 2, 0), too_long(LONG_FILE),
+                     scanning("out/d/"), hatching("out/d/" + FITS_ENTRY, 3, 0),
+                     logged(f"Executing h {PADDING} out/d/{FITS_ENTRY} "), deleting("out/d/" + FITS_ENTRY),
+                     scanning("out/e/"), hatching("out/e/" + LONG_ENTRY, 4, 0), too_long("out/e/" + LONG_ENTRY)),
+         cfg_out=[PADDED_POST, "AREA NEWS", f"FILE {LONG_FILE} -DELETE", "Skip " + FITS_ENTRY,
+                  "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
+         records=[f"[{PADDING}] [{FITS_FILE}]", f"[{PADDING}] [out/d/{FITS_ENTRY}]"],
+         exists=[LONG_FILE, "out/e/" + LONG_ENTRY], absent=[FITS_FILE, "out/d/" + FITS_ENTRY],
+         skip_on={"dos": "DOS takes a 79-byte name and a 126-byte tail: dos_command_limits"}),
+
+    # a command tail of 126 bytes starts, of 127 not; through COMMAND.COM the tail that counts
+    # is " /C " + the batch file + a blank + the tail; a program name of 79 bytes is tried, of
+    # 80 not; whatever does not start keeps its file and its line
+    dict(name="dos_command_limits", links=HATCH_LINK,
+         cfg=[f"POSTPROG H.COM {DOS_PAD} @FILE", "AREA TAIL", "FILE out/a.txt -DELETE", "FILE out/ab.txt -DELETE", "END",
+              f"POSTPROG {{dir}}HATCH.BAT {DOS_BATCH_PAD} @FILE", "AREA BATCH", "FILE out/c.txt", "FILE out/cd.txt", "END",
+              f"POSTPROG {DOS_NAME_79} @FILE", "AREA NAME", "FILE out/n.txt", "END",
+              f"POSTPROG {DOS_NAME_79}X @FILE", "AREA NAMEX", "FILE out/n.txt", "END"],
+         files={"out/a.txt": 1, "out/ab.txt": 2, "out/c.txt": 3, "out/cd.txt": 4, "out/n.txt": 5,
+                "HATCH.BAT": "@{hatch} %1 %2\r\n"},
+         log=run_log(area("TAIL", 1), hatching("out/a.txt", 1, 0), f"Executing H.COM {DOS_PAD} OUT/A.TXT ",
+                     deleting("out/a.txt"), hatching("out/ab.txt", 2, 0), too_long("OUT/AB.TXT"),
+                     area("BATCH", 2), hatching("out/c.txt", 3, 0), f"Executing C:\\HATCH.BAT {DOS_BATCH_PAD} OUT/C.TXT ",
+                     hatching("out/cd.txt", 4, 0), too_long("OUT/CD.TXT"),
+                     area("NAME", 3), hatching("out/n.txt", 5, 0), f"Executing {DOS_NAME_79} OUT/N.TXT ", DOS_ERROR_2,
+                     area("NAMEX", 4), hatching("out/n.txt", 5, 0), too_long("OUT/N.TXT")),
+         cfg_out=[f"POSTPROG H.COM {DOS_PAD} @FILE", "AREA TAIL", "FILE out/ab.txt -DELETE", "END",
+                  f"POSTPROG {{dir}}HATCH.BAT {DOS_BATCH_PAD} @FILE", "AREA BATCH", "FILE out/cd.txt", "END",
+                  f"POSTPROG {DOS_NAME_79} @FILE", "AREA NAME", "FILE out/n.txt", "END",
+                  f"POSTPROG {DOS_NAME_79}X @FILE", "AREA NAMEX", "FILE out/n.txt", "END"],
+         records=[f"[{DOS_PAD}] [OUT/A.TXT]", f"[{DOS_BATCH_PAD}] [OUT/C.TXT]"],
+         exists=["out/ab.txt", "out/cd.txt"], absent=["out/a.txt"],
+         skip_on={system: "the limits of DOS" for system in ("posix", "win32", "os2")}),
+
+    # macros are found in POSTPROG as written: an entry's name is only ever its path
+    dict(name="entry_names_that_look_like_macros",
+         cfg=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", "AREA NEWS", 'DIRECTORY out/m/ -DESC "Weekly list"',
+              "END"],
+         files={"out/m/@AREA": 1, "out/m/x@DESC": 1, "out/m/@file": 1},
+         order=("out/m", ["@AREA", "x@DESC", "@file"]),
+         log=run_log(area("NEWS", 1), scanning(fold("out/m/")),
+                     *(line for n in (1, 2, 3) for line in (
+                         hatching("out/m/{o%d}" % n, 1, 0),
+                         "Executing {hatch} -f {fold:out/m/}{o%d} -a NEWS -d {fold:Weekly list} " % n))),
+         cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", "AREA NEWS", "Skip {o1}", "Skip {o2}", "Skip {o3}",
+                  'DIRECTORY out/m/ -DESC "Weekly list"', "END"],
+         records=["[-f] [{fold:out/m/}{o%d}] [-a] [NEWS] [-d] [{fold:Weekly}] [{fold:list}]" % n for n in (1, 2, 3)]),
+
+    # "Skip " and a 251-byte name would be cut and never match the entry again
+    dict(name="names_whose_skip_line_fits_or_not", links=HATCH_LINK,
+         skip_on={"dos": "DOS names are 8.3 names"},
+         cfg=["POSTPROG h @AREA", "AREA NEWS", "DIRECTORY d/ -STAY", "DIRECTORY e/", "END"],
+         files={"d/" + NAME_250: 1, "e/" + NAME_251: 2},
+         log=run_log(area("NEWS", 1), scanning("d/"), logged(hatching("d/" + NAME_250, 1, 0)), "Executing h NEWS ",
+                     scanning("e/"), logged(unhatchable("e/" + NAME_251))),
+         cfg_out=["POSTPROG h @AREA", "AREA NEWS", "Skip " + NAME_250, "DIRECTORY d/ -STAY", "END"],
+         records=["[NEWS]"],
+         then=[dict(args=["-D"], log=again(area("NEWS", 1), scanning("d/")),
+                    cfg_out=["POSTPROG h @AREA", "AREA NEWS", "Skip " + NAME_250, "DIRECTORY d/ -STAY", "END"])]),
+
     # ---- The hatch command ----
     dict(name="nodelist_example",
          cfg=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1",
@@ -522,10 +754,10 @@ SCENARIOS = [
          cfg=["POSTPROG HATCH.TXT @FILE", "AREA NEWS", "FILE out/a.txt -DELETE", "END"],
          files={"out/a.txt": 1, "HATCH.TXT": "not a program\r\n"},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.TXT {fold:out/a.txt} ",
-                     "[err] DOS error #5", deleting("out/a.txt")),
-         cfg_out=["POSTPROG HATCH.TXT @FILE", "AREA NEWS", "END"], absent=["out/a.txt"],
+                     "[err] DOS error #5"),
+         cfg_out="unchanged", exists=["out/a.txt"],
          on={"dos": dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.TXT OUT/A.TXT ",
-                                     "[err] DOS error #11", deleting("out/a.txt")))}),
+                                     "[err] DOS error #11"))}),
 
     # DOS starts a batch file through COMMAND.COM, which gives back 0 whatever the batch ended with
     dict(name="batch_file_as_hatch_program", env={"HATCH_EXIT": "3"},
@@ -542,8 +774,7 @@ SCENARIOS = [
          cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true {fold:out/a.txt} ", DOS_ERROR_2,
-                     hatching("out/b.txt", 2, 0), "Executing true {fold:out/b.txt} ", DOS_ERROR_2),
-         cfg_out=["POSTPROG true @FILE", "AREA NEWS", "FILE out/b.txt -STAY", "END"]),
+                     hatching("out/b.txt", 2, 0), "Executing true {fold:out/b.txt} ", DOS_ERROR_2)),
 
     # check: the option cut and the unquoted forms, with the letter case this build keeps
     dict(name="macros_and_descriptions",

@@ -15,6 +15,7 @@ import tempfile
 class Posix:
     name = "posix"
     banner = "Orvane {v4.0.Unix.Alpha}"
+    short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
         pass
@@ -104,6 +105,7 @@ class Dos:
 
     name = "dos"
     banner = "Orvane {v4.0.DOS.Alpha}"
+    short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):
         self.home = None

@@ -7,10 +7,13 @@
 // HATCH_DELETE_ARG=n  erase the file named by argument n afterwards, as a hatch program
 //                     that moves the file into its outbound would.
 // HATCH_EXIT=code     end with that exit code (0 when unset).
+// HATCH_SIGNAL=n      end by raising signal n instead, as a hatch program that crashes or
+//                     is killed would.
 //
-// Kept to <cstdio>, <cstdlib> and <cstring> so that the same file builds for DOS and
-// Windows test runs.
+// Kept to <csignal>, <cstdio>, <cstdlib> and <cstring> so that the same file builds for
+// DOS and Windows test runs.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,5 +53,7 @@ int main(int argc, char** argv) {
         return 99;
     }
     DeleteNamedFile(argc, argv);
+    const char* signal = Setting("HATCH_SIGNAL", nullptr);
+    if (signal != nullptr) std::raise(std::atoi(signal));
     return std::atoi(Setting("HATCH_EXIT", "0"));
 }

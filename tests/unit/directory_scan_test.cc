@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "hatching/directory_scan.h"
 #include "hatching/skip_list.h"
 #include "unit/run_fixture.h"
@@ -116,13 +118,40 @@ TEST_F(DirectoryScanTest, UpperCasesNamesWhereTheSystemDoes) {
     EXPECT_EQ(" -> Scaning directory SOFT/...", LogTexts()[0]);
 }
 
-TEST(HatchableNameTest, RefusesBlanksQuotesAndControlBytes) {
-    EXPECT_TRUE(IsHatchableName("A.ZIP"));
-    EXPECT_TRUE(IsHatchableName("\x80\xA0.TXT"));
-    EXPECT_FALSE(IsHatchableName("A B.ZIP"));
-    EXPECT_FALSE(IsHatchableName("A\"B"));
-    EXPECT_FALSE(IsHatchableName("A\tB"));
-    EXPECT_FALSE(IsHatchableName("A\x1F"));
+// A file whose hatch program could not be started waits for the next run, so the line
+// stays; one whose program failed counts as hatched, and its Skip line is written.
+TEST_F(DirectoryScanTest, EntryWaitsWhenItsProgramDidNotStartAndCountsWhenItFailed) {
+    WriteFile("orvane.cfg", "AREA SOFT\r\nEND\r\n");
+    WriteFile("soft/A.ZIP", "a");
+    binding.SetProgramResult(2);
+    EXPECT_FALSE(ProcessDirectoryLine(run, job, "soft/ -DELETE"));
+    binding.SetProgramResult(0, {false, 1});
+    EXPECT_FALSE(ProcessDirectoryLine(run, job, "soft/ -DELETE"));
+    EXPECT_EQ("Skip A.ZIP\r\n", WorkFileText());
+    EXPECT_EQ("[err] DOS error #2", LogTexts()[3]);
+    EXPECT_EQ("[err] Hatch program ended with exit code 1", LogTexts().back());
+    EXPECT_TRUE(Exists("soft/A.ZIP"));
+}
+
+// "Skip " and a name of 251 bytes would be cut and never match the entry again; a path
+// longer than a text would name another file.
+TEST_F(DirectoryScanTest, NameWhoseSkipLineOrPathWouldBeCutIsNotHatched) {
+    WriteFile("orvane.cfg", "AREA SOFT\r\nEND\r\n");
+    std::string fits(250, 'f');
+    std::string over(251, 'o');
+    WriteFile("soft/" + fits, "1");
+    WriteFile("soft/" + over, "2");
+    mkdir("softer", 0777);
+    WriteFile("softer/" + fits, "3");
+    run.Config.PostProgram = "post @AREA";
+    EXPECT_FALSE(ProcessDirectoryLine(run, job, "soft/"));
+    EXPECT_TRUE(ProcessDirectoryLine(run, job, "softer/"));
+    EXPECT_EQ("Skip " + fits + "\r\n", WorkFileText());
+    EXPECT_EQ(1u, binding.Starts().size());
+    std::vector<std::string> texts = LogTexts();
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
+                                     (" -> File soft/" + over + " has a name that can't be hatched..").substr(0, 236)));
+    EXPECT_EQ((" -> File softer/" + fits).substr(0, 236), texts.back());
 }
 
 }  // namespace

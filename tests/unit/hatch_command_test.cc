@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <ostream>
+
 #include "hatching/hatch_command.h"
 #include "hatching/line_options.h"
 #include "unit/run_fixture.h"
@@ -33,6 +35,11 @@ const OptionsCase kOptionCases[] = {
     {"a -stays -DESCRIPTION", false, "A", "RIPTION", "", false, true},
     {"a -OPTION \"-X\" -DESC \"d\"", true, "a", "d", "-X", false, false},
 };
+
+// The case's name in test listings: its line, and how the system takes names.
+void PrintTo(const OptionsCase& c, std::ostream* out) {
+    *out << "[" << c.line << "] " << (c.caseSensitive ? "as written" : "upper case");
+}
 
 class LineOptionsTest : public RunFixture, public ::testing::WithParamInterface<OptionsCase> {};
 
@@ -109,12 +116,149 @@ TEST_F(HatchCommandTest, EachDescribedFileCarriesItsOwnDescription) {
     EXPECT_EQ("-d \"@DESC\"", S(run.Config.AppendDescription));
 }
 
-TEST_F(HatchCommandTest, ProgramThatCannotStartIsReportedAndCountsAsHatched) {
-    MakeFile("out/a", 1);
-    run.Config.PostProgram = "missing @FILE";
-    binding.SetProgramResult(2);
-    EXPECT_TRUE(ProcessFileLine(run, job, "out/a"));
-    EXPECT_EQ("[err] DOS error #2", LogTexts().back());
+// Only a hatch program that started and ended with 0 lets -DELETE erase the file; one that
+// did not start leaves the FILE line for the next run.
+TEST_F(HatchCommandTest, OutcomeOfTheHatchProgramDecidesTheFilesFate) {
+    const struct {
+        int32_t startError;
+        ProgramOutcome outcome;
+        bool hatched;
+        const char* lastLine;
+        bool fileStays;
+    } cases[] = {
+        {0, {false, 0}, true, " -> Deleting file out/a", false},
+        {2, {false, 0}, false, "[err] DOS error #2", true},
+        {8, {false, 0}, false, "[err] DOS error #8", true},
+        {0, {false, 1}, true, "[err] Hatch program ended with exit code 1", true},
+        {0, {false, 0xC0000005u}, true, "[err] Hatch program ended with exit code 3221225477", true},
+        {0, {true, 9}, true, "[err] Hatch program ended by signal 9", true},
+    };
+    run.Config.PostProgram = "post @FILE";
+    for (const auto& c : cases) {
+        MakeFile("out/a", 1);
+        binding.SetProgramResult(c.startError, c.outcome);
+        size_t logged = LogTexts().size();
+        EXPECT_EQ(c.hatched, ProcessFileLine(run, job, "out/a -DELETE")) << c.lastLine;
+        std::vector<std::string> texts = LogTexts();
+        ASSERT_EQ(logged + 3, texts.size()) << c.lastLine;
+        EXPECT_EQ("Executing post out/a ", texts[logged + 1]);
+        EXPECT_EQ(c.lastLine, texts.back());
+        EXPECT_EQ(c.fileStays, Exists("out/a")) << c.lastLine;
+    }
+}
+
+// The command: the program ("p" repeated), a blank, the padding, a blank, out/longer (5
+// bytes longer than @FILE), the description appended, the blank the command always gets
+// and the extra options.
+struct LengthCase {
+    const char* what;
+    size_t programMost, tailMost;  // 0, 0: this machine's
+    size_t programLength;
+    size_t padding;
+    const char* options;   // the -OPTION value, "" for none
+    const char* appended;  // APPENDDESC, with the description "d"
+    bool starts;
+};
+
+const LengthCase kLengthCases[] = {
+    {"255 bytes with the blank", 0, 0, 1, 241, "", "", true},
+    {"256 bytes with the blank", 0, 0, 1, 242, "", "", false},
+    {"255 bytes with options", 0, 0, 1, 239, "-r", "", true},
+    {"256 bytes with options", 0, 0, 1, 240, "-r", "", false},
+    {"the replacement cut", 0, 0, 1, 243, "", "", false},
+    {"APPENDDESC up to the edge", 0, 0, 1, 236, "", "-d @DESC", true},
+    {"APPENDDESC over the edge", 0, 0, 1, 237, "", "-d @DESC", false},
+    {"a DOS tail of 126", 79, 126, 1, 114, "", "", true},
+    {"a DOS tail of 127", 79, 126, 1, 115, "", "", false},
+    {"a DOS name of 79", 79, 126, 79, 1, "", "", true},
+    {"a DOS name of 80", 79, 126, 80, 1, "", "", false},
+};
+
+void PrintTo(const LengthCase& c, std::ostream* out) { *out << c.what; }
+
+class CommandLengthTest : public HatchCommandTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(CommandLengthTest, StartsOnlyACommandThatFitsWhole) {
+    const LengthCase& c = GetParam();
+    binding.SetCommandLimits(c.programMost, c.tailMost);
+    MakeFile("out/longer", 1);
+    std::string program(c.programLength, 'p');
+    run.Config.PostProgram = T(program + " " + std::string(c.padding, 'x') + " @FILE");
+    ASSERT_EQ(program.size() + c.padding + 7, run.Config.PostProgram.length);
+    run.Config.AppendDescription = T(c.appended);
+    std::string line = "out/longer -DELETE";
+    if (*c.options != 0) line += std::string(" -OPTION \"") + c.options + "\"";
+    if (*c.appended != 0) line += " -DESC \"d\"";
+
+    EXPECT_EQ(c.starts, ProcessFileLine(run, job, T(line))) << c.what;
+
+    std::string tail = std::string(c.padding, 'x') + " out/longer";
+    if (*c.appended != 0) tail += " -d d";
+    tail += std::string(" ") + c.options;
+    std::vector<std::string> texts = LogTexts();
+    if (c.starts) {
+        ASSERT_EQ(1u, binding.Starts().size());
+        EXPECT_EQ(program, binding.Starts()[0].program);
+        EXPECT_EQ(tail, binding.Starts()[0].tail);
+        if (c.tailMost == 0) EXPECT_EQ(255u, program.size() + 1 + tail.size());
+        EXPECT_FALSE(Exists("out/longer"));
+    } else {
+        EXPECT_TRUE(binding.Starts().empty());
+        ASSERT_EQ(2u, texts.size());
+        EXPECT_EQ("[err] Hatch command too long for out/longer", texts[1]);
+        EXPECT_TRUE(Exists("out/longer"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, CommandLengthTest, ::testing::ValuesIn(kLengthCases));
+
+TEST_F(HatchCommandTest, ValuesThatHoldMacroTextsReachTheProgramAsTheyAre) {
+    MakeFile("out/@area", 1);
+    run.Config.PostProgram = "post -f @FILE -a @AREA -d @DESC";
+    run.Config.AppendDescription = "-x @DESC";
+    job.AreaTag = "@DESC";
+    EXPECT_TRUE(ProcessFileLine(run, job, "out/@area -DESC \"@FILE\""));
+    ASSERT_EQ(1u, binding.Starts().size());
+    EXPECT_EQ("-f out/@area -a @DESC -d @FILE -x @FILE ", binding.Starts()[0].tail);
+}
+
+TEST_F(HatchCommandTest, PathTheCommandCannotCarryIsRefusedBeforeTheQuotas) {
+    binding.SetInterpreterSpecialBytes("&%");
+    MakeFile("out/a&b", 1);
+    MakeFile("out/tab\tname", 1);
+    MakeFile("out/plain", 1);
+    run.Config.PostProgram = "post @FILE";
+    job.MaxFiles = 1;
+    EXPECT_FALSE(ProcessFileLine(run, job, "out/a&b -DELETE"));
+    EXPECT_FALSE(ProcessFileLine(run, job, "out/tab\tname"));
+    EXPECT_TRUE(ProcessFileLine(run, job, "out/plain"));
+    std::vector<std::string> texts = LogTexts();
+    EXPECT_EQ(" -> File out/a&b has a name that can't be hatched..", texts[0]);
+    EXPECT_EQ(" -> File out/tab\tname has a name that can't be hatched..", texts[1]);
+    EXPECT_EQ(" -> Hatching file out/plain [1/1]", texts[2]);
+    EXPECT_TRUE(Exists("out/a&b"));
+}
+
+TEST(HatchablePathTest, RefusesBlanksQuotesControlBytesAndTheInterpretersBytes) {
+    const struct {
+        const char* path;
+        const char* special;
+        bool hatchable;
+    } cases[] = {
+        {"out/A.ZIP", "", true},
+        {"out/\x80\xA0.TXT", "", true},
+        {"out/*.zip", "", true},
+        {"out/a&b.zip", "", true},
+        {"out/a&b.zip", "&|<>^%;,=", false},
+        {"out/100%.zip", "&|<>^%;,=", false},
+        {"out/a=b", "&|<>^%;,=", false},
+        {"out/(a)!.zip", "&|<>^%;,=", true},
+        {"out/A B.ZIP", "", false},
+        {"out/A\"B", "", false},
+        {"out/A\tB", "", false},
+        {"out/A\x1F", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.hatchable, IsHatchablePath(T(c.path), T(c.special))) << c.path;
 }
 
 TEST_F(HatchCommandTest, MissingFileIsNotHatched) {

@@ -130,7 +130,7 @@ TEST(ReplaceMacroTest, ReplacesFirstOccurrenceWhateverItsCase) {
     };
     for (const auto& c : cases) {
         Text target = T(c.target);
-        ReplaceMacro(T(c.value), T(c.macro), target);
+        EXPECT_TRUE(ReplaceMacro(T(c.value), T(c.macro), target));
         EXPECT_EQ(c.expected, S(target)) << c.macro << " in [" << c.target << "]";
     }
 }
@@ -140,8 +140,42 @@ TEST(ReplaceMacroTest, LongResultIsCutAt255) {
     std::string value(40, 'v');
     Text target = T(head + "@FILE" + std::string(6, 't'));
     ASSERT_EQ(250, target.length);
-    ReplaceMacro(T(value), T("@FILE"), target);
+    EXPECT_FALSE(ReplaceMacro(T(value), T("@FILE"), target));
     EXPECT_EQ(head + std::string(16, 'v'), S(target));
+}
+
+TEST(FillMacrosTest, FindsEveryPlaceInTheFormBeforeAnyValueGoesIn) {
+    const struct {
+        std::string form, file, area, expected;
+    } cases[] = {
+        {"h -f @FILE -a @AREA", "out/a.zip", "NEWS", "h -f out/a.zip -a NEWS"},
+        {"h -f @FILE -a @AREA", "h/@AREA", "NEWS", "h -f h/@AREA -a NEWS"},
+        {"h @FILE @AREA", "x@area", "@FILE", "h x@area @FILE"},
+        {"h @Area @file", "f", "A", "h A f"},
+        {"h @FILE @FILE @AREA @AREA", "f", "A", "h f @FILE A @AREA"},
+        {"h @AREA", "f", "A", "h A"},
+        {"h", "f", "A", "h"},
+        {"@FILE@AREA", "f", "A", "fA"},
+    };
+    for (const auto& c : cases) {
+        Text file = T(c.file);
+        Text area = T(c.area);
+        const MacroValue macros[] = {{"@FILE", &file}, {"@AREA", &area}};
+        Text result = T("left over");
+        EXPECT_TRUE(FillMacros(T(c.form), macros, 2, result));
+        EXPECT_EQ(c.expected, S(result)) << c.form;
+    }
+}
+
+TEST(FillMacrosTest, SaysWhenTheResultHadToBeCut) {
+    Text value = T(std::string(40, 'v'));
+    const MacroValue macros[] = {{"@FILE", &value}};
+    Text result;
+    EXPECT_TRUE(FillMacros(T(std::string(215, 'h') + "@FILE"), macros, 1, result));
+    EXPECT_EQ(255, result.length);
+    EXPECT_FALSE(FillMacros(T(std::string(216, 'h') + "@FILE"), macros, 1, result));
+    EXPECT_EQ(std::string(216, 'h') + std::string(39, 'v'), S(result));
+    EXPECT_FALSE(FillMacros(T("@FILE" + std::string(216, 't')), macros, 1, result));
 }
 
 TEST(WordValueTest, ReadsNumberWordsAndGivesZeroForTheRest) {
@@ -208,39 +242,6 @@ TEST(DropFirstWordTest, RemovesTheWordAndTheBlanksAfterIt) {
         DropFirstWord(text);
         EXPECT_EQ(c.expected, S(text)) << "input [" << c.input << "]";
     }
-}
-
-class TryOpenForReadingTest : public InTempFolder {
-protected:
-    TestBinding binding;
-    PlatformServices platform{binding};
-    TextFile file;
-};
-
-TEST_F(TryOpenForReadingTest, MissingFileGivesFalseAndLeavesNoStatus) {
-    platform.BindFile(file, "missing.cfg");
-    EXPECT_FALSE(TryOpenForReading(platform, file));
-    EXPECT_EQ(0, platform.TakeIoStatus());
-}
-
-TEST_F(TryOpenForReadingTest, ExistingFileOpensForReading) {
-    WriteFile("orvane.cfg", "AREA NEWS\r\n");
-    platform.BindFile(file, "orvane.cfg");
-    ASSERT_TRUE(TryOpenForReading(platform, file));
-    EXPECT_EQ("AREA NEWS", S(platform.ReadLine(file)));
-    platform.CloseFile(file);
-    EXPECT_EQ(0, platform.TakeIoStatus());
-}
-
-TEST_F(TryOpenForReadingTest, FailureLeftPendingBeforeGivesFalseAndIsCleared) {
-    WriteFile("orvane.cfg", "AREA NEWS\r\n");
-    TextFile earlier;
-    platform.BindFile(earlier, "missing.cfg");
-    platform.OpenForReading(earlier);  // left pending, as an unchecked operation would
-    platform.BindFile(file, "orvane.cfg");
-    EXPECT_FALSE(TryOpenForReading(platform, file));
-    EXPECT_EQ(0, platform.TakeIoStatus());
-    platform.CloseFile(file);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -296,18 +297,38 @@ TEST_F(TextFileTest, PendingFailureStopsReadsAndWrites) {
     EXPECT_EQ(0, platform.TakeIoStatus());
 }
 
+// Each step runs with a failure pending, and the status is taken right after it: a
+// step that succeeds must leave that failure as it was.
 TEST_F(TextFileTest, OpensAndClosesActWhileFailurePendingAndReplaceItOnlyWhenFailing) {
-    platform.BindFile(file, "missing.txt");
-    platform.OpenForReading(file);
-
-    TextFile out;
+    WriteFile("in.txt", "x\r\n");
+    TextFile missing, out, in;
+    platform.BindFile(missing, "missing.txt");
     platform.BindFile(out, "out.txt");
-    platform.CreateForWriting(out);
-    platform.CloseFile(out);
-    EXPECT_TRUE(Exists("out.txt"));
-    platform.EraseFile(out);
-    EXPECT_FALSE(Exists("out.txt"));
+    platform.BindFile(in, "in.txt");
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool outThere;
+    } steps[] = {
+        {"create", [&] { platform.CreateForWriting(out); }, true},
+        {"close after writing", [&] { platform.CloseFile(out); }, true},
+        {"open for reading", [&] { platform.OpenForReading(in); }, true},
+        {"close after reading", [&] { platform.CloseFile(in); }, true},
+        {"open for appending", [&] { platform.OpenForAppending(out); }, true},
+        {"close after appending", [&] { platform.CloseFile(out); }, true},
+        {"rename", [&] { platform.RenameFile(out, "moved.txt"); }, false},
+        {"erase", [&] { platform.EraseFile(out); }, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        platform.OpenForReading(missing);
+        s.act();
+        EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
+        EXPECT_EQ(s.outThere, Exists("out.txt"));
+    }
+    EXPECT_FALSE(Exists("moved.txt"));
 
+    platform.OpenForReading(missing);
     platform.BindFile(file, "nodir/x.txt");
     platform.OpenForReading(file);
     EXPECT_EQ(kPathNotFound, platform.TakeIoStatus());
@@ -623,6 +644,36 @@ TEST_F(SearchTest, AbandonedAndRestartedSearchesAreReleased) {
         EXPECT_EQ(1, binding.openSearches);
     }
     EXPECT_EQ(0, binding.openSearches);
+}
+
+// Known packed values, so that the fields cannot trade places unnoticed: the packed
+// value comes from the system on most bindings.
+TEST(PackedTimeTest, KnownValuesBothWays) {
+    const struct {
+        uint32_t packed;
+        DateTimeParts parts;
+    } cases[] = {
+        {0x2B9FBF7D, {2001, 12, 31, 23, 59, 58}},
+        {0x00210000, {1980, 1, 1, 0, 0, 0}},
+        {0x52CF528F, {2021, 6, 15, 10, 20, 30}},
+        {0x265C6001, {1999, 2, 28, 12, 0, 2}},
+        {0xFF9FBF7D, {2107, 12, 31, 23, 59, 58}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.packed);
+        DateTimeParts parts = UnpackDateTime(c.packed);
+        EXPECT_EQ(c.parts.Year, parts.Year);
+        EXPECT_EQ(c.parts.Month, parts.Month);
+        EXPECT_EQ(c.parts.Day, parts.Day);
+        EXPECT_EQ(c.parts.Hour, parts.Hour);
+        EXPECT_EQ(c.parts.Minute, parts.Minute);
+        EXPECT_EQ(c.parts.Second, parts.Second);
+        EXPECT_EQ(c.packed, PackDateTime(c.parts));
+    }
+    DateTimeParts zero = UnpackDateTime(0);
+    EXPECT_EQ(1980, zero.Year);
+    EXPECT_EQ(0, zero.Month);
+    EXPECT_EQ(0, zero.Day);
 }
 
 TEST_F(TextFileTest, ClockReadingsComeFromBinding) {

@@ -5,6 +5,7 @@
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
 #include "hatching/area_line.h"
+#include "run/run_driver.h"
 #include "unit/run_fixture.h"
 
 namespace {

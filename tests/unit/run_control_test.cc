@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "run/daily_guard.h"
+#include "run/run_driver.h"
 #include "run/run_log.h"
 #include "run/status_title.h"
 #include "unit/run_fixture.h"
@@ -130,6 +131,39 @@ TEST_F(DailyGuardTest, FlagThatCannotBeRewrittenIsReportedOnTheConsoleOnly) {
     RewriteWorkFlag(platform);
     EXPECT_EQ(std::vector<std::string>{"Error rewriting work flag!.."}, binding.ConsoleLines());
     EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+class TryOpenForReadingTest : public InTempFolder {
+protected:
+    TestBinding binding;
+    PlatformServices platform{binding};
+    TextFile file;
+};
+
+TEST_F(TryOpenForReadingTest, MissingFileGivesFalseAndLeavesNoStatus) {
+    platform.BindFile(file, "missing.cfg");
+    EXPECT_FALSE(TryOpenForReading(platform, file));
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(TryOpenForReadingTest, ExistingFileOpensForReading) {
+    WriteFile("orvane.cfg", "AREA NEWS\r\n");
+    platform.BindFile(file, "orvane.cfg");
+    ASSERT_TRUE(TryOpenForReading(platform, file));
+    EXPECT_EQ("AREA NEWS", S(platform.ReadLine(file)));
+    platform.CloseFile(file);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST_F(TryOpenForReadingTest, FailureLeftPendingBeforeGivesFalseAndIsCleared) {
+    WriteFile("orvane.cfg", "AREA NEWS\r\n");
+    TextFile earlier;
+    platform.BindFile(earlier, "missing.cfg");
+    platform.OpenForReading(earlier);  // left pending, as an unchecked operation would
+    platform.BindFile(file, "orvane.cfg");
+    EXPECT_FALSE(TryOpenForReading(platform, file));
+    EXPECT_EQ(0, platform.TakeIoStatus());
+    platform.CloseFile(file);
 }
 
 }  // namespace

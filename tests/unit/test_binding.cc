@@ -1,6 +1,7 @@
 #include "unit/test_binding.h"
 
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,11 @@ int32_t TestBinding::RunProgram(const char* program, const char* tail, ProgramOu
     if (onStart_) onStart_();
     outcome = programOutcome_;
     return programResult_;
+}
+
+bool TestBinding::CommandFits(const char* program, const char* tail) {
+    if (programMost_ == 0 && tailMost_ == 0) return posix_.CommandFits(program, tail);
+    return strlen(program) <= programMost_ && strlen(tail) <= tailMost_;
 }
 
 Text TestBinding::ArgumentAt(int n) {

@@ -30,6 +30,14 @@ public:
         programResult_ = result;
         programOutcome_ = outcome;
     }
+    // Program names and tails up to these lengths fit, as on DOS (79, 126); 0 and 0 give
+    // this machine's limits back.
+    void SetCommandLimits(size_t program, size_t tail) {
+        programMost_ = program;
+        tailMost_ = tail;
+    }
+    // The bytes the system's command interpreter would read as its own.
+    void SetInterpreterSpecialBytes(std::string bytes) { specialBytes_ = std::move(bytes); }
     // Runs in place of the hatch program at every start.
     void OnProgramStart(std::function<void()> action) { onStart_ = std::move(action); }
     // Runs before every open, with the name being opened.
@@ -78,7 +86,8 @@ public:
 
     ClockReading ReadClock() override { return clock_; }
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
-    bool CommandFits(const char* program, const char* tail) override { return posix_.CommandFits(program, tail); }
+    bool CommandFits(const char* program, const char* tail) override;
+    const char* InterpreterSpecialBytes() override { return specialBytes_.c_str(); }
     int32_t LockRun(const char* name) override { return posix_.LockRun(name); }
     bool SameFile(const char* a, const char* b) override { return posix_.SameFile(a, b); }
     Text ArgumentAt(int n) override;
@@ -100,6 +109,9 @@ private:
     std::vector<std::string> arguments_;
     int32_t programResult_ = 0;
     ProgramOutcome programOutcome_;
+    size_t programMost_ = 0;
+    size_t tailMost_ = 0;
+    std::string specialBytes_;
     bool caseSensitive_ = true;
     std::function<void()> onStart_;
     std::function<void(const std::string&)> onOpen_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct WildcardCase {
@@ -9,6 +11,8 @@ struct WildcardCase {
     const char* name;
     bool matches;
 };
+
+void PrintTo(const WildcardCase& c, std::ostream* out) { *out << "[" << c.pattern << "] on [" << c.name << "]"; }
 
 class WildcardTest : public ::testing::TestWithParam<WildcardCase> {};
 

@@ -1,0 +1,11 @@
+// Where each line of the configuration goes once the pass has decided its fate. A full
+// run writes the kept and added lines to the work file; a preview writes nothing and,
+// on its listing walk, shows the lines that would change.
+#pragma once
+
+#include "platform/text.h"
+#include "run/run_state.h"
+
+void KeepLine(RunState& run, const Text& line);  // copied as it was read
+void DropLine(RunState& run, const Text& line);  // left out of the new configuration
+void AddLine(RunState& run, const Text& line);   // new in the configuration: a Skip line

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Checks that the program's includes run one way: every "#include" of a file of run/,
+config/, hatching/ or platform/ names a file of its own level or of a lower one.
+
+Usage: check-include-order.py [source root]
+"""
+
+import fnmatch
+import pathlib
+import re
+import sys
+
+# Lowest first. A file takes the level of the first pattern it matches (a * also
+# crosses folders); the patterns name files without their extension, so a header and
+# its source share a level. A binding's entry point is the top.
+LEVELS = [
+    ("text", ["platform/text", "platform/date_time", "platform/error_codes", "platform/wildcard",
+              "platform/command_words", "platform/interpreter_command", "platform/failure_texts"]),
+    # A binding's own files (platform/<system>/*) sit here: they see the contract and
+    # the shared helpers, never the layer above them.
+    ("system_binding", ["platform/system_binding", "platform/*/*"]),
+    ("platform_services", ["platform/*"]),
+    ("line_words", ["config/line_words", "config/settings"]),
+    ("schedules", ["config/schedules"]),
+    ("run_log", ["run/run_log", "run/status_title", "run/daily_guard"]),
+    ("run_state", ["run/run_state", "run/work_lines"]),
+    ("hatching", ["hatching/*"]),
+    ("rewrite_pass", ["config/rewrite_pass"]),
+    ("run_driver", ["run/run_driver"]),
+    ("main", ["platform/*/main"]),
+]
+FOLDERS = ("run", "config", "hatching", "platform")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def level_of(path):
+    """Index into LEVELS, or None for a file the order does not place."""
+    stem = str(pathlib.PurePosixPath(path).with_suffix(""))
+    if fnmatch.fnmatch(stem, "platform/*/main"):
+        return len(LEVELS) - 1
+    for index, (_, patterns) in enumerate(LEVELS):
+        if any(fnmatch.fnmatch(stem, pattern) for pattern in patterns):
+            return index
+    return None
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
+    faults = []
+    files = sorted(p for folder in FOLDERS for p in (root / folder).rglob("*") if p.suffix in (".h", ".cc"))
+    for path in files:
+        name = path.relative_to(root).as_posix()
+        own = level_of(name)
+        if own is None:
+            faults.append(f"{name}: not placed in the include order of {sys.argv[0]}")
+            continue
+        for number, line in enumerate(path.read_text(encoding="latin-1").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            included = level_of(match.group(1))
+            if included is None or included > own:
+                where = "a file the order does not place" if included is None else LEVELS[included][0]
+                faults.append(f"{name}:{number}: {LEVELS[own][0]} includes {match.group(1)} ({where})")
+    for fault in faults:
+        print(fault)
+    if faults:
+        return 1
+    print(f"{len(files)} files include only their own level or lower")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,4 +1,5 @@
-// Replacing a file by another in one step, across file systems too.
+// Replacing a file by another: in one step where the system can, across file systems
+// too; where it cannot, by erasing the target and renaming the new file at once.
 
 #include "platform/platform_services.h"
 
@@ -6,13 +7,31 @@ namespace {
 
 constexpr char kCopyName[] = "orvane.new";
 
+// Length of the directory part of a name, drive included: what comes before its last
+// part.
+int DirectoryPartLength(const char* name) {
+    int length = 0;
+    for (int i = 0; name[i] != 0; ++i) {
+        if (name[i] == '/' || name[i] == '\\' || name[i] == ':') length = i + 1;
+    }
+    return length;
+}
+
+// Two names that begin with the same directory part lie in one folder, so on one drive.
+// Any other pair may lie on two drives, however alike the names look.
+bool InOneFolder(const char* a, const char* b) {
+    int length = DirectoryPartLength(a);
+    if (length != DirectoryPartLength(b)) return false;
+    for (int i = 0; i < length; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // The copy goes into the target's own directory, so that putting it in place is one
 // rename within one file system.
 void BuildCopyName(const char* target, char* copyName) {
-    int directoryEnd = 0;
-    for (int i = 0; target[i] != 0; ++i) {
-        if (target[i] == '/' || target[i] == '\\' || target[i] == ':') directoryEnd = i + 1;
-    }
+    int directoryEnd = DirectoryPartLength(target);
     int at = 0;
     for (; at < directoryEnd; ++at) copyName[at] = target[at];
     for (int i = 0; kCopyName[i] != 0; ++i) copyName[at++] = kCopyName[i];
@@ -21,10 +40,6 @@ void BuildCopyName(const char* target, char* copyName) {
 
 }  // namespace
 
-// One rename where the system can do it. Across file systems the content is first
-// copied beside the target and put on disk, so the step that replaces the target is
-// still a rename within one file system; the source goes only once that step is done,
-// and a source that will not go is left behind: the replace itself has succeeded.
 void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     if (!file.bound) {
         Fail(kFileNotBound);
@@ -38,23 +53,57 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     char to[kTextCapacity + 1];
     CopyToZ(file.name, from);
     CopyToZ(target, to);
-    int32_t result = binding_.ReplaceName(from, to);
-    if (result == kNotSameDevice) {
-        char copyName[kTextCapacity + sizeof kCopyName];
-        result = CopyFileBeside(from, to, copyName);
-        if (result == kNoError) result = binding_.ReplaceName(copyName, to);
-        if (result != kNoError) {
-            binding_.EraseName(copyName);
-            Fail(result);
-            return;
-        }
-        binding_.EraseName(from);
-    }
+    int32_t result = binding_.ReplacesInOneStep() ? ReplaceInOneStep(from, to) : ReplaceInTwoSteps(from, to);
     if (result != kNoError) {
         Fail(result);
         return;
     }
     file.name = target;
+}
+
+// One rename where the system can do it. Across file systems the content is first
+// copied beside the target and put on disk, so the step that replaces the target is
+// still a rename within one file system; the source goes only once that step is done,
+// and a source that will not go is left behind: the replace itself has succeeded.
+int32_t PlatformServices::ReplaceInOneStep(const char* from, const char* to) {
+    int32_t result = binding_.ReplaceName(from, to);
+    if (result != kNotSameDevice) return result;
+    char copyName[kTextCapacity + sizeof kCopyName];
+    result = CopyFileBeside(from, to, copyName);
+    if (result == kNoError) result = binding_.ReplaceName(copyName, to);
+    if (result != kNoError) {
+        binding_.EraseName(copyName);
+        return result;
+    }
+    binding_.EraseName(from);
+    return kNoError;
+}
+
+// Where a rename cannot replace, the new content first lies whole on the target's own
+// drive: the file itself when it lies beside the target, else a copy beside it. Only
+// then does the target go, and the rename right after it stays within one drive. Should
+// that rename still fail, the new content stays whole under the name it has (the file's
+// own, or the copy's), the failure ends the run, and nothing is erased after it.
+int32_t PlatformServices::ReplaceInTwoSteps(const char* from, const char* to) {
+    char copyName[kTextCapacity + sizeof kCopyName];
+    const char* whole = from;
+    if (!InOneFolder(from, to)) {
+        int32_t copied = CopyFileBeside(from, to, copyName);
+        if (copied != kNoError) {
+            binding_.EraseName(copyName);
+            return copied;
+        }
+        whole = copyName;
+    }
+    int32_t result = binding_.EraseName(to);
+    if (result != kNoError && result != kFileNotFound) {
+        if (whole != from) binding_.EraseName(copyName);
+        return result;
+    }
+    result = binding_.RenameFile(whole, to);
+    if (result != kNoError) return result;
+    if (whole != from) binding_.EraseName(from);
+    return kNoError;
 }
 
 int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, char* copyName) {

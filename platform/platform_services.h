@@ -98,8 +98,11 @@ public:
     void FlushToDisk(TextFile& file);
     void EraseFile(TextFile& file);
     void RenameFile(TextFile& file, const Text& newName);
-    // Puts the closed file in place of `target` so that at every moment a file of that
-    // name exists whole, old or new (see ReplaceTarget in file_replacement.cc).
+    // Puts the closed file in place of `target`. Where the system replaces in one step,
+    // at every moment a file of that name exists whole, old or new; elsewhere the target
+    // is erased and the file renamed at once, and in between, or after a failed rename,
+    // the new content lies whole under the file's own name or as "orvane.new" beside
+    // the target (see file_replacement.cc).
     void ReplaceTarget(TextFile& file, const Text& target);
     int32_t TakeIoStatus();
 
@@ -140,6 +143,8 @@ private:
     [[noreturn]] void EndWithReport(int32_t status, uintptr_t location);
     bool NextMatchingEntry(DirEntry& entry, int32_t result, RawEntry& raw);
     void EndSearch(DirEntry& entry);
+    int32_t ReplaceInOneStep(const char* from, const char* to);
+    int32_t ReplaceInTwoSteps(const char* from, const char* to);
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
 

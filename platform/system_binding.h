@@ -1,9 +1,16 @@
-// The small per-system layer under PlatformServices. A binding maps each operation onto
-// its system's calls and nothing else: buffering, line ends, Ctrl-Z, the pending I/O
-// status and the mask rule of searches are PlatformServices' own, written once.
+// The small per-system layer under PlatformServices, and the contract every binding
+// keeps. A binding maps each operation onto its system's calls and nothing else:
+// buffering, line ends, Ctrl-Z, the pending I/O status, the mask rule of searches, the
+// report of a checked failure and the two-step replace are PlatformServices' own,
+// written once. tests/conformance/ holds the contract's duties as cases that every
+// binding runs on its own system.
 //
-// Result convention: every operation that can fail returns 0 on success or an error
-// number of error_codes.h; the binding translates its system's errors into those.
+// Results: every operation that can fail returns 0 on success or an error number of
+// error_codes.h; the binding translates its system's errors into those (2 file not
+// found, 3 path not found, 4 too many open files, 5 access denied, 17 not the same
+// device, 18 no more entries) and passes any other number on unchanged. Names come
+// zero-terminated and at most 255 bytes long, as the logic wrote them; a system with
+// shorter limits cuts them (DOS: 79 bytes) before its call.
 #pragma once
 
 #include <stdint.h>
@@ -59,63 +66,137 @@ struct ClockReading {
 
 class SystemBinding {
 public:
-    // Files. Names come zero-terminated, as the logic wrote them.
+    // ---- Files: PlatformServices' text files, and the copy that ReplaceTarget makes.
+
+    // Opens `name`: Read an existing file at its start, ReadWrite an existing file at
+    // its start for reading and writing (appending starts so), CreateEmpty a new or
+    // emptied file for writing. Other processes may read and write the file meanwhile
+    // where the system lets them share. The handle stays open in a child that
+    // RunProgram starts: the hatch program inherits the run's files. A missing file
+    // gives 2, a missing directory 3, a directory (in any mode) 5; `handle` is then
+    // untouched.
     virtual int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) = 0;
+    // Reads up to `count` bytes into `buffer`; `got` says how many. At the end of the
+    // file the result is 0 with `got` 0. A read the system reports as interrupted is
+    // tried again.
     virtual int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) = 0;
+    // Writes the bytes, going on until all are out or the system takes no more. A write
+    // that stops part way (a full disk) is 0 with `written` short: the shared layer
+    // calls any shortfall status 101. An error number only when nothing was written.
     virtual int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) = 0;
+    // Moves the file pointer to `offset` from the start or the end; `position` is where
+    // it stands then, counted from the start. Used by appending to find the last block.
     virtual int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) = 0;
-    virtual int32_t TruncateAtPosition(FileHandle handle) = 0;  // the file ends where the pointer stands
+    // Cuts the file where the pointer stands (appending cuts at a Ctrl-Z).
+    virtual int32_t TruncateAtPosition(FileHandle handle) = 0;
+    // Puts what was written on disk before the work file or a copy takes the
+    // configuration's place. A device (console, pipe) has nothing to put there: 0. A
+    // system without such a call gives 0 once its own buffers are written out.
     virtual int32_t SyncToDisk(FileHandle handle) = 0;
+    // Releases the handle. A close the system reports as interrupted still counts as
+    // closed (0): the shared layer never closes a handle twice.
     virtual int32_t CloseHandle(FileHandle handle) = 0;
+    // Erases the closed file `name` (EraseFile, and the clean-up of the replace). A
+    // missing file gives 2, a missing directory 3, a directory 5.
     virtual int32_t EraseName(const char* name) = 0;
-    virtual int32_t RenameFile(const char* from, const char* to) = 0;  // an existing `to`: kAccessDenied
-    // Gives `to` the file `from` in one step, replacing any file of that name; the
-    // result is kNotSameDevice when the two names lie on different file systems.
+    // Gives the closed file `from` the name `to`, which must not exist: an existing `to`
+    // gives 5 on every system and both files stay as they were, whatever the system
+    // would do itself. Two drives or file systems give 17.
+    virtual int32_t RenameFile(const char* from, const char* to) = 0;
+    // Gives `to` the file `from` in one step, replacing a file of that name, so that at
+    // every moment `to` names the old file or the new one (ReplaceTarget). Two drives or
+    // file systems give 17; the shared layer then copies beside the target. Called only
+    // where ReplacesInOneStep() is true.
     virtual int32_t ReplaceName(const char* from, const char* to) = 0;
-    virtual FileHandle ConsoleHandle() = 0;  // standard output
+    // Standard output, which ConsoleWriteLine and the failure report write with
+    // WriteBytes; the shared layer never closes it.
+    virtual FileHandle ConsoleHandle() = 0;
+    // True for anything but a file on a disk (the console, a pipe, a printer): each
+    // line written there is out when WriteLine returns, instead of waiting in the
+    // buffer. The console is one, unless its output is sent to a file.
     virtual bool IsDevice(FileHandle handle) = 0;
 
-    // Directory search: patterns are a path whose last part may hold * and ?.
+    // ---- Directory search: SearchFirst and SearchNext of PlatformServices.
+
+    // Starts a search for `pattern`, a path whose last part may hold * and ? ("*.*"
+    // matches every name), and gives the first entry. The shared layer applies the
+    // mask, so FindFirst gets none and lists every matching entry: plain files,
+    // directories, hidden and system entries (a volume label need not come); "." and
+    // ".." are never listed. Nothing found gives 2 or 18, a missing directory 3; the
+    // entry is then undefined. `search.open` says whether the binding holds something
+    // that FindClose must release. Two searches are open at once at most (a presence
+    // check inside a directory scan): a fixed pool of two is enough.
     virtual int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) = 0;
+    // The next entry of the same search, by the same rules; 18 when there are no more,
+    // also on a search that is not open.
     virtual int32_t FindNext(SearchHandle& search, RawEntry& entry) = 0;
+    // Releases what an open search holds and marks it closed; called when the search
+    // ends or is abandoned, never twice for the same search.
     virtual void FindClose(SearchHandle& search) = 0;
 
+    // ---- Clock, child program, command line, end of run.
+
+    // The local date and time at the moment of the call: full year, DayOfWeek 0 for
+    // Sunday, Second 0-59, Hundredths 0-99. CurrentDate and CurrentTime each take one.
     virtual ClockReading ReadClock() = 0;
+    // Called right before and right after every RunProgram. Only DOS does something:
+    // it exchanges the 19 interrupt vectors saved at start with the current ones.
     virtual void SwapInterruptVectors() {}
-    // Starts the program and waits for it. 0 when it was started (then `outcome` says
-    // how it ended), else the reason it could not be: a missing program is an error of
-    // this call, never an outcome of the child.
+    // Starts `program` with the argument text `tail` and waits for it without a time
+    // limit. The name is taken as given: no search path, no extension added, and a
+    // command interpreter only where the system needs one to run a batch file. The
+    // child shares the console and inherits the environment, the current directory and
+    // the open files. 0 when it was started (then `outcome` says how it ended); else the
+    // reason it could not be, with `outcome` untouched: a missing program (2, or 3 for a
+    // missing directory) is an error of this call, never an outcome of the child.
     virtual int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) = 0;
     // Whether the program name and tail can be handed to the system whole, as this
     // binding would really pass them (through a command interpreter, where it uses one).
-    // A command that does not fit is never started cut.
+    // The hatch command asks before every start: a command that does not fit is never
+    // started cut.
     virtual bool CommandFits(const char* program, const char* tail) = 0;
     // The bytes that the command interpreter which may start the hatch program treats
     // as its own; a path holding one is never put into a command. Empty where programs
     // start without an interpreter.
     virtual const char* InterpreterSpecialBytes() { return ""; }
+    // The n-th argument of the run's command line, counting from 1, split by the
+    // system's own rule; the empty text beyond the last. Cut at 255 bytes.
     virtual Text ArgumentAt(int n) = 0;
+    // Ends the process with `exitCode`. The shared layer has closed every file first;
+    // DOS puts its interrupt vectors back. Never returns.
     [[noreturn]] virtual void TerminateProcess(int exitCode) = 0;
 
-    // One run at a time. Takes the lock file `name` (made when missing) for the rest of
-    // the process, released by the system however the process ends. 0 when taken,
-    // kRunInProgress when another process holds it, another error when it cannot be
-    // made. A system that runs one program at a time gives 0 and makes no file.
+    // ---- One run at a time: the run driver, before it reads the configuration.
+
+    // Takes the lock file `name` (made when missing) for the rest of the process,
+    // released by the system however the process ends, and never inherited by a child
+    // that outlives the run. 0 when taken; kRunInProgress (32) when another process, or
+    // another LockRun of this one, holds it; another error when it cannot be made. A
+    // system that runs one program at a time gives 0 every time and makes no file.
     virtual int32_t LockRun(const char* name) = 0;
-    // Whether the two names lead to the same file (the lock taken by LockRun included);
-    // false when either does not exist.
+    // Whether the two names lead to the same file, however they are written (the lock
+    // taken by LockRun included); false when either does not exist.
     virtual bool SameFile(const char* a, const char* b) = 0;
 
-    // What differs between systems beyond the calls themselves.
+    // ---- What differs between systems beyond the calls themselves.
+
     virtual const char* Banner() = 0;
-    virtual bool NamesAreCaseSensitive() = 0;  // then names reach the system as written
-    // True where ReplaceName puts a file in place of another in one step; where it is
-    // false the shared layer erases the target and renames (see file_replacement.cc).
+    // True where the system tells names apart by letter case: names then reach it as
+    // written. False where it compares them without regard to it (DOS, Windows, OS/2):
+    // the logic then upper-cases names, as the system lists them.
+    virtual bool NamesAreCaseSensitive() = 0;
+    // True where ReplaceName puts a file in place of another in one step: POSIX
+    // (rename) and Windows (a move that replaces) can. DOS and OS/2 cannot: their
+    // rename refuses an existing name, so the shared layer erases the target and
+    // renames the new file at once (ReplaceTarget in file_replacement.cc); between
+    // the two the new content lies whole under its own name.
     virtual bool ReplacesInOneStep() = 0;
+    // The status title of Windows' console window; nothing elsewhere.
     virtual void SetStatusTitle(const Text& title) { (void)title; }
     // The report of a checked failure is the shared layer's; the binding gives the exit
-    // code to end with, and says whether the report names the code location (DOS) with
-    // the code segment that goes in front of the offset.
+    // code to end with (the status on DOS, 1 on Windows and OS/2), and says whether the
+    // report names the code location (DOS) with the code segment that goes in front of
+    // the offset.
     virtual int FailureExitCode(int32_t status) = 0;
     virtual bool ReportsCodeLocation() { return false; }
     virtual uint16_t CodeSegment() { return 0; }

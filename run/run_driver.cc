@@ -66,15 +66,8 @@ void PreviewWalk(PlatformServices& platform, RunMode mode) {
     platform.TerminateProgram(0);
 }
 
-}  // namespace
-
-bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
-    platform.OpenForReading(file);
-    return platform.TakeIoStatus() == 0;
-}
-
-void RunOrvane(PlatformServices& platform) {
-    if (IsPreview(platform)) PreviewRun(platform);
+// The run itself: hatching, the rewrite, the flag and the log.
+[[noreturn]] void FullRun(PlatformServices& platform) {
     RunState run(platform);
     run.Log.Banner = platform.Banner();
     OpenLog(platform, run.Log, "hatch.log");
@@ -93,4 +86,18 @@ void RunOrvane(PlatformServices& platform) {
     RewriteWorkFlag(platform);
     CloseLog(platform, run.Log);
     platform.TerminateProgram(0);
+}
+
+}  // namespace
+
+bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
+    platform.OpenForReading(file);
+    return platform.TakeIoStatus() == 0;
+}
+
+// A preview and a full run each hold a RunState of their own; neither lies on the stack
+// under the other.
+void RunOrvane(PlatformServices& platform) {
+    if (IsPreview(platform)) PreviewRun(platform);
+    FullRun(platform);
 }

@@ -5,7 +5,13 @@
 
 namespace {
 
-Text TwoDigits(int32_t value) { return ZeroPad(NumberText(value), 2); }
+// A field of the date or time, at least two digits. The digits go straight into the
+// line's text: every log line does this six times at the bottom of the deepest call
+// chain, where each text built on the way costs 256 bytes of stack.
+void AppendTwoDigits(Text& text, int32_t value) {
+    if (value >= 0 && value < 10) AppendByte(text, '0');
+    AppendDecimal(text, value);
+}
 
 void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
     if (log.Quiet) return;
@@ -27,21 +33,23 @@ bool IsMissingFileStatus(int32_t status) { return status == kFileNotFound || sta
 
 Text DateText(PlatformServices& platform) {
     CalendarDate today = platform.CurrentDate();
-    Text text = TwoDigits(today.Day);
+    Text text;
+    AppendTwoDigits(text, today.Day);
     AppendByte(text, '.');
-    Append(text, TwoDigits(today.Month));
+    AppendTwoDigits(text, today.Month);
     AppendByte(text, '.');
-    Append(text, Slice(NumberText(today.Year), 2, 2));
+    AppendTwoDigits(text, today.Year % 100);  // the last two of the year's four digits
     return text;
 }
 
 Text TimeText(PlatformServices& platform) {
     TimeOfDay now = platform.CurrentTime();
-    Text text = TwoDigits(now.Hour);
+    Text text;
+    AppendTwoDigits(text, now.Hour);
     AppendByte(text, ':');
-    Append(text, TwoDigits(now.Minute));
+    AppendTwoDigits(text, now.Minute);
     AppendByte(text, ':');
-    Append(text, TwoDigits(now.Second));
+    AppendTwoDigits(text, now.Second);
     return text;
 }
 

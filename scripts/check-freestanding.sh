@@ -1,35 +1,60 @@
 #!/usr/bin/env bash
-# Compiles the logic as the DOS and Windows targets will, and checks that the objects
-# need nothing from a runtime beyond the few helpers every target provides itself.
+# Checks the logic as the other systems' builds compiled it: its objects may need
+# nothing from a runtime beyond the few helpers every target provides itself, and on
+# DOS its deepest call chain must leave the binding and the interrupts room in the
+# 16 KiB stack. Each build names its tools and objects in logic-check.txt.
+#
+# Usage: check-freestanding.sh BUILD_FOLDER...   (e.g. build/dos build/win32)
 set -euo pipefail
-root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
-cd "$root"
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+stack_budget=$((11 * 1024))
 
-sources=$(ls run/*.cc config/*.cc hatching/*.cc platform/*.cc)
-flags=(-std=c++17 -ffreestanding -fno-exceptions -fno-rtti -nostdinc++ -fno-threadsafe-statics -Os -I"$root")
 # mingw puts one more underscore in front of every C name.
 allowed='^_?(memcpy|memset|memmove|memcmp|__cxa_pure_virtual|__u?(div|mod)di3|__u?divmoddi4)$'
 
-check_target() {
-    local name=$1 compiler=$2 linker=$3; shift 3
-    mkdir -p "$out/$name"
-    for source in $sources; do
-        "$compiler" "${flags[@]}" "$@" -c "$source" -o "$out/$name/$(echo "$source" | tr / _).o"
-    done
-    $linker -r -o "$out/$name/all.o" "$out/$name"/*.o
-    local stray
-    stray=$(nm -u "$out/$name/all.o" | awk '{print $2}' | grep -Ev "$allowed" || true)
-    if [ -n "$stray" ]; then
-        echo "$name: the logic needs symbols no target provides:"; echo "$stray"; return 1
-    fi
-    echo "$name: $(echo "$sources" | wc -w) logic files compile freestanding"
+# Code, constants and data of the objects, before the linker drops what is not called.
+logic_size() {
+    "$objdump" -h "${objects[@]}" |
+        awk '$2 ~ /^\.(text|rodata|rdata|data|bss)/ {print $3}' |
+        { total=0; while read -r hex; do total=$((total + 16#$hex)); done; echo "$total"; }
 }
 
-check_target dos-m16 g++ "ld -m elf_i386" -m16 -march=i386 -fno-pic -fno-pie
-if command -v i686-w64-mingw32-g++ >/dev/null; then
-    check_target win32 i686-w64-mingw32-g++ i686-w64-mingw32-ld
-else
-    echo "i686-w64-mingw32-g++ is missing: run scripts/setup.sh"; exit 1
-fi
+check_build() {
+    local record=$1/logic-check.txt
+    if [ ! -f "$record" ]; then
+        echo "$record is missing: build the cross builds first (cmake --build build)"; return 1
+    fi
+    local system nm objdump objects=()
+    system=$(sed -n 's/^system=//p' "$record")
+    nm=$(sed -n 's/^nm=//p' "$record")
+    objdump=$(sed -n 's/^objdump=//p' "$record")
+    mapfile -t objects < <(sed -n 's/^object=//p' "$record")
+
+    local defined stray
+    defined=$("$nm" -g --defined-only "${objects[@]}" 2>/dev/null | awk 'NF == 3 {print $3}' | sort -u)
+    stray=$("$nm" -u "${objects[@]}" 2>/dev/null | awk 'NF == 2 {print $2}' | sort -u |
+        grep -Fvxf <(echo "$defined") | grep -Ev "$allowed" || true)
+    if [ -n "$stray" ]; then
+        echo "$system: the logic needs symbols no target provides:"; echo "$stray"; return 1
+    fi
+    echo "$system: ${#objects[@]} logic files compile freestanding, $(logic_size) bytes of code and data"
+
+    local graphs=()
+    for object in "${objects[@]}"; do
+        [ -f "${object%.*}.ci" ] && graphs+=("${object%.*}.ci")
+    done
+    if [ "$system" = dos ]; then
+        if [ ${#graphs[@]} -ne ${#objects[@]} ]; then
+            echo "dos: the call graphs (-fcallgraph-info=su) are missing"; return 1
+        fi
+        echo -n "dos: "
+        python3 "$here/stack-budget.py" --root RunOrvane --budget "$stack_budget" "${graphs[@]}"
+    fi
+}
+
+[ $# -gt 0 ] || { echo "usage: $0 BUILD_FOLDER..."; exit 2; }
+failed=0
+for build in "$@"; do
+    check_build "$build" || failed=1
+done
+exit $failed

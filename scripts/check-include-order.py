@@ -12,7 +12,7 @@ import sys
 
 # Lowest first. A file takes the level of the first pattern it matches (a * also
 # crosses folders); the patterns name files without their extension, so a header and
-# its source share a level. A binding's entry point is the top.
+# its source share a level. A binding's entry points are the top.
 LEVELS = [
     ("text", ["platform/text", "platform/date_time", "platform/error_codes", "platform/wildcard",
               "platform/command_words", "platform/interpreter_command", "platform/failure_texts"]),
@@ -27,7 +27,9 @@ LEVELS = [
     ("hatching", ["hatching/*"]),
     ("rewrite_pass", ["config/rewrite_pass"]),
     ("run_driver", ["run/run_driver"]),
-    ("main", ["platform/*/main"]),
+    # The conformance suite runs a binding on its own: only its second entry point uses it.
+    ("conformance", ["tests/conformance/*"]),
+    ("main", ["platform/*/main", "platform/*/conformance_main"]),
 ]
 FOLDERS = ("run", "config", "hatching", "platform")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -36,7 +38,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 def level_of(path):
     """Index into LEVELS, or None for a file the order does not place."""
     stem = str(pathlib.PurePosixPath(path).with_suffix(""))
-    if fnmatch.fnmatch(stem, "platform/*/main"):
+    if fnmatch.fnmatch(stem, "platform/*/main") or fnmatch.fnmatch(stem, "platform/*/conformance_main"):
         return len(LEVELS) - 1
     for index, (_, patterns) in enumerate(LEVELS):
         if any(fnmatch.fnmatch(stem, pattern) for pattern in patterns):

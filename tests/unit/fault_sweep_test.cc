@@ -1,15 +1,21 @@
 // Makes the n-th file operation of a whole run fail, for n = 1, 2, ... until a run meets
 // no fault, and checks after each run that the configuration is the old one or the
-// complete new one, that the run ended as that operation's use says, and that nothing
-// but "orvane.tmp" is left behind.
+// complete new one (or, where the system replaces in two steps and the rename after the
+// erase failed, that the new one lies whole under its known name), that the run ended as
+// that operation's use says, and that nothing but the work file, or a copy under its
+// known name, is left behind. A fault that lasts from then on makes every later
+// operation fail too, so that each clean-up meets a second failure.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "run/run_driver.h"
 #include "unit/test_binding.h"
@@ -33,32 +39,61 @@ struct Outcome {
     int operations = 0;
     std::string failed;
     std::string console;
+    std::vector<std::string> steps;  // every file operation of the run
+};
+
+// How the node and its system are set up for one sweep.
+struct Sweep {
+    bool withLog = true;
+    int32_t error = kAccessDenied;
+    FaultLasts lasts = FaultLasts::Once;
+    bool acrossDevices = false;  // the work file and the configuration on two file systems
+    bool oneStep = true;         // false: the system's rename cannot replace
+    bool configInSubfolder = false;
+
+    const char* ConfigName() const { return configInSubfolder ? "node/sub/orvane.cfg" : "node/orvane.cfg"; }
+    // Where the new configuration stays when the rename after the erase fails.
+    const char* KnownName() const { return configInSubfolder ? "node/sub/orvane.new" : "node/orvane.tmp"; }
+    // The step of a run without faults that puts the new configuration in place.
+    std::string PlacingStep() const {
+        std::string copy = configInSubfolder ? "sub/orvane.new" : "orvane.new";
+        std::string config = configInSubfolder ? "sub/orvane.cfg" : "orvane.cfg";
+        if (oneStep) return "ReplaceName " + (acrossDevices ? copy : "orvane.tmp") + " " + config;
+        return "RenameFile " + (configInSubfolder ? copy : "orvane.tmp") + " " + config;
+    }
 };
 
 class FaultSweepTest : public InTempFolder {
 protected:
-    void LayOutNode(bool withLog) {
-        system("rm -rf node && mkdir -p node/soft");
-        WriteFile("node/orvane.cfg", kOldConfiguration);
+    void LayOutNode() {
+        system("rm -rf node && mkdir -p node/soft node/sub");
+        WriteFile(sweep.ConfigName(), kOldConfiguration);
         WriteFile("node/news.txt", "news");
         WriteFile("node/soft/a.zip", "a");
         WriteFile("node/soft/old.zip", "o");
-        if (withLog) WriteFile("node/hatch.log", " 01.01.26 00:00:00 earlier\r\n\x1A");
+        if (sweep.withLog) WriteFile("node/hatch.log", " 01.01.26 00:00:00 earlier\r\n\x1A");
     }
 
-    Outcome RunFailing(int n, int32_t error, bool acrossDevices) {
+    Outcome RunFailing(int n) {
         fflush(stdout);
         pid_t child = fork();
         if (child == 0) {
             int console = open("console.out", O_CREAT | O_WRONLY | O_TRUNC, 0666);
             dup2(console, 1);
             if (chdir("node") != 0) _exit(99);
-            TestBinding binding;
-            binding.SetArguments({"-D"});
+            TestBinding system;  // the file systems under the run
+            system.PassConsoleThrough();
+            if (sweep.acrossDevices) system.SetFault({FaultKind::Replace, 1, kNotSameDevice});
+            TestBinding binding(system);
+            if (sweep.configInSubfolder) {
+                binding.SetArguments({"-D", "-C", "sub/orvane.cfg"});
+            } else {
+                binding.SetArguments({"-D"});
+            }
             binding.PassConsoleThrough();
             binding.ReportEndTo("../end.txt");
-            if (acrossDevices) binding.ReplaceWorkFileAcrossDevices();
-            binding.FailFileOperation(n, error);
+            binding.SetReplacesInOneStep(sweep.oneStep);
+            binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
             RunOrvane(platform);
         }
@@ -70,32 +105,58 @@ protected:
         end >> outcome.operations;
         end.ignore();
         std::getline(end, outcome.failed);
+        for (std::string step; std::getline(end, step);) outcome.steps.push_back(step);
         outcome.console = ReadFile("console.out");
         return outcome;
     }
 
-    static std::set<std::string> Leftovers() {
+    static std::set<std::string> NamesIn(const char* folder) {
         std::set<std::string> names;
-        DIR* dir = opendir("node");
+        DIR* dir = opendir(folder);
         while (dirent* entry = readdir(dir)) names.insert(entry->d_name);
         closedir(dir);
-        for (const char* expected : {".", "..", "orvane.cfg", "hatch.log", "EVERYDAY.FLG", "news.txt", "soft"}) {
+        return names;
+    }
+
+    // What the run left in the node beyond what belongs there.
+    std::set<std::string> Leftovers() {
+        std::set<std::string> names;
+        for (const std::string& name : NamesIn("node")) names.insert(name);
+        for (const std::string& name : NamesIn("node/sub")) names.insert("sub/" + name);
+        for (const char* expected : {".", "..", "orvane.cfg", "hatch.log", "EVERYDAY.FLG", "news.txt", "soft", "sub",
+                                     "sub/.", "sub/..", "sub/orvane.cfg", "orvane.tmp"}) {
             names.erase(expected);
         }
         return names;
     }
 
     void CheckEnd(const Outcome& outcome, const std::string& newConfiguration) {
-        std::string config = ReadFile("node/orvane.cfg");
+        SCOPED_TRACE("failed: " + outcome.failed + "\nconsole:\n" + outcome.console);
+        ASSERT_NE(-1, outcome.exitCode);
+        bool missing = !Exists(sweep.ConfigName());
+        std::string config = missing ? "" : ReadFile(sweep.ConfigName());
         bool old = config == kOldConfiguration;
         bool complete = config == newConfiguration;
-        SCOPED_TRACE("failed: " + outcome.failed + "\nconsole:\n" + outcome.console);
-        ASSERT_TRUE(old || complete) << config;
-        std::set<std::string> left = Leftovers();
-        left.erase("orvane.tmp");
-        EXPECT_TRUE(left.empty()) << *left.begin();
-
         const std::string& op = outcome.failed;
+        if (missing) {
+            // Only between the erase and the rename of a two-step replace.
+            EXPECT_FALSE(sweep.oneStep);
+            EXPECT_EQ(0u, op.rfind("RenameFile ", 0));
+            EXPECT_EQ(newConfiguration, ReadFile(sweep.KnownName()));
+            EXPECT_NE(0, outcome.exitCode);
+        } else {
+            ASSERT_TRUE(old || complete) << config;
+        }
+        std::set<std::string> left = Leftovers();
+        // The copy stays under its known name when the rename after the erase fails, or
+        // when a lasting fault keeps it from being erased.
+        if (missing || sweep.lasts == FaultLasts::FromThenOn) {
+            left.erase("orvane.new");
+            left.erase("sub/orvane.new");
+        }
+        EXPECT_TRUE(left.empty()) << *left.begin();
+        if (sweep.lasts == FaultLasts::FromThenOn) return;  // the report itself may fail
+
         bool onLog = op.find("hatch.log") != std::string::npos;
         bool onFlag = op.find("EVERYDAY.FLG") != std::string::npos;
         bool logOrConsoleWrite = op.rfind("WriteBytes", 0) == 0 && (onLog || op.find("console") != std::string::npos);
@@ -115,7 +176,8 @@ protected:
         } else if (logOrConsoleWrite) {
             // Unchecked: pending until a checked operation ends the run or a tested one takes it.
             if (outcome.exitCode != 0) EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
-        } else if (op == "OpenRead orvane.cfg" && old && outcome.exitCode == 0) {
+        } else if (op.rfind("OpenRead ", 0) == 0 && op.find("orvane.cfg") != std::string::npos && old &&
+                   outcome.exitCode == 0) {
             // The driver's tested open.
             EXPECT_NE(std::string::npos, outcome.console.find("Can't open configuration file.."));
         } else {
@@ -123,37 +185,73 @@ protected:
             // the configuration is replaced.
             EXPECT_NE(0, outcome.exitCode);
             EXPECT_NE(std::string::npos, outcome.console.find("Runtime error "));
-            if (!onFlag && !onLog) EXPECT_TRUE(old);
+            if (!onFlag && !onLog && !missing) EXPECT_TRUE(old);
         }
     }
 
-    void Sweep(bool withLog, int32_t error, bool acrossDevices) {
-        LayOutNode(withLog);
-        Outcome clean = RunFailing(0, error, acrossDevices);
+    void RunSweep() {
+        LayOutNode();
+        Outcome clean = RunFailing(0);
         ASSERT_EQ(0, clean.exitCode) << clean.console;
-        std::string newConfiguration = ReadFile("node/orvane.cfg");
+        std::string newConfiguration = ReadFile(sweep.ConfigName());
         ASSERT_NE(kOldConfiguration, newConfiguration);
         ASSERT_NE(std::string::npos, newConfiguration.find("Skip a.zip\r\n"));
+        EXPECT_NE(clean.steps.end(), std::find(clean.steps.begin(), clean.steps.end(), sweep.PlacingStep()));
+        EXPECT_TRUE(Leftovers().empty());
         for (int n = 1;; ++n) {
-            LayOutNode(withLog);
-            Outcome outcome = RunFailing(n, error, acrossDevices);
+            LayOutNode();
+            Outcome outcome = RunFailing(n);
             SCOPED_TRACE("n = " + std::to_string(n));
             if (outcome.operations < n) {
                 EXPECT_EQ(clean.operations, outcome.operations);
                 EXPECT_EQ(0, outcome.exitCode);
-                EXPECT_EQ(newConfiguration, ReadFile("node/orvane.cfg"));
+                EXPECT_EQ(newConfiguration, ReadFile(sweep.ConfigName()));
                 break;
             }
             CheckEnd(outcome, newConfiguration);
             if (HasFailure()) break;
         }
     }
+
+    Sweep sweep;
 };
 
-TEST_F(FaultSweepTest, EveryFailingOperationLeavesAWholeConfiguration) { Sweep(true, kAccessDenied, false); }
+TEST_F(FaultSweepTest, EveryFailingOperationLeavesAWholeConfiguration) { RunSweep(); }
 
-TEST_F(FaultSweepTest, FirstRunWithoutLogAndADiskFull) { Sweep(false, kWriteFault, false); }
+TEST_F(FaultSweepTest, FirstRunWithoutLogAndADiskFull) {
+    sweep.withLog = false;
+    sweep.error = kWriteFault;
+    RunSweep();
+}
 
-TEST_F(FaultSweepTest, ReplacingAcrossFileSystemsLeavesNoStrayCopy) { Sweep(true, kAccessDenied, true); }
+TEST_F(FaultSweepTest, ReplacingAcrossFileSystemsLeavesNoStrayCopy) {
+    sweep.acrossDevices = true;
+    RunSweep();
+}
+
+TEST_F(FaultSweepTest, ReplacingInTwoStepsKeepsTheNewConfigurationWhole) {
+    sweep.oneStep = false;
+    RunSweep();
+}
+
+TEST_F(FaultSweepTest, ReplacingInTwoStepsThroughACopyBesideTheConfiguration) {
+    sweep.oneStep = false;
+    sweep.configInSubfolder = true;
+    RunSweep();
+}
+
+TEST_F(FaultSweepTest, LastingFaultsLeaveAWholeConfiguration) {
+    const Sweep sweeps[] = {
+        {true, kAccessDenied, FaultLasts::FromThenOn, false, true, false},
+        {true, kWriteFault, FaultLasts::FromThenOn, true, true, true},
+        {true, kAccessDenied, FaultLasts::FromThenOn, false, false, true},
+    };
+    for (const Sweep& each : sweeps) {
+        SCOPED_TRACE(std::string(each.oneStep ? "one step" : "two steps") + (each.acrossDevices ? ", across" : ""));
+        sweep = each;
+        RunSweep();
+        if (HasFailure()) break;
+    }
+}
 
 }  // namespace

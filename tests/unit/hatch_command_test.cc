@@ -278,7 +278,7 @@ TEST_F(HatchCommandTest, DeleteLeavesAFileTheHatchProgramTookAway) {
 TEST_F(HatchCommandTest, FailedDeleteIsLoggedAndTheRunGoesOn) {
     MakeFile("out/a", 1);
     run.Config.PostProgram = "post @FILE";
-    binding.FailErases(5);
+    binding.SetFault({FaultKind::Erase, 1, kAccessDenied});
     EXPECT_TRUE(ProcessFileLine(run, job, "out/a -DELETE"));
     std::vector<std::string> texts = LogTexts();
     ASSERT_EQ(4u, texts.size());

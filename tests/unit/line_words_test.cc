@@ -108,7 +108,7 @@ TEST(ZeroPadTest, PadsToWidthAndNeverCuts) {
         std::string padded;
     } cases[] = {
         {"7", 2, "07"}, {"12", 2, "12"}, {"123", 2, "123"}, {"", 2, "00"}, {"5", 0, "5"},
-        {"", 255, std::string(255, '0')},
+        {"", 255, std::string(255, '0')}, {"12", 300, std::string(253, '0') + "12"}, {"3", -1, "3"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.padded, S(ZeroPad(T(c.text), c.width))) << "[" << c.text << "] to " << c.width;

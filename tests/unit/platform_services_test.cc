@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,25 +20,6 @@ public:
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override {
         return TestBinding::WriteBytes(handle, buffer, count > 1 ? count - 1 : count, written);
     }
-};
-
-// The first replace finds the two names on different file systems; later ones give
-// `laterResult`, or really replace when it is 0.
-class OtherDeviceBinding : public TestBinding {
-public:
-    int32_t ReplaceName(const char* from, const char* to) override {
-        replaces.emplace_back(from, to);
-        if (replaces.size() == 1) return kNotSameDevice;
-        if (laterResult != 0) return laterResult;
-        return TestBinding::ReplaceName(from, to);
-    }
-    int32_t SyncToDisk(FileHandle handle) override {
-        ++syncs;
-        return TestBinding::SyncToDisk(handle);
-    }
-    std::vector<std::pair<std::string, std::string>> replaces;
-    int syncs = 0;
-    int32_t laterResult = 0;
 };
 
 // Counts the searches the binding holds open.
@@ -85,7 +67,6 @@ protected:
 
 using TextFileTest = WithBinding<TestBinding>;
 using ShortWriteTest = WithBinding<ShortWriteBinding>;
-using OtherDeviceTest = WithBinding<OtherDeviceBinding>;
 using CheckedFailureDeathTest = WithBinding<TestBinding>;
 
 struct ReadCase {
@@ -190,25 +171,31 @@ TEST_F(TextFileTest, AppendingCutsAtFirstCtrlZOfLastBlock) {
     }
 }
 
+// Every step of the open fails in turn, once and from then on: the open fails with the
+// first failure and leaves the file closed, and an open that meets no fault cuts it.
 TEST_F(TextFileTest, FailedCutAtCtrlZFailsTheOpen) {
-    // File operations of the open: 1 open, 2 seek to the end, 3 seek back, 4 and 5 reads,
-    // 6 seek to the Ctrl-Z, 7 truncate, 8 seek to the end.
-    for (int failing : {2, 3, 4, 6, 7, 8}) {
-        SCOPED_TRACE(failing);
-        WriteFile("log.txt", "old\x1Ajunk");
-        platform.BindFile(file, "log.txt");
-        binding.FailFileOperation(failing, kAccessDenied);
-        platform.OpenForAppending(file);
-        EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
-        platform.WriteLine(file, "x");
-        EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+    for (FaultLasts lasts : {FaultLasts::Once, FaultLasts::FromThenOn}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            WriteFile("log.txt", "old\x1Ajunk");
+            platform.BindFile(file, "log.txt");
+            binding.SetFault({FaultKind::AnyFileOperation, n, kAccessDenied, lasts});
+            platform.OpenForAppending(file);
+            bool faultMet = binding.FaultMet();
+            binding.SetFault({});
+            if (!faultMet) {
+                EXPECT_EQ(0, platform.TakeIoStatus());
+                EXPECT_EQ(9, n);  // open, seek to the end and back, two reads, seek, cut, seek
+                platform.CloseFile(file);
+                EXPECT_EQ(0, platform.TakeIoStatus());
+                EXPECT_EQ("old", ReadFile("log.txt"));
+                break;
+            }
+            EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
+            platform.WriteLine(file, "x");
+            EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+        }
     }
-    WriteFile("log.txt", "old\x1Ajunk");
-    int before = binding.FileOperations();
-    platform.OpenForAppending(file);
-    EXPECT_EQ(8, binding.FileOperations() - before);
-    platform.CloseFile(file);
-    EXPECT_EQ(0, platform.TakeIoStatus());
 }
 
 TEST_F(TextFileTest, FailedOpenSetsSystemErrorAndLeavesFileClosed) {
@@ -357,7 +344,7 @@ TEST_F(TextFileTest, FailedWriteIsWriteErrorWhateverSystemSays) {
     platform.BindFile(file, "out.txt");
     platform.CreateForWriting(file);
     platform.WriteLine(file, "line");
-    binding.FailFileOperation(1, kAccessDenied);  // the write of the close
+    binding.SetFault({FaultKind::Write, 1, kAccessDenied});  // the write of the close
     platform.CloseFile(file);
     EXPECT_EQ(kWriteFault, platform.TakeIoStatus());
     platform.CloseFile(file);
@@ -381,99 +368,6 @@ TEST_F(TextFileTest, EraseAndRenameUseTheBoundName) {
     EXPECT_FALSE(Exists("c.txt"));
     platform.EraseFile(file);
     EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
-}
-
-TEST_F(TextFileTest, ReplaceTargetPutsClosedFileInPlaceOfTarget) {
-    for (bool targetExists : {true, false}) {
-        SCOPED_TRACE(targetExists ? "over an old target" : "no target yet");
-        if (targetExists) WriteFile("target.cfg", "old\r\n");
-        WriteLines("work.tmp", {"new"});
-        platform.BindFile(file, "work.tmp");
-        platform.ReplaceTarget(file, "target.cfg");
-        EXPECT_EQ(0, platform.TakeIoStatus());
-        EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
-        EXPECT_FALSE(Exists("work.tmp"));
-        unlink("target.cfg");
-    }
-}
-
-TEST_F(TextFileTest, ReplaceTargetRefusesOpenFile) {
-    WriteFile("target.cfg", "old\r\n");
-    platform.BindFile(file, "work.tmp");
-    platform.CreateForWriting(file);
-    platform.ReplaceTarget(file, "target.cfg");
-    EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
-    EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
-    EXPECT_TRUE(Exists("work.tmp"));
-}
-
-TEST_F(OtherDeviceTest, CopiesBesideTargetAcrossFileSystems) {
-    ASSERT_EQ(0, mkdir("sub", 0777));
-    const struct {
-        const char* target;
-        const char* copy;
-    } cases[] = {
-        {"target.cfg", "orvane.new"},
-        {"sub/target.cfg", "sub/orvane.new"},
-        {"x\\target.cfg", "x\\orvane.new"},  // one name on this system, a path elsewhere
-        {"c:target.cfg", "c:orvane.new"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.target);
-        binding.replaces.clear();
-        binding.syncs = 0;
-        WriteFile(c.target, "old\r\n");
-        WriteLines("work.tmp", {"new", std::string(300, 'n')});
-        platform.BindFile(file, "work.tmp");
-        platform.ReplaceTarget(file, c.target);
-        EXPECT_EQ(0, platform.TakeIoStatus());
-        EXPECT_EQ("new\r\n" + std::string(255, 'n') + "\r\n", ReadFile(c.target));
-        EXPECT_FALSE(Exists("work.tmp"));
-        EXPECT_FALSE(Exists(c.copy));
-        using Replace = std::pair<std::string, std::string>;
-        EXPECT_EQ((std::vector<Replace>{{"work.tmp", c.target}, {c.copy, c.target}}), binding.replaces);
-        EXPECT_EQ(1, binding.syncs);  // the copy is on disk before it replaces the target
-    }
-}
-
-TEST_F(OtherDeviceTest, FailedCopyLeavesTargetAndSourceAndNoCopy) {
-    // File operations of the copy: 1 open source, 2 create copy, 3 read, 4 write, 5 read, 6 sync.
-    for (int failing : {1, 2, 4, 6}) {
-        SCOPED_TRACE(failing);
-        binding.replaces.clear();
-        WriteFile("target.cfg", "old\r\n");
-        WriteLines("work.tmp", {"new"});
-        platform.BindFile(file, "work.tmp");
-        binding.FailFileOperation(failing, kWriteFault);
-        platform.ReplaceTarget(file, "target.cfg");
-        EXPECT_EQ(kWriteFault, platform.TakeIoStatus());
-        EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
-        EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
-        EXPECT_FALSE(Exists("orvane.new"));
-    }
-}
-
-TEST_F(OtherDeviceTest, SourceThatWillNotGoIsLeftBehindAfterReplace) {
-    WriteFile("target.cfg", "old\r\n");
-    WriteLines("work.tmp", {"new"});
-    platform.BindFile(file, "work.tmp");
-    binding.FailErases(kAccessDenied);
-    platform.ReplaceTarget(file, "target.cfg");
-    EXPECT_EQ(0, platform.TakeIoStatus());
-    EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
-    EXPECT_TRUE(Exists("work.tmp"));
-}
-
-TEST_F(OtherDeviceTest, FailedFinalReplaceLeavesTargetAndSourceAndNoCopy) {
-    binding.laterResult = kAccessDenied;
-    WriteFile("target.cfg", "old\r\n");
-    WriteLines("work.tmp", {"new"});
-    platform.BindFile(file, "work.tmp");
-    platform.ReplaceTarget(file, "target.cfg");
-    EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
-    EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
-    EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
-    EXPECT_FALSE(Exists("orvane.new"));
 }
 
 TEST_F(TextFileTest, CheckedFormsPassThroughOnSuccess) {
@@ -540,6 +434,37 @@ TEST_F(CheckedFailureDeathTest, TerminateProgramFlushesOpenFilesWithoutFurtherLi
         },
         ::testing::ExitedWithCode(7), "");
     EXPECT_EQ("last\r\n", ReadFile("log.txt"));
+}
+
+// The end of a run after a checked failure, on a disk where every later step fails too:
+// each file still open is put out and closed as far as it goes, nothing is tried twice,
+// and the run ends with the status the failed close left.
+TEST_F(CheckedFailureDeathTest, EndAfterFailureClosesEveryFileWhenEachStepFails) {
+    const FaultRule everyStepFails{FaultKind::AnyFileOperation, 1, kAccessDenied, FaultLasts::FromThenOn};
+    EXPECT_EXIT(
+        {
+            TextFile first;
+            TextFile second;
+            platform.BindFile(first, "first.txt");
+            platform.CreateForWriting(first);
+            platform.WriteLine(first, "buffered");
+            platform.BindFile(second, "second.txt");
+            platform.CreateForWriting(second);
+            platform.WriteLine(second, "buffered");
+            binding.ReportEndTo("end.txt");
+            binding.SetFault(everyStepFails);
+            platform.CloseFileChecked(first);
+        },
+        ::testing::ExitedWithCode(kAccessDenied), "");
+    std::vector<std::string> operations;
+    std::istringstream end(ReadFile("end.txt"));
+    for (std::string line; std::getline(end, line);) operations.push_back(line);
+    ASSERT_GE(operations.size(), 2u);
+    EXPECT_EQ("WriteBytes first.txt", operations[1]);  // the first failure
+    std::vector<std::string> after(operations.end() - 5, operations.end());
+    EXPECT_EQ((std::vector<std::string>{"WriteBytes first.txt", "CloseHandle first.txt", "WriteBytes second.txt",
+                                        "CloseHandle second.txt", "WriteBytes console"}),
+              after);
 }
 
 class SearchTest : public WithBinding<SearchCountingBinding> {

@@ -1,6 +1,8 @@
 #include "platform/posix/posix_binding.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -39,28 +41,14 @@ protected:
     PosixBinding binding{3, kArguments};
 };
 
-TEST_F(PosixBindingTest, OpenFailuresUseSharedNumbers) {
+// What every binding must do is the conformance suite's (tests/conformance/); these
+// are the POSIX system's own ways to meet it.
+
+TEST_F(PosixBindingTest, FileTakenForADirectoryIsPathNotFound) {
     WriteFile("file.txt", "x");
-    ASSERT_EQ(0, mkdir("dir", 0777));
-    const struct {
-        const char* name;
-        OpenMode mode;
-        int32_t error;
-    } cases[] = {
-        {"missing.txt", OpenMode::Read, kFileNotFound},
-        {"missing.txt", OpenMode::ReadWrite, kFileNotFound},
-        {"nodir/x.txt", OpenMode::Read, kPathNotFound},
-        {"nodir/x.txt", OpenMode::CreateEmpty, kPathNotFound},
-        {"file.txt/x.txt", OpenMode::Read, kPathNotFound},
-        {"dir", OpenMode::Read, kAccessDenied},
-        {"dir", OpenMode::ReadWrite, kAccessDenied},
-        {"dir", OpenMode::CreateEmpty, kAccessDenied},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FileHandle handle = -1;
-        EXPECT_EQ(c.error, binding.OpenFile(c.name, c.mode, handle));
-    }
+    FileHandle handle = -1;
+    EXPECT_EQ(kPathNotFound, binding.OpenFile("file.txt/x.txt", OpenMode::Read, handle));
+    EXPECT_EQ(kPathNotFound, binding.EraseName("file.txt/x.txt"));
 }
 
 TEST_F(PosixBindingTest, UnreadableFileIsAccessDenied) {
@@ -69,14 +57,6 @@ TEST_F(PosixBindingTest, UnreadableFileIsAccessDenied) {
     ASSERT_EQ(0, chmod("locked.txt", 0));
     FileHandle handle = -1;
     EXPECT_EQ(kAccessDenied, binding.OpenFile("locked.txt", OpenMode::Read, handle));
-}
-
-TEST_F(PosixBindingTest, OpenFilesAreInheritedByChildren) {
-    FileHandle handle = -1;
-    ASSERT_EQ(0, binding.OpenFile("new.txt", OpenMode::CreateEmpty, handle));
-    EXPECT_EQ(0, fcntl(static_cast<int>(handle), F_GETFD) & FD_CLOEXEC);
-    EXPECT_FALSE(binding.IsDevice(handle));
-    EXPECT_EQ(0, binding.CloseHandle(handle));
 }
 
 TEST_F(PosixBindingTest, AnythingButRegularFileIsDevice) {
@@ -91,28 +71,25 @@ TEST_F(PosixBindingTest, AnythingButRegularFileIsDevice) {
     binding.CloseHandle(handle);
 }
 
-TEST_F(PosixBindingTest, RenameNeverReplacesButReplaceDoes) {
-    WriteFile("a.txt", "A");
-    WriteFile("b.txt", "B");
-    EXPECT_EQ(kAccessDenied, binding.RenameFile("a.txt", "b.txt"));
-    EXPECT_EQ("A", ReadFile("a.txt"));
-    EXPECT_EQ("B", ReadFile("b.txt"));
-    EXPECT_EQ(kFileNotFound, binding.RenameFile("missing.txt", "c.txt"));
-
-    EXPECT_EQ(0, binding.RenameFile("a.txt", "c.txt"));
-    EXPECT_FALSE(Exists("a.txt"));
-    EXPECT_EQ("A", ReadFile("c.txt"));
-
-    EXPECT_EQ(0, binding.ReplaceName("c.txt", "b.txt"));
-    EXPECT_FALSE(Exists("c.txt"));
-    EXPECT_EQ("A", ReadFile("b.txt"));
+// A file size limit of 10 bytes stops a write part way, as a full disk does: the bytes
+// that went out are counted and the call succeeds; the next write, with nothing out,
+// fails. Gives the step that went wrong, 0 when none did.
+int WriteAgainstSizeLimit(PosixBinding& binding) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = 10;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    FileHandle handle = -1;
+    if (binding.OpenFile("short.txt", OpenMode::CreateEmpty, handle) != 0) return 2;
+    uint32_t written = 0;
+    if (binding.WriteBytes(handle, "0123456789abcdef", 16, written) != 0 || written != 10) return 3;
+    if (binding.WriteBytes(handle, "x", 1, written) == 0 || written != 0) return 4;
+    return 0;
 }
 
-TEST_F(PosixBindingTest, DeleteFailuresUseSharedNumbers) {
-    ASSERT_EQ(0, mkdir("dir", 0777));
-    EXPECT_EQ(kFileNotFound, binding.EraseName("missing.txt"));
-    EXPECT_EQ(kPathNotFound, binding.EraseName("nodir/x.txt"));
-    EXPECT_EQ(kAccessDenied, binding.EraseName("dir"));
+TEST_F(PosixBindingTest, WriteThatStopsPartWayGivesWhatWentOut) {
+    EXPECT_EXIT(_exit(WriteAgainstSizeLimit(binding)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ("0123456789", ReadFile("short.txt"));
 }
 
 TEST_F(PosixBindingTest, SearchGivesAttributesOfEachKindOfEntry) {
@@ -195,21 +172,6 @@ TEST_F(PosixBindingTest, SearchPacksLocalModificationTime) {
     EXPECT_EQ(1, old.Day);
 }
 
-TEST_F(PosixBindingTest, SearchFailures) {
-    SearchHandle search;
-    RawEntry entry;
-    EXPECT_EQ(kPathNotFound, binding.FindFirst("nodir/*.*", search, entry));
-    EXPECT_FALSE(search.open);
-    EXPECT_EQ(kNoMoreEntries, binding.FindFirst("missing.txt", search, entry));
-    EXPECT_FALSE(search.open);
-
-    WriteFile("one.txt", "");
-    ASSERT_EQ(0, binding.FindFirst("one.txt", search, entry));
-    EXPECT_EQ(kNoMoreEntries, binding.FindNext(search, entry));
-    binding.FindClose(search);
-    EXPECT_FALSE(search.open);
-}
-
 TEST_F(PosixBindingTest, ClockGivesLocalTimeWithSundayAsZero) {
     ClockReading reading = binding.ReadClock();
     time_t now = time(nullptr);
@@ -272,29 +234,15 @@ TEST_F(RunProgramTest, ProgramNameIsTakenAsGiven) {
     EXPECT_EQ(0, binding.RunProgram("record.sh", "here", outcome));
     EXPECT_EQ("[here]", ReadFile("args.txt"));
     EXPECT_EQ(kFileNotFound, binding.RunProgram("sh", "-c true", outcome));  // no search path
-    EXPECT_EQ(kFileNotFound, binding.RunProgram("missing-hatch", "", outcome));
-    EXPECT_EQ(kPathNotFound, binding.RunProgram("nodir/hatch", "", outcome));
 }
 
-TEST_F(RunProgramTest, OutcomeSaysHowTheChildEnded) {
-    const struct {
-        const char* script;
-        bool bySignal;
-        uint32_t code;
-    } cases[] = {
-        {"exit 0", false, 0},
-        {"exit 3", false, 3},
-        {"kill -9 $$", true, 9},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        WriteFile("end.sh", std::string("#!/bin/sh\n") + c.script + "\n");
-        ASSERT_EQ(0, chmod("end.sh", 0755));
-        ProgramOutcome outcome;
-        EXPECT_EQ(0, binding.RunProgram("./end.sh", "", outcome));
-        EXPECT_EQ(c.bySignal, outcome.EndedBySignal);
-        EXPECT_EQ(c.code, outcome.Code);
-    }
+TEST_F(RunProgramTest, ChildKilledBySignalSaysWhich) {
+    WriteFile("end.sh", "#!/bin/sh\nkill -9 $$\n");
+    ASSERT_EQ(0, chmod("end.sh", 0755));
+    ProgramOutcome outcome;
+    EXPECT_EQ(0, binding.RunProgram("./end.sh", "", outcome));
+    EXPECT_TRUE(outcome.EndedBySignal);
+    EXPECT_EQ(9u, outcome.Code);
 }
 
 TEST(FailureReport, NamesStatusOrCodeLocation) {

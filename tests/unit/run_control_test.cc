@@ -62,7 +62,7 @@ TEST_F(RunLogTest, LogThatCannotBeMadeLeavesTheConsole) {
 
 TEST_F(RunLogTest, ExistingLogThatCannotBeReadIsNeverEmptied) {
     WriteFile("hatch.log", "history\r\n");
-    binding.FailFileOperation(1, 5);  // the test open
+    binding.SetFault({FaultKind::Open, 1, kAccessDenied});  // the test open
     OpenLog(platform, run.Log, "hatch.log");
     LogLine(platform, run.Log, "work");
     CloseLog(platform, run.Log);

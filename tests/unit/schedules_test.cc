@@ -147,12 +147,13 @@ TEST(DayInListTest, BadEntryCountsAsZero) {
 }
 
 TEST(DayInListDeathTest, FailedMessageEndsTheRun) {
+    const FaultRule messageFails{FaultKind::Write, 1, kWriteFault};
     TestBinding binding;
     PlatformServices platform(binding);
     EXPECT_EXIT(
         {
             binding.ConsoleToStandardError();  // the report goes where the death test reads
-            binding.FailFileOperation(1, kWriteFault);
+            binding.SetFault(messageFails);
             DayInList(platform, "X", 1);
         },
         ::testing::ExitedWithCode(kWriteFault), "Runtime error 101");

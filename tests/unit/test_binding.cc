@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/posix/posix_binding.h"
+
 namespace {
 char* kNoArguments[] = {const_cast<char*>("test"), nullptr};
 
@@ -19,7 +21,14 @@ int DayOfWeek(int year, int month, int day) {
 }
 }  // namespace
 
-TestBinding::TestBinding() : posix_(1, kNoArguments) { SetClock(2026, 12, 22); }
+TestBinding::TestBinding(SystemBinding& system) : system_(system), oneStep_(system.ReplacesInOneStep()) {
+    SetClock(2026, 12, 22);
+}
+
+SystemBinding& HostBinding() {
+    static PosixBinding host(1, kNoArguments);
+    return host;
+}
 
 void TestBinding::SetClock(int year, int month, int day, int hour, int minute, int second) {
     clock_.Year = static_cast<uint16_t>(year);
@@ -42,9 +51,20 @@ std::vector<std::string> TestBinding::ConsoleLines() const {
     return lines;
 }
 
-bool TestBinding::Faulted(const char* operation, const std::string& name) {
-    if (++fileOperations_ != failAt_) return false;
-    failedOperation_ = std::string(operation) + " " + name;
+void TestBinding::SetFault(const FaultRule& rule) {
+    rule_ = rule;
+    counted_ = 0;
+    faults_ = 0;
+    failedOperation_.clear();
+}
+
+bool TestBinding::Faulted(FaultKind kind, const std::string& operation) {
+    operations_.push_back(operation);
+    if (rule_.n <= 0 || (rule_.kind != FaultKind::AnyFileOperation && rule_.kind != kind)) return false;
+    ++counted_;
+    bool fails = counted_ == rule_.n || (counted_ > rule_.n && rule_.lasts == FaultLasts::FromThenOn);
+    if (!fails) return false;
+    if (faults_++ == 0) failedOperation_ = operation;
     return true;
 }
 
@@ -57,29 +77,34 @@ std::string TestBinding::NameOf(FileHandle handle) {
 void TestBinding::TerminateProcess(int exitCode) {
     if (!endReport_.empty()) {
         std::ofstream report(endReport_);
-        report << fileOperations_ << "\n" << failedOperation_ << "\n";
+        report << FileOperations() << "\n" << failedOperation_ << "\n";
+        for (const std::string& operation : operations_) report << operation << "\n";
     }
-    posix_.TerminateProcess(exitCode);
+    system_.TerminateProcess(exitCode);
+    abort();  // not reached: the binding underneath ends the process
 }
 
 int32_t TestBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
-    static const char* const kModes[] = {"OpenRead", "OpenReadWrite", "OpenCreate"};
+    static const char* const kModes[] = {"OpenRead ", "OpenReadWrite ", "OpenCreate "};
     if (onOpen_) onOpen_(name);
-    if (Faulted(kModes[static_cast<int>(mode)], name)) return failWith_;
-    int32_t result = posix_.OpenFile(name, mode, handle);
+    if (Faulted(FaultKind::Open, kModes[static_cast<int>(mode)] + std::string(name))) return rule_.error;
+    int32_t result = system_.OpenFile(name, mode, handle);
     if (result == 0) names_[handle] = name;
     return result;
 }
 
 int32_t TestBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
-    if (Faulted("ReadBytes", NameOf(handle))) return failWith_;
-    return posix_.ReadBytes(handle, buffer, count, got);
+    if (Faulted(FaultKind::Read, "ReadBytes " + NameOf(handle))) {
+        got = 0;
+        return rule_.error;
+    }
+    return system_.ReadBytes(handle, buffer, count, got);
 }
 
 int32_t TestBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
-    if (Faulted("WriteBytes", NameOf(handle))) {
+    if (Faulted(FaultKind::Write, "WriteBytes " + NameOf(handle))) {
         written = 0;
-        return failWith_;
+        return rule_.error;
     }
     if (handle == kConsole) {
         console_.append(static_cast<const char*>(buffer), count);
@@ -87,46 +112,44 @@ int32_t TestBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t 
         written = count;
         return 0;
     }
-    return posix_.WriteBytes(handle, buffer, count, written);
+    return system_.WriteBytes(handle, buffer, count, written);
 }
 
 int32_t TestBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
-    if (Faulted("SeekFile", NameOf(handle))) return failWith_;
-    return posix_.SeekFile(handle, offset, from, position);
+    if (Faulted(FaultKind::Seek, "SeekFile " + NameOf(handle))) return rule_.error;
+    return system_.SeekFile(handle, offset, from, position);
 }
 
 int32_t TestBinding::TruncateAtPosition(FileHandle handle) {
-    if (Faulted("TruncateAtPosition", NameOf(handle))) return failWith_;
-    return posix_.TruncateAtPosition(handle);
+    if (Faulted(FaultKind::Truncate, "TruncateAtPosition " + NameOf(handle))) return rule_.error;
+    return system_.TruncateAtPosition(handle);
 }
 
 int32_t TestBinding::SyncToDisk(FileHandle handle) {
-    if (Faulted("SyncToDisk", NameOf(handle))) return failWith_;
-    return handle == kConsole ? 0 : posix_.SyncToDisk(handle);
+    if (Faulted(FaultKind::Sync, "SyncToDisk " + NameOf(handle))) return rule_.error;
+    return handle == kConsole ? 0 : system_.SyncToDisk(handle);
 }
 
 int32_t TestBinding::CloseHandle(FileHandle handle) {
-    if (Faulted("CloseHandle", NameOf(handle))) return failWith_;
-    int32_t result = posix_.CloseHandle(handle);
+    if (Faulted(FaultKind::Close, "CloseHandle " + NameOf(handle))) return rule_.error;
+    int32_t result = system_.CloseHandle(handle);
     names_.erase(handle);
     return result;
 }
 
 int32_t TestBinding::EraseName(const char* name) {
-    if (Faulted("EraseName", name)) return failWith_;
-    if (deleteError_ != 0) return deleteError_;
-    return posix_.EraseName(name);
+    if (Faulted(FaultKind::Erase, "EraseName " + std::string(name))) return rule_.error;
+    return system_.EraseName(name);
 }
 
 int32_t TestBinding::RenameFile(const char* from, const char* to) {
-    if (Faulted("RenameFile", from)) return failWith_;
-    return posix_.RenameFile(from, to);
+    if (Faulted(FaultKind::Rename, "RenameFile " + std::string(from) + " " + to)) return rule_.error;
+    return system_.RenameFile(from, to);
 }
 
 int32_t TestBinding::ReplaceName(const char* from, const char* to) {
-    if (Faulted("ReplaceName", from)) return failWith_;
-    if (acrossDevices_ && std::string(from) == "orvane.tmp") return kNotSameDevice;
-    return posix_.ReplaceName(from, to);
+    if (Faulted(FaultKind::Replace, "ReplaceName " + std::string(from) + " " + to)) return rule_.error;
+    return system_.ReplaceName(from, to);
 }
 
 int32_t TestBinding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
@@ -137,7 +160,7 @@ int32_t TestBinding::RunProgram(const char* program, const char* tail, ProgramOu
 }
 
 bool TestBinding::CommandFits(const char* program, const char* tail) {
-    if (programMost_ == 0 && tailMost_ == 0) return posix_.CommandFits(program, tail);
+    if (programMost_ == 0 && tailMost_ == 0) return system_.CommandFits(program, tail);
     return strlen(program) <= programMost_ && strlen(tail) <= tailMost_;
 }
 

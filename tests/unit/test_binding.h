@@ -1,6 +1,7 @@
-// A binding for unit tests: the real POSIX binding underneath, in a fresh temporary
-// folder, with a clock the test sets, a captured console, recorded program starts and
-// arguments the test gives. A test can also make the n-th file operation fail.
+// A binding for unit tests: a decorator over any SystemBinding (this machine's, unless
+// told otherwise), with a clock the test sets, a captured console, recorded program
+// starts that start nothing, arguments the test gives, a log of every file operation,
+// and one fault rule.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,16 +12,38 @@
 #include <vector>
 
 #include "platform/platform_services.h"
-#include "platform/posix/posix_binding.h"
 
 struct ProgramStart {
     std::string program;
     std::string tail;
 };
 
+// Which calls a fault rule counts: every file operation, or one kind of them.
+enum class FaultKind : uint8_t { AnyFileOperation, Open, Read, Write, Seek, Truncate, Sync, Close, Erase, Rename, Replace };
+
+enum class FaultLasts : uint8_t { Once, FromThenOn };
+
+// In the manner of SQLite's test VFS: from the moment the rule is set, the n-th call of
+// its kind fails with `error` instead of reaching the binding underneath; a fault that
+// lasts from then on fails every later call of that kind too, as a failing disk would,
+// so that clean-up after a first failure meets a second one.
+struct FaultRule {
+    FaultKind kind = FaultKind::AnyFileOperation;
+    int n = 0;  // 1 = the next call; 0 = no fault
+    int32_t error = 0;
+    FaultLasts lasts = FaultLasts::Once;
+};
+
+// The binding of the system the tests run on.
+SystemBinding& HostBinding();
+
 class TestBinding : public SystemBinding {
 public:
-    TestBinding();
+    explicit TestBinding(SystemBinding& system = HostBinding());
+    // Over another test binding: a decorator, never a copy.
+    explicit TestBinding(TestBinding& below) : TestBinding(static_cast<SystemBinding&>(below)) {}
+    TestBinding(const TestBinding&) = delete;
+    TestBinding& operator=(const TestBinding&) = delete;
 
     // The clock: date and time of every reading until changed.
     void SetClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
@@ -42,23 +65,27 @@ public:
     void OnProgramStart(std::function<void()> action) { onStart_ = std::move(action); }
     // Runs before every open, with the name being opened.
     void OnFileOpen(std::function<void(const std::string&)> action) { onOpen_ = std::move(action); }
-    // Every erase fails with this error (0: erases work).
-    void FailErases(int32_t error) { deleteError_ = error; }
     // As on the systems whose names are upper case and compared without regard to it.
     void SetCaseSensitive(bool caseSensitive) { caseSensitive_ = caseSensitive; }
-    // The n-th file operation from now (1 = the next) fails with the given error.
-    void FailFileOperation(int n, int32_t error) { failAt_ = fileOperations_ + n; failWith_ = error; }
-    int FileOperations() const { return fileOperations_; }
-    // The operation that failed, with the name of its file: "WriteBytes hatch.log".
+    // As on the systems whose rename cannot replace a file.
+    void SetReplacesInOneStep(bool oneStep) { oneStep_ = oneStep; }
+
+    void SetFault(const FaultRule& rule);
+    // Whether the rule has failed a call since it was set.
+    bool FaultMet() const { return faults_ > 0; }
+    int FileOperations() const { return static_cast<int>(operations_.size()); }
+    // Every file operation so far with the names of its files: "WriteBytes hatch.log",
+    // "ReplaceName work.tmp target.cfg".
+    const std::vector<std::string>& Operations() const { return operations_; }
+    // The first operation the rule failed.
     const std::string& FailedOperation() const { return failedOperation_; }
-    // Console lines go to the real standard output instead of being captured.
+    // Console lines go to the binding underneath instead of being captured.
     void PassConsoleThrough() { consoleThrough_ = true; }
     // Captured console lines go to standard error as well, where a death test reads.
     void ConsoleToStandardError() { consoleToStandardError_ = true; }
-    // At the end of the run, writes the count of file operations and the failed one there.
+    // At the end of the run, writes there the count of file operations, the failed one
+    // and then every operation, one a line.
     void ReportEndTo(const std::string& path) { endReport_ = path; }
-    // Makes replacing orvane.tmp meet another file system, as when it lies elsewhere.
-    void ReplaceWorkFileAcrossDevices() { acrossDevices_ = true; }
 
     const std::string& Console() const { return console_; }
     std::vector<std::string> ConsoleLines() const;  // without their CR LF
@@ -75,36 +102,41 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
-    FileHandle ConsoleHandle() override { return consoleThrough_ ? posix_.ConsoleHandle() : kConsole; }
-    bool IsDevice(FileHandle handle) override { return handle == kConsole || posix_.IsDevice(handle); }
+    FileHandle ConsoleHandle() override { return consoleThrough_ ? system_.ConsoleHandle() : kConsole; }
+    bool IsDevice(FileHandle handle) override { return handle == kConsole || system_.IsDevice(handle); }
 
     int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override {
-        return posix_.FindFirst(pattern, search, entry);
+        return system_.FindFirst(pattern, search, entry);
     }
-    int32_t FindNext(SearchHandle& search, RawEntry& entry) override { return posix_.FindNext(search, entry); }
-    void FindClose(SearchHandle& search) override { posix_.FindClose(search); }
+    int32_t FindNext(SearchHandle& search, RawEntry& entry) override { return system_.FindNext(search, entry); }
+    void FindClose(SearchHandle& search) override { system_.FindClose(search); }
 
     ClockReading ReadClock() override { return clock_; }
+    void SwapInterruptVectors() override { system_.SwapInterruptVectors(); }
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
     const char* InterpreterSpecialBytes() override { return specialBytes_.c_str(); }
-    int32_t LockRun(const char* name) override { return posix_.LockRun(name); }
-    bool SameFile(const char* a, const char* b) override { return posix_.SameFile(a, b); }
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
+    int32_t LockRun(const char* name) override { return system_.LockRun(name); }
+    bool SameFile(const char* a, const char* b) override { return system_.SameFile(a, b); }
+
     const char* Banner() override { return "Orvane {test}"; }
-    bool ReplacesInOneStep() override { return true; }
     bool NamesAreCaseSensitive() override { return caseSensitive_; }
+    bool ReplacesInOneStep() override { return oneStep_; }
     void SetStatusTitle(const Text& title) override { titles_.emplace_back(title.bytes, title.length); }
-    int FailureExitCode(int32_t status) override { return posix_.FailureExitCode(status); }
+    int FailureExitCode(int32_t status) override { return system_.FailureExitCode(status); }
+    bool ReportsCodeLocation() override { return system_.ReportsCodeLocation(); }
+    uint16_t CodeSegment() override { return system_.CodeSegment(); }
 
 private:
     static constexpr FileHandle kConsole = -100;
-    bool Faulted(const char* operation, const std::string& name);
+    // Logs the operation; true when the rule fails it.
+    bool Faulted(FaultKind kind, const std::string& operation);
     std::string NameOf(FileHandle handle);
 
-    PosixBinding posix_;
+    SystemBinding& system_;
     ClockReading clock_{};
     std::vector<std::string> arguments_;
     int32_t programResult_ = 0;
@@ -113,18 +145,18 @@ private:
     size_t tailMost_ = 0;
     std::string specialBytes_;
     bool caseSensitive_ = true;
+    bool oneStep_;
     std::function<void()> onStart_;
     std::function<void(const std::string&)> onOpen_;
-    int32_t deleteError_ = 0;
     bool consoleThrough_ = false;
     bool consoleToStandardError_ = false;
-    bool acrossDevices_ = false;
     std::string endReport_;
+    FaultRule rule_;
+    int counted_ = 0;  // calls of the rule's kind since it was set
+    int faults_ = 0;
     std::string failedOperation_;
+    std::vector<std::string> operations_;
     std::map<FileHandle, std::string> names_;
-    int fileOperations_ = 0;
-    int failAt_ = 0;
-    int32_t failWith_ = 0;
     std::string console_;
     std::vector<ProgramStart> starts_;
     std::vector<std::string> titles_;

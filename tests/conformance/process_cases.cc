@@ -1,0 +1,132 @@
+// Child programs (the program starts itself), command limits, the run lock, the clock,
+// the command line and the system's facts.
+
+#include "config/line_words.h"
+#include "conformance.h"
+#include "platform/error_codes.h"
+
+namespace {
+
+// The child's tail: CHILD, then what it does.
+Text ChildTail(const char* what) {
+    Text tail = "CHILD ";
+    Append(tail, what);
+    return tail;
+}
+
+// Starts the program itself with the tail; false, and the case failed, when it could not.
+bool StartSelf(Check& check, const Text& tail, ProgramOutcome& outcome) {
+    if (check.Self().IsEmpty()) {
+        check.That(false, "no first argument names the program itself");
+        return false;
+    }
+    ZeroTerminated self(check.Self());
+    ZeroTerminated tailZ(tail);
+    check.binding.SwapInterruptVectors();
+    int32_t result = check.binding.RunProgram(self.bytes, tailZ.bytes, outcome);
+    check.binding.SwapInterruptVectors();
+    check.Equal(result, 0, "the program could not start itself");
+    return result == kNoError;
+}
+
+constexpr char kLockName[] = "RUN.LCK";
+
+}  // namespace
+
+// CHILD <exit code> [<handle to write "inherited" to>] | CHILD LOCK: exits with what
+// LockRun gave.
+void RunAsChild(SystemBinding& binding) {
+    Text what = binding.ArgumentAt(2);
+    if (Equals(what, "LOCK")) binding.TerminateProcess(binding.LockRun(kLockName));
+    Text handle = binding.ArgumentAt(3);
+    if (!handle.IsEmpty()) {
+        uint32_t written = 0;
+        binding.WriteBytes(static_cast<FileHandle>(WordValue(handle)), "inherited", 9, written);
+    }
+    binding.TerminateProcess(WordValue(what));
+    __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
+}
+
+void MissingProgramIsAnErrorOfRunProgram(Check& check) {
+    SystemBinding& binding = check.binding;
+    ProgramOutcome outcome;
+    outcome.Code = 77;
+    check.Equal(binding.RunProgram("NOPROG.EXE", "", outcome), kFileNotFound, "start of a missing program");
+    check.Equal(binding.RunProgram(check.InFolder("NODIR", "NOPROG.EXE"), "", outcome), kPathNotFound,
+                "start of a program in a missing directory");
+    check.Equal(outcome.Code, 77, "a program that never started has an outcome");
+}
+
+void OutcomeSaysHowTheChildEnded(Check& check) {
+    const char* const codes[] = {"0", "3"};
+    for (const char* code : codes) {
+        ProgramOutcome outcome;
+        if (!StartSelf(check, ChildTail(code), outcome)) return;
+        check.That(!outcome.EndedBySignal, "a child that ended by itself ended otherwise");
+        check.Equal(outcome.Code, WordValue(code), "the child's exit code");
+    }
+}
+
+void OpenFilesStayOpenInTheChild(Check& check) {
+    SystemBinding& binding = check.binding;
+    FileHandle handle = 0;
+    check.Equal(binding.OpenFile("CHILD.TXT", OpenMode::CreateEmpty, handle), 0, "create");
+    Text what = "0 ";
+    AppendDecimal(what, handle);
+    ProgramOutcome outcome;
+    bool started = StartSelf(check, ChildTail(ZeroTerminated(what).bytes), outcome);
+    binding.CloseHandle(handle);
+    if (started) check.That(HasContent(check, "CHILD.TXT", "inherited"), "the child could not write the run's file");
+    binding.EraseName("CHILD.TXT");
+}
+
+void CommandFitsWhatTheSystemTakes(Check& check) {
+    SystemBinding& binding = check.binding;
+    check.That(binding.CommandFits("HATCH.EXE", ""), "a short name and no tail");
+    check.That(binding.CommandFits("HATCH.EXE", "-f NEWS.ZIP -a NEWS"), "a short command");
+    char tail[1001];
+    for (int i = 0; i < 1000; ++i) tail[i] = 'X';
+    tail[1000] = 0;
+    check.That(!binding.CommandFits("HATCH.EXE", tail), "a tail of 1000 bytes fits");
+    check.That(binding.InterpreterSpecialBytes() != nullptr, "no interpreter bytes, not even empty ones");
+}
+
+// A system that runs one program at a time gives 0 every time and makes no file; every
+// other refuses a second lock, in this process and in a child.
+void SecondLockIsRefused(Check& check) {
+    SystemBinding& binding = check.binding;
+    check.Equal(binding.LockRun(kLockName), 0, "the first lock");
+    int32_t second = binding.LockRun(kLockName);
+    if (second == kNoError) {
+        check.That(!Exists(binding, kLockName), "a second lock was given, and a lock file made");
+        check.NotHere("one program at a time: no lock to take");
+        return;
+    }
+    check.Equal(second, kRunInProgress, "a second lock in the same process");
+    check.That(binding.SameFile(kLockName, kLockName), "the lock file is not the same file as itself");
+    ProgramOutcome outcome;
+    if (StartSelf(check, ChildTail("LOCK"), outcome)) check.Equal(outcome.Code, kRunInProgress, "a lock in a child");
+}
+
+void ClockReadsLocalDateAndTime(Check& check) {
+    ClockReading now = check.binding.ReadClock();
+    check.That(now.Year >= 2000 && now.Year <= 2107, "the year");
+    check.That(now.Month >= 1 && now.Month <= 12, "the month");
+    check.That(now.Day >= 1 && now.Day <= 31, "the day");
+    check.That(now.DayOfWeek <= 6, "the day of the week");
+    check.That(now.Hour <= 23 && now.Minute <= 59 && now.Second <= 59, "the time of day");
+    check.That(now.Hundredths <= 99, "the hundredths");
+}
+
+void ArgumentsCountFromOne(Check& check) {
+    SystemBinding& binding = check.binding;
+    check.That(!binding.ArgumentAt(1).IsEmpty(), "the first argument is empty");
+    check.That(binding.ArgumentAt(2).IsEmpty(), "a second argument that was never given");
+    check.That(binding.ArgumentAt(9).IsEmpty(), "the ninth of one argument");
+}
+
+void SystemFacts(Check& check) {
+    SystemBinding& binding = check.binding;
+    check.That(binding.Banner() != nullptr && binding.Banner()[0] != 0, "no banner");
+    check.That(binding.FailureExitCode(kFileNotFound) != 0, "a checked failure ends with exit code 0");
+}

@@ -1,0 +1,221 @@
+// ReplaceTarget: in one step, across file systems through a copy beside the target, and
+// in two steps where the system's rename cannot replace; each with every step failing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform_services.h"
+#include "unit/test_binding.h"
+
+namespace {
+
+// The platform over a test binding, which lies over another one: the file systems, to
+// which a test may give a fault of their own (another device for the first replace).
+class ReplaceTest : public InTempFolder {
+protected:
+    void WriteLines(const std::string& name, const std::vector<std::string>& lines) {
+        TextFile work;
+        platform.BindFile(work, T(name));
+        platform.CreateForWriting(work);
+        for (const std::string& line : lines) platform.WriteLine(work, T(line));
+        platform.CloseFile(work);
+        ASSERT_EQ(0, platform.TakeIoStatus());
+    }
+
+    // An old target and the closed new file, bound and ready to replace it.
+    void LayOut(const std::string& target) {
+        binding.SetFault({});
+        system.SetFault({});
+        unlink("orvane.new");
+        unlink("sub/orvane.new");
+        WriteFile(target, "old\r\n");
+        WriteLines("work.tmp", {"new"});
+        platform.BindFile(file, "work.tmp");
+    }
+
+    // The operations since `from` that put content in place or on disk.
+    std::vector<std::string> PlacingSteps(size_t from) {
+        std::vector<std::string> steps;
+        for (size_t i = from; i < binding.Operations().size(); ++i) {
+            const std::string& step = binding.Operations()[i];
+            for (const char* kind : {"ReplaceName", "RenameFile", "EraseName", "SyncToDisk"}) {
+                if (step.rfind(kind, 0) == 0) steps.push_back(step);
+            }
+        }
+        return steps;
+    }
+
+    void SetUp() override {
+        InTempFolder::SetUp();
+        ASSERT_EQ(0, mkdir("sub", 0777));
+    }
+
+    TestBinding system;
+    TestBinding binding{system};
+    PlatformServices platform{binding};
+    TextFile file;
+};
+
+TEST_F(ReplaceTest, PutsClosedFileInPlaceOfTarget) {
+    for (bool oneStep : {true, false}) {
+        binding.SetReplacesInOneStep(oneStep);
+        for (bool targetExists : {true, false}) {
+            SCOPED_TRACE(std::string(oneStep ? "one step, " : "two steps, ") +
+                         (targetExists ? "over an old target" : "no target yet"));
+            LayOut("target.cfg");
+            if (!targetExists) unlink("target.cfg");
+            platform.ReplaceTarget(file, "target.cfg");
+            EXPECT_EQ(0, platform.TakeIoStatus());
+            EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
+            EXPECT_FALSE(Exists("work.tmp"));
+            EXPECT_EQ("target.cfg", S(file.name));
+        }
+    }
+}
+
+TEST_F(ReplaceTest, RefusesOpenFile) {
+    WriteFile("target.cfg", "old\r\n");
+    platform.BindFile(file, "work.tmp");
+    platform.CreateForWriting(file);
+    platform.ReplaceTarget(file, "target.cfg");
+    EXPECT_EQ(kAccessDenied, platform.TakeIoStatus());
+    EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
+    EXPECT_TRUE(Exists("work.tmp"));
+}
+
+TEST_F(ReplaceTest, CopiesBesideTargetAcrossFileSystems) {
+    const struct {
+        const char* target;
+        const char* copy;
+    } cases[] = {
+        {"target.cfg", "orvane.new"},
+        {"sub/target.cfg", "sub/orvane.new"},
+        {"x\\target.cfg", "x\\orvane.new"},  // one name on this system, a path elsewhere
+        {"c:target.cfg", "c:orvane.new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        WriteFile(c.target, "old\r\n");
+        WriteLines("work.tmp", {"new", std::string(300, 'n')});
+        platform.BindFile(file, "work.tmp");
+        system.SetFault({FaultKind::Replace, 1, kNotSameDevice});
+        size_t start = binding.Operations().size();
+        platform.ReplaceTarget(file, c.target);
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        EXPECT_EQ("new\r\n" + std::string(255, 'n') + "\r\n", ReadFile(c.target));
+        EXPECT_FALSE(Exists("work.tmp"));
+        EXPECT_FALSE(Exists(c.copy));
+        // The copy is on disk before it replaces the target, and the source goes last.
+        std::string target = c.target;
+        EXPECT_EQ((std::vector<std::string>{"ReplaceName work.tmp " + target, std::string("SyncToDisk ") + c.copy,
+                                            std::string("ReplaceName ") + c.copy + " " + target, "EraseName work.tmp"}),
+                  PlacingSteps(start));
+    }
+}
+
+// Every step of a replace across file systems fails in turn, once and from then on.
+TEST_F(ReplaceTest, EveryFailingStepAcrossFileSystemsLeavesTargetOrReplacesIt) {
+    for (FaultLasts lasts : {FaultLasts::Once, FaultLasts::FromThenOn}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            LayOut("target.cfg");
+            system.SetFault({FaultKind::Replace, 1, kNotSameDevice});
+            binding.SetFault({FaultKind::AnyFileOperation, n, kWriteFault, lasts});
+            platform.ReplaceTarget(file, "target.cfg");
+            int32_t status = platform.TakeIoStatus();
+            if (!binding.FaultMet()) {
+                EXPECT_EQ(0, status);
+                EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
+                EXPECT_GT(n, 8);
+                break;
+            }
+            SCOPED_TRACE(binding.FailedOperation());
+            if (binding.FailedOperation() == "EraseName work.tmp") {
+                // The copy stands in the target's place: a source that will not go stays.
+                EXPECT_EQ(0, status);
+                EXPECT_EQ("new\r\n", ReadFile("target.cfg"));
+                EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
+                EXPECT_FALSE(Exists("orvane.new"));
+                continue;
+            }
+            EXPECT_EQ(kWriteFault, status);
+            EXPECT_EQ("old\r\n", ReadFile("target.cfg"));
+            EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
+            // Once, the copy is erased again; a lasting fault may keep it there.
+            if (lasts == FaultLasts::Once) EXPECT_FALSE(Exists("orvane.new"));
+        }
+    }
+}
+
+TEST_F(ReplaceTest, InTwoStepsTheNewContentIsWholeOnTheTargetsDriveBeforeTheTargetGoes) {
+    binding.SetReplacesInOneStep(false);
+    const struct {
+        const char* target;
+        std::vector<std::string> steps;
+    } cases[] = {
+        // Beside the target already: erase, then rename at once.
+        {"target.cfg", {"EraseName target.cfg", "RenameFile work.tmp target.cfg"}},
+        // Elsewhere, perhaps on another drive: a copy beside the target first.
+        {"sub/target.cfg",
+         {"SyncToDisk sub/orvane.new", "EraseName sub/target.cfg", "RenameFile sub/orvane.new sub/target.cfg",
+          "EraseName work.tmp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        LayOut(c.target);
+        size_t start = binding.Operations().size();
+        platform.ReplaceTarget(file, c.target);
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        EXPECT_EQ("new\r\n", ReadFile(c.target));
+        EXPECT_FALSE(Exists("work.tmp"));
+        EXPECT_FALSE(Exists("sub/orvane.new"));
+        EXPECT_EQ(c.steps, PlacingSteps(start));
+    }
+}
+
+// Every step of a two-step replace fails in turn, once and from then on. The target is
+// the old one until it is erased; after that, the new content is whole under a known
+// name: the work file beside the target, or the copy "orvane.new" beside it.
+TEST_F(ReplaceTest, EveryFailingStepInTwoStepsLeavesTheOldTargetOrTheNewContentWhole) {
+    binding.SetReplacesInOneStep(false);
+    const struct {
+        const char* target;
+        const char* known;
+    } cases[] = {{"target.cfg", "work.tmp"}, {"sub/target.cfg", "sub/orvane.new"}};
+    for (const auto& c : cases) {
+        for (FaultLasts lasts : {FaultLasts::Once, FaultLasts::FromThenOn}) {
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(std::string(c.target) + " " + std::to_string(n));
+                LayOut(c.target);
+                binding.SetFault({FaultKind::AnyFileOperation, n, kAccessDenied, lasts});
+                platform.ReplaceTarget(file, c.target);
+                int32_t status = platform.TakeIoStatus();
+                if (!binding.FaultMet()) {
+                    EXPECT_EQ(0, status);
+                    EXPECT_EQ("new\r\n", ReadFile(c.target));
+                    break;
+                }
+                const std::string& failed = binding.FailedOperation();
+                SCOPED_TRACE(failed);
+                if (failed == "EraseName work.tmp") {
+                    EXPECT_EQ(0, status);  // the copy is in place; the source stays
+                    EXPECT_EQ("new\r\n", ReadFile(c.target));
+                    continue;
+                }
+                EXPECT_EQ(failed.rfind("WriteBytes", 0) == 0 ? kWriteFault : kAccessDenied, status);
+                if (failed.rfind("RenameFile", 0) == 0) {
+                    EXPECT_FALSE(Exists(c.target));
+                    EXPECT_EQ("new\r\n", ReadFile(c.known));
+                } else {
+                    EXPECT_EQ("old\r\n", ReadFile(c.target));
+                    if (lasts == FaultLasts::Once) EXPECT_FALSE(Exists("sub/orvane.new"));
+                }
+                EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -11,7 +11,13 @@ function(orvane_dos_program target com_path)
   add_executable(${target} ${ARGN})
   target_compile_options(${target} PRIVATE ${ORVANE_FREESTANDING_FLAGS} -Wall -Wextra)
   target_link_libraries(${target} PRIVATE orvane_dos orvane_logic)
-  set_target_properties(${target} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${ORVANE_DOS_LINKER_SCRIPT})
+  orvane_dos_image(${target} ${com_path})
+endfunction()
+
+# The .COM image of an executable target linked here, and the report of its segment.
+function(orvane_dos_image target com_path)
+  set_target_properties(${target} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${ORVANE_DOS_LINKER_SCRIPT}
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   get_filename_component(com_name ${com_path} NAME)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND objcopy -O binary $<TARGET_FILE:${target}> ${com_path}

@@ -20,6 +20,31 @@ int32_t CallWithName(uint16_t function, const char* name, DosRegisters& register
     return DosResult(registers);
 }
 
+// DOSBox says "file not found" (2) for a directory named as a file and for a name in a
+// directory that does not exist, where DOS says 5 and 3: the attributes and an open of
+// the name, which DOSBox answers rightly, tell which it was.
+int32_t NotFoundOf(const char* name) {
+    DosRegisters registers;
+    if (CallWithName(0x4300, name, registers) == kNoError && (registers.cx & kAttrDirectory) != 0) {
+        return kAccessDenied;
+    }
+    registers = DosRegisters();
+    int32_t opened = CallWithName(0x3D00, name, registers);
+    if (opened == kPathNotFound) return kPathNotFound;
+    if (opened == kNoError) {
+        registers.bx = registers.ax;
+        registers.ax = 0x3E00;
+        CallDos(registers);
+    }
+    return kFileNotFound;
+}
+
+// A call on a name, its "file not found" made as exact as DOS itself would make it.
+int32_t NameCall(uint16_t function, const char* name, DosRegisters& registers) {
+    int32_t result = CallWithName(function, name, registers);
+    return result == kFileNotFound ? NotFoundOf(name) : result;
+}
+
 // 40h with a count of 0 cuts the file at its pointer; every other write goes through here.
 int32_t WriteChunk(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16_t& written) {
     DosRegisters registers;
@@ -39,7 +64,7 @@ int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle
     uint16_t function = 0x3D00;
     if (mode == OpenMode::ReadWrite) function = 0x3D02;
     if (mode == OpenMode::CreateEmpty) function = 0x3C00;  // CX = 0: no attributes
-    int32_t result = CallWithName(function, name, registers);
+    int32_t result = NameCall(function, name, registers);
     if (result == kNoError) handle = registers.ax;
     return result;
 }
@@ -113,7 +138,7 @@ int32_t DosBinding::CloseHandle(FileHandle handle) {
 
 int32_t DosBinding::EraseName(const char* name) {
     DosRegisters registers;
-    return CallWithName(0x4100, name, registers);
+    return NameCall(0x4100, name, registers);
 }
 
 // 56h never replaces: an existing new name gives access denied (5), another drive 17.

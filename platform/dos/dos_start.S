@@ -10,6 +10,36 @@
     .globl _start
 _start:
     cld
+    // The code is 386 code: on an 8086 the flag bits 12-15 cannot be cleared, on a 286 in
+    // real mode they cannot be set. Nothing before this uses a 32-bit register.
+    pushfw
+    popw %bx
+    movw %bx, %ax
+    andw $0x0FFF, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je 0f
+    movw %bx, %ax
+    orw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    pushw %bx
+    popfw
+    testw $0x7000, %ax
+    jnz 6f
+0:
+    movw $no_386, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4c01, %ax
+    int $0x21
+6:
     // Without room for the whole image and its stack the program cannot run at all.
     movw 0x02, %ax                      // PSP: first segment beyond our memory
     movw %cs, %bx
@@ -51,6 +81,8 @@ _start:
 
 no_memory:
     .ascii "Not enough memory.\r\n$"
+no_386:
+    .ascii "This program needs an 80386 or later.\r\n$"
 
 // int32_t DosExec(const char* program, const void* parameterBlock)
 // EXEC (4B00h) of the program; 0 when it ran, else the DOS error number. DOS 2 keeps

@@ -33,8 +33,8 @@ bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const 
     return IsHatchablePath(run, path);
 }
 
-EntryFate HatchEntry(RunState& run, AreaJob& job, const Text& directory, const Text& name) {
-    if (!SkipListAllows(run, name)) return EntryFate::PassedOver;
+EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
+    if (!SkipListAllows(run, skips, name)) return EntryFate::PassedOver;
     Text path = SystemCase(run, directory);
     Append(path, name);
     if (!CanBeHatched(run, directory, name, path)) {
@@ -59,11 +59,12 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Text pattern = directory;
     Append(pattern, "*.*");
     bool finished = true;
+    SkipIndex skips;  // read at the first entry: a scan that lists nothing reads no configuration
     DirEntry entry;
-    for (platform.SearchFirst(pattern, kMaskPlainFiles, entry); platform.LastSystemError() == 0;
+    for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, EntryFields::NamesOnly); platform.LastSystemError() == 0;
          platform.SearchNext(entry)) {
         Text name = SystemCase(run, entry.Name);
-        if (HatchEntry(run, job, directory, name) != EntryFate::PassedOver) finished = false;
+        if (HatchEntry(run, job, skips, directory, name) != EntryFate::PassedOver) finished = false;
     }
     return finished;
 }

@@ -15,10 +15,11 @@ DirEntry::~DirEntry() {
     if (search.open && binding != nullptr) binding->FindClose(search);
 }
 
-void PlatformServices::SearchFirst(const Text& pattern, uint16_t mask, DirEntry& entry) {
+void PlatformServices::SearchFirst(const Text& pattern, uint16_t mask, DirEntry& entry, EntryFields fields) {
     if (entry.search.open) EndSearch(entry);
     entry.binding = &binding_;
     entry.mask = mask;
+    entry.search.namesOnly = fields == EntryFields::NamesOnly;
     char zeroTerminated[kTextCapacity + 1];
     CopyToZ(pattern, zeroTerminated);
     RawEntry raw;

@@ -17,6 +17,7 @@ PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding) {
     console_.state = FileState::Writing;
     console_.handle = binding_.ConsoleHandle();
     console_.device = true;
+    TakeReadBlocks();
 }
 
 CalendarDate PlatformServices::CurrentDate() {
@@ -45,6 +46,7 @@ void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors();
 // they were written out.
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
     lastOutcome_ = ProgramOutcome();
+    ++programStarts_;
     lastSystemError_ = binding_.RunProgram(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes, lastOutcome_);
 }
 

@@ -25,20 +25,31 @@ constexpr uint8_t kCtrlZ = 0x1A;
 
 enum class FileState : uint8_t { Closed, Reading, Writing };
 
+// Lines are cut and written through the 128-byte line buffer; while the file is open for
+// reading, `buffer` may be a larger read block lent by PlatformServices instead, so that
+// one system call fetches many lines. A text file is never copied: `buffer` points into it.
 struct TextFile {
     Text name;
     bool bound = false;
     FileState state = FileState::Closed;
     FileHandle handle = 0;
     bool device = false;  // written out at every line end
-    uint8_t buffer[kTextFileBufferSize] = {};
-    uint8_t count = 0;     // bytes held in the buffer
-    uint8_t position = 0;  // next byte to read
+    uint8_t lineBuffer[kTextFileBufferSize] = {};
+    uint8_t* buffer = lineBuffer;
+    uint32_t capacity = kTextFileBufferSize;  // bytes `buffer` can hold
+    uint32_t count = 0;     // bytes held in the buffer
+    uint32_t position = 0;  // next byte to read
+
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
 };
 
 // The two masks the logic searches with: a named file of any kind, or plain files only.
 constexpr uint16_t kMaskEveryEntry = 63;
 constexpr uint16_t kMaskPlainFiles = 0;
+
+enum class EntryFields : uint8_t { All, NamesOnly };
 
 class PlatformServices;
 
@@ -67,8 +78,9 @@ class PlatformServices {
 public:
     explicit PlatformServices(SystemBinding& binding);
 
-    // Directory search.
-    void SearchFirst(const Text& pattern, uint16_t mask, DirEntry& entry);
+    // Directory search. With EntryFields::NamesOnly the entries' Size and PackedTime, and
+    // their read-only bit, may be 0: for a caller that reads names alone.
+    void SearchFirst(const Text& pattern, uint16_t mask, DirEntry& entry, EntryFields fields = EntryFields::All);
     void SearchNext(DirEntry& entry);
     int32_t LastSystemError() const { return lastSystemError_; }
 
@@ -79,6 +91,9 @@ public:
     // Child program: no search path, no shell; waits until it ends.
     void SwapInterruptVectors();
     void RunProgram(const Text& program, const Text& tail);
+    // How many times RunProgram was called: what the logic read from disk before a child
+    // ran may have been changed by it.
+    uint32_t ProgramStarts() const { return programStarts_; }
     // How the last program that RunProgram started ended.
     const ProgramOutcome& LastOutcome() const { return lastOutcome_; }
     bool CommandFits(const Text& program, const Text& tail);
@@ -119,6 +134,9 @@ public:
     void ConsoleWriteLine(const Text& text);
     [[noreturn]] void TerminateProgram(int exitCode);
 
+    // The binding's scratch area less the read blocks: storage for the directory scan's
+    // skip names, one scan at a time. Size 0 when the system has none to give.
+    uint8_t* ScratchArea(uint32_t& size);
     // One run at a time: see SystemBinding::LockRun.
     int32_t LockRun(const Text& name);
     bool SameFile(const Text& a, const Text& b);
@@ -140,6 +158,9 @@ private:
     bool Remember(TextFile& file);  // false when every slot is taken
     void Forget(TextFile& file);
     void CloseAllOpenFiles();
+    void TakeReadBlocks();
+    void LendReadBlock(TextFile& file);
+    void ReturnReadBlock(TextFile& file);
     [[noreturn]] void EndWithReport(int32_t status, uintptr_t location);
     bool NextMatchingEntry(DirEntry& entry, int32_t result, RawEntry& raw);
     void EndSearch(DirEntry& entry);
@@ -149,11 +170,19 @@ private:
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
 
     static constexpr int kMaxOpenFiles = 8;
+    // Two files are read at once: the configuration by the pass and by the skip lookup.
+    static constexpr int kReadBlocks = 2;
 
     SystemBinding& binding_;
     int32_t ioStatus_ = 0;
     int32_t lastSystemError_ = 0;
+    uint32_t programStarts_ = 0;
     ProgramOutcome lastOutcome_;
     TextFile console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
+    uint8_t* readBlocks_[kReadBlocks] = {};
+    TextFile* readBlockOwners_[kReadBlocks] = {};
+    uint32_t readBlockSize_ = 0;
+    uint8_t* scratch_ = nullptr;
+    uint32_t scratchSize_ = 0;
 };

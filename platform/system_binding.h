@@ -50,6 +50,12 @@ enum : uint16_t {
 struct SearchHandle {
     intptr_t value = 0;
     bool open = false;
+    // Set by PlatformServices before FindFirst when the caller reads only each entry's
+    // name and the attribute bits the mask rule looks at (hidden, system, volume label,
+    // directory): the directory scan. A binding whose system gives size, time and the
+    // read-only bit only at extra cost per entry (a stat call on POSIX) may then leave
+    // them 0; nothing to do: ignore it and fill every field as always.
+    bool namesOnly = false;
 };
 
 // How a started child program ended: by itself with an exit code, or otherwise (a
@@ -177,6 +183,25 @@ public:
     // Whether the two names lead to the same file, however they are written (the lock
     // taken by LockRun included); false when either does not exist.
     virtual bool SameFile(const char* a, const char* b) = 0;
+    // Storage for what fixed-size values cannot hold. PlatformServices asks for it once,
+    // when it is made: the text files take their two read blocks from its front (together
+    // at most half of it), and the directory scan keeps the skip names of the section in
+    // hand in the rest. The binding hands storage that is the program's alone for the
+    // whole run and stays so while a child runs (never memory given back to the system
+    // before a program start), with its size in bytes; no alignment is needed. Nothing to
+    // do: size 0, the default. Every answer stays the same with a small area or none: reads
+    // then go through the 128-byte buffer and the scan reads the configuration once per
+    // entry, only slower. POSIX hands 4 MiB of static storage.
+    virtual uint8_t* ScratchArea(uint32_t& size) {
+        size = 0;
+        return nullptr;
+    }
+    // The most bytes a text file open for reading asks ReadBytes for in one call; asked
+    // once, with ScratchArea. Larger blocks mean fewer calls, never other lines: where
+    // lines end does not depend on it. A block no larger than the 128-byte buffer, or one
+    // the area has no room for, is not taken and files read 128 bytes at a time, as with
+    // the default. POSIX gives 64 KiB.
+    virtual uint32_t ReadBlockSize() { return 128; }
 
     // ---- What differs between systems beyond the calls themselves.
 

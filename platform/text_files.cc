@@ -1,5 +1,6 @@
 // The text files of PlatformServices: the 128-byte buffer, line ends, Ctrl-Z and the
-// one pending I/O status, the same on every system.
+// one pending I/O status, the same on every system. A file open for reading may fill
+// from the system in larger blocks (read_blocks.cc); lines are cut the same either way.
 
 #include "platform/platform_services.h"
 
@@ -60,6 +61,7 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
     file.device = binding_.IsDevice(handle);
     file.count = 0;
     file.position = 0;
+    if (state == FileState::Reading) LendReadBlock(file);
     return true;
 }
 
@@ -128,12 +130,12 @@ bool PlatformServices::FillBuffer(TextFile& file) {
     file.count = 0;
     file.position = 0;
     uint32_t got = 0;
-    int32_t result = binding_.ReadBytes(file.handle, file.buffer, kTextFileBufferSize, got);
+    int32_t result = binding_.ReadBytes(file.handle, file.buffer, file.capacity, got);
     if (result != kNoError) {
         Fail(result);
         return false;
     }
-    file.count = static_cast<uint8_t>(got > kTextFileBufferSize ? kTextFileBufferSize : got);
+    file.count = got > file.capacity ? file.capacity : got;
     return file.count > 0;
 }
 
@@ -258,6 +260,7 @@ void PlatformServices::Forget(TextFile& file) {
     for (TextFile*& slot : openFiles_) {
         if (slot == &file) slot = nullptr;
     }
+    ReturnReadBlock(file);
 }
 
 // The run is ending: each file is put out and closed as far as it goes, whatever fails.
@@ -269,5 +272,6 @@ void PlatformServices::CloseAllOpenFiles() {
         binding_.CloseHandle(file->handle);
         file->state = FileState::Closed;
         slot = nullptr;
+        ReturnReadBlock(*file);
     }
 }

@@ -17,6 +17,7 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    uint32_t ReadBlockSize() override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
 
@@ -32,6 +33,7 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    uint8_t* ScratchArea(uint32_t& size) override;
 
     const char* Banner() override;
     bool NamesAreCaseSensitive() override;

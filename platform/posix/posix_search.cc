@@ -47,6 +47,23 @@ int32_t FindNamed(const std::string& path, const std::string& name, RawEntry& en
     return kNoError;
 }
 
+// The attribute bits the mask rule needs, from the type the listing itself gives, so
+// that a scan of a large directory costs no stat call per entry. A link or an unknown
+// type still needs one.
+bool KindFromListing(const struct dirent* listed, RawEntry& entry) {
+    uint8_t attributes = 0;
+    if (listed->d_type == DT_DIR) attributes = kAttrDirectory;
+    else if (listed->d_type == DT_REG) attributes = kAttrArchive;
+    else if (listed->d_type == DT_LNK || listed->d_type == DT_UNKNOWN) return false;
+    else attributes = kAttrSystem;
+    if (listed->d_name[0] == '.') attributes |= kAttrHidden;
+    entry.Name = listed->d_name;
+    entry.Size = 0;
+    entry.PackedTime = 0;
+    entry.Attributes = attributes;
+    return true;
+}
+
 bool IsPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("*?") == std::string::npos;
 }
@@ -84,6 +101,7 @@ int32_t PosixBinding::FindNext(SearchHandle& search, RawEntry& entry) {
         const char* name = listed->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
         if (!WildcardMatches(state->namePattern.c_str(), name)) continue;
+        if (search.namesOnly && KindFromListing(listed, entry)) return kNoError;
         std::string path = state->path + "/" + name;
         struct stat info;
         // A link that leads nowhere is listed as what it is.

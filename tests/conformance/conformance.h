@@ -82,6 +82,7 @@ void SearchOfNothingGivesNoMoreOrNotFound(Check& check);
 void NamedSearchGivesItsEntry(Check& check);
 void MaskRuleKeepsDirectoriesOut(Check& check);
 void TwoSearchesRunAtOnce(Check& check);
+void NamesOnlyListingKeepsNamesAndKinds(Check& check);
 
 void MissingProgramIsAnErrorOfRunProgram(Check& check);
 void OutcomeSaysHowTheChildEnded(Check& check);
@@ -91,6 +92,7 @@ void SecondLockIsRefused(Check& check);
 void ClockReadsLocalDateAndTime(Check& check);
 void ArgumentsCountFromOne(Check& check);
 void SystemFacts(Check& check);
+void ScratchAreaOutlastsAChild(Check& check);
 
 // What the program does when it was started as its own child.
 [[noreturn]] void RunAsChild(SystemBinding& binding);

@@ -130,3 +130,26 @@ void SystemFacts(Check& check) {
     check.That(binding.Banner() != nullptr && binding.Banner()[0] != 0, "no banner");
     check.That(binding.FailureExitCode(kFileNotFound) != 0, "a checked failure ends with exit code 0");
 }
+
+// The area is the program's for the whole run: a child started meanwhile leaves it as
+// it was (on DOS it lies inside the image the program keeps).
+void ScratchAreaOutlastsAChild(Check& check) {
+    SystemBinding& binding = check.binding;
+    uint32_t size = 0;
+    uint8_t* area = binding.ScratchArea(size);
+    uint32_t again = 0;
+    check.That(binding.ScratchArea(again) == area && again == size, "a second call gives other storage");
+    check.That(binding.ReadBlockSize() > 0, "a read block of no bytes");
+    if (size == 0) {
+        check.NotHere("no scratch area");
+        return;
+    }
+    check.That(area != nullptr, "a scratch area at no address");
+    if (area == nullptr) return;
+    for (uint32_t i = 0; i < size; ++i) area[i] = static_cast<uint8_t>(i * 31 + 7);
+    ProgramOutcome outcome;
+    if (!StartSelf(check, ChildTail("0"), outcome)) return;
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < size; ++i) changed += area[i] != static_cast<uint8_t>(i * 31 + 7);
+    check.Equal(changed, 0, "bytes of the scratch area changed while a child ran");
+}

@@ -26,6 +26,7 @@ const Case kCases[] = {
     {"a named search gives its entry", NamedSearchGivesItsEntry},
     {"the mask rule keeps directories out", MaskRuleKeepsDirectoriesOut},
     {"two searches run at once", TwoSearchesRunAtOnce},
+    {"a names-only listing keeps the names and their kinds", NamesOnlyListingKeepsNamesAndKinds},
     {"a missing program is an error of RunProgram", MissingProgramIsAnErrorOfRunProgram},
     {"the outcome says how the child ended", OutcomeSaysHowTheChildEnded},
     {"open files stay open in the child", OpenFilesStayOpenInTheChild},
@@ -34,6 +35,7 @@ const Case kCases[] = {
     {"the clock reads a local date and time", ClockReadsLocalDateAndTime},
     {"arguments count from 1", ArgumentsCountFromOne},
     {"system facts", SystemFacts},
+    {"the scratch area outlasts a child", ScratchAreaOutlastsAChild},
 };
 
 void Say(SystemBinding& binding, Text line) {

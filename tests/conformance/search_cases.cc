@@ -36,9 +36,10 @@ struct Listing {
     }
 };
 
-Listing ListAll(SystemBinding& binding, const char* pattern) {
+Listing ListAll(SystemBinding& binding, const char* pattern, bool namesOnly = false) {
     Listing listing;
     SearchHandle search;
+    search.namesOnly = namesOnly;
     RawEntry entry;
     int32_t result = binding.FindFirst(pattern, search, entry);
     for (int guard = 0; result == kNoError && guard < 1000; ++guard) {
@@ -159,4 +160,26 @@ void TwoSearchesRunAtOnce(Check& check) {
         check.That(outer.Find(name) >= 0 && inner.Find(name) >= 0, "a file is missing from one of the searches");
         binding.EraseName(check.InFolder("SUBDIR", name));
     }
+}
+
+// A scan that reads names alone may get them cheaper, but the same names with the same
+// bits the mask rule looks at.
+void NamesOnlyListingKeepsNamesAndKinds(Check& check) {
+    if (!MakeFile(check, "PLAIN.TXT", "x")) return;
+    if (!MakeFile(check, check.InFolder("SUBDIR", "INSIDE.TXT"), "y")) return;
+    constexpr uint8_t kKinds = kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory;
+    const char* patterns[] = {"*.*", check.InFolder("SUBDIR", "*.*")};
+    for (const char* pattern : patterns) {
+        Listing full = ListAll(check.binding, pattern);
+        Listing names = ListAll(check.binding, pattern, true);
+        check.Equal(names.count, full.count, "entries of a names-only listing");
+        check.That(IsNothingFound(names.end), "the names-only listing ended with an error");
+        for (int i = 0; i < full.count && i < kMostNames; ++i) {
+            int at = names.Find(full.names[i]);
+            check.That(at >= 0, "a name of the full listing is missing from the names-only one");
+            if (at >= 0) check.Equal(names.attributes[at] & kKinds, full.attributes[i] & kKinds, "an entry's kind bits");
+        }
+    }
+    check.binding.EraseName(check.InFolder("SUBDIR", "INSIDE.TXT"));
+    check.binding.EraseName("PLAIN.TXT");
 }

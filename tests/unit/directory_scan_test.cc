@@ -46,13 +46,13 @@ TEST_F(SkipListTest, FindsSectionsAsTheAreaProcessorDelimitsThem) {
     };
     for (const auto& c : cases) {
         run.AreaOrdinal = c.ordinal;
-        EXPECT_EQ(c.allowed, SkipListAllows(run, c.name)) << c.ordinal << " " << c.name;
+        EXPECT_EQ(c.allowed, StreamingSkipListAllows(run, c.name)) << c.ordinal << " " << c.name;
     }
 }
 
 TEST_F(SkipListTest, ConfigurationThatCannotBeOpenedEndsTheRun) {
     run.AreaOrdinal = 1;
-    EXPECT_EXIT(SkipListAllows(run, "A.ZIP"), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(StreamingSkipListAllows(run, "A.ZIP"), ::testing::ExitedWithCode(2), "");
 }
 
 class DirectoryScanTest : public RunFixture {

@@ -22,9 +22,10 @@ char* kArguments[] = {const_cast<char*>("orvane"), const_cast<char*>("-D"), cons
 
 class PosixBindingTest : public InTempFolder {
 protected:
-    std::map<std::string, RawEntry> FindAll(const char* pattern) {
+    std::map<std::string, RawEntry> FindAll(const char* pattern, bool namesOnly = false) {
         std::map<std::string, RawEntry> found;
         SearchHandle search;
+        search.namesOnly = namesOnly;
         RawEntry entry;
         int32_t result = binding.FindFirst(pattern, search, entry);
         for (; result == 0; result = binding.FindNext(search, entry)) found[S(entry.Name)] = entry;
@@ -103,19 +104,24 @@ TEST_F(PosixBindingTest, SearchGivesAttributesOfEachKindOfEntry) {
     ASSERT_EQ(0, symlink("plain.txt", "link.txt"));
     ASSERT_EQ(0, mkfifo("fifo", 0666));
 
-    std::map<std::string, uint8_t> attributes;
-    for (const auto& [name, entry] : FindAll("*.*")) attributes[name] = entry.Attributes;
-    EXPECT_EQ((std::map<std::string, uint8_t>{
-                  {"plain.txt", kAttrArchive},
-                  {"ro.txt", kAttrArchive | kAttrReadOnly},
-                  {".dot", kAttrArchive | kAttrHidden},
-                  {"dir", kAttrDirectory},
-                  {".dotdir", kAttrDirectory | kAttrHidden},
-                  {"dangling", kAttrSystem},
-                  {"link.txt", kAttrArchive},  // what the link leads to
-                  {"fifo", kAttrSystem},
-              }),
-              attributes);
+    // A listing for names only gives the same kinds without a stat call, all but the
+    // read-only bit, which the mask rule never looks at.
+    for (bool namesOnly : {false, true}) {
+        SCOPED_TRACE(namesOnly);
+        std::map<std::string, uint8_t> attributes;
+        for (const auto& [name, entry] : FindAll("*.*", namesOnly)) attributes[name] = entry.Attributes;
+        EXPECT_EQ((std::map<std::string, uint8_t>{
+                      {"plain.txt", kAttrArchive},
+                      {"ro.txt", kAttrArchive | (namesOnly ? 0 : kAttrReadOnly)},
+                      {".dot", kAttrArchive | kAttrHidden},
+                      {"dir", kAttrDirectory},
+                      {".dotdir", kAttrDirectory | kAttrHidden},
+                      {"dangling", kAttrSystem},
+                      {"link.txt", kAttrArchive},  // what the link leads to
+                      {"fifo", kAttrSystem},
+                  }),
+                  attributes);
+    }
 }
 
 TEST_F(PosixBindingTest, SearchLooksInDirectoryPartAndMatchesLastPart) {
@@ -271,6 +277,10 @@ TEST_F(PosixBindingTest, SystemFacts) {
     EXPECT_EQ(255, binding.FailureExitCode(300));
     EXPECT_TRUE(binding.NamesAreCaseSensitive());
     EXPECT_EQ(STDOUT_FILENO, binding.ConsoleHandle());
+    EXPECT_EQ(65536u, binding.ReadBlockSize());
+    uint32_t size = 0;
+    EXPECT_NE(nullptr, binding.ScratchArea(size));
+    EXPECT_EQ(4u << 20, size);
 }
 
 TEST_F(PosixBindingTest, TerminateProcessEndsWithCode) {

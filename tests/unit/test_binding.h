@@ -102,6 +102,8 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    uint8_t* ScratchArea(uint32_t& size) override { return system_.ScratchArea(size); }
+    uint32_t ReadBlockSize() override { return system_.ReadBlockSize(); }
     FileHandle ConsoleHandle() override { return consoleThrough_ ? system_.ConsoleHandle() : kConsole; }
     bool IsDevice(FileHandle handle) override { return handle == kConsole || system_.IsDevice(handle); }
 

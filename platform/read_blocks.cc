@@ -1,0 +1,49 @@
+// The binding's scratch area: read blocks for the text files at its front, the rest for
+// the logic.
+
+#include "platform/platform_services.h"
+
+// A block no larger than the line buffer would save no system call.
+void PlatformServices::TakeReadBlocks() {
+    uint32_t size = 0;
+    uint8_t* area = binding_.ScratchArea(size);
+    if (area == nullptr) size = 0;
+    uint32_t block = binding_.ReadBlockSize();
+    uint32_t most = size / 2 / kReadBlocks;
+    if (block > most) block = most;
+    if (block > static_cast<uint32_t>(kTextFileBufferSize)) {
+        for (uint8_t*& readBlock : readBlocks_) {
+            readBlock = area;
+            area += block;
+            size -= block;
+        }
+        readBlockSize_ = block;
+    }
+    scratch_ = area;
+    scratchSize_ = size;
+}
+
+uint8_t* PlatformServices::ScratchArea(uint32_t& size) {
+    size = scratchSize_;
+    return scratch_;
+}
+
+// A file that finds every block lent reads through its line buffer.
+void PlatformServices::LendReadBlock(TextFile& file) {
+    ReturnReadBlock(file);
+    for (int i = 0; i < kReadBlocks; ++i) {
+        if (readBlocks_[i] == nullptr || readBlockOwners_[i] != nullptr) continue;
+        readBlockOwners_[i] = &file;
+        file.buffer = readBlocks_[i];
+        file.capacity = readBlockSize_;
+        return;
+    }
+}
+
+void PlatformServices::ReturnReadBlock(TextFile& file) {
+    for (TextFile*& owner : readBlockOwners_) {
+        if (owner == &file) owner = nullptr;
+    }
+    file.buffer = file.lineBuffer;
+    file.capacity = kTextFileBufferSize;
+}

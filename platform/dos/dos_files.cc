@@ -163,6 +163,19 @@ bool DosBinding::IsDevice(FileHandle handle) {
     return CallDos(registers) || (registers.dx & 0x80) != 0;
 }
 
+// Part of the program's own segment, so it stays with the program while a child runs;
+// every byte of it is a byte less for the child. It holds the two read blocks and the
+// skip names of a section of about 290 SKIP lines of 8.3 names; a larger section is
+// read once per entry instead.
+uint8_t* DosBinding::ScratchArea(uint32_t& size) {
+    static uint8_t area[8 * 1024];
+    size = sizeof area;
+    return area;
+}
+
+// A kilobyte a call reads a configuration of a few hundred lines in a few calls.
+uint32_t DosBinding::ReadBlockSize() { return 1024; }
+
 int32_t DosBinding::LockRun(const char* name) {
     (void)name;
     return kNoError;  // DOS runs one program at a time

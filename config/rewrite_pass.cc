@@ -2,12 +2,11 @@
 
 #include "config/line_words.h"
 #include "hatching/area_processor.h"
+#include "run/own_files.h"
 #include "run/run_log.h"
 #include "run/work_lines.h"
 
 namespace {
-
-const char kWorkFileName[] = "orvane.tmp";
 
 void TakeSettingsFrom(RunState& run, const Text& line) {
     ReadKeywordFlag("DOSERROR", run.Config.DosErrorFlag, line);
@@ -41,6 +40,12 @@ void RewriteConfiguration(RunState& run) {
     Text loading = "Loading configuration file ";
     Append(loading, run.Config.ConfigFileName);
     LogStatusLine(platform, run.Log, loading);
+    // Nothing undoes a hatch: a configuration that cannot be replaced stops the run
+    // before the first one, or every run would hatch the same files again.
+    if (full) {
+        platform.ProbeReplace(run.Config.ConfigFileName);
+        platform.CheckIoStatus();
+    }
 
     while (!platform.AtEndOfFileChecked(run.ConfigFile)) {
         Text line = platform.ReadLineChecked(run.ConfigFile);
@@ -49,6 +54,10 @@ void RewriteConfiguration(RunState& run) {
         if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)));
     }
     if (full) {
+        // A Ctrl-Z ends the text, but what follows it is the operator's: it comes back
+        // unchanged, the Ctrl-Z included, so the next run stops there too.
+        platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
+        platform.CheckIoStatus();
         ReplaceConfiguration(run);
     } else {
         platform.CloseFileChecked(run.ConfigFile);

@@ -36,6 +36,7 @@ bool KeepsLine(RunState& run, AreaJob& job) {
     const Text& line = job.CurrentLine;
     if (line.IsEmpty() || line[0] == ';' || !job.AreaDue || IsEndLine(line)) return true;
     if (FirstWordIs(line, "DIRECTORY")) {
+        if (NamesNoDirectory(run, RestOfLine(line))) return true;
         bool finished = ProcessDirectoryLine(run, job, RestOfLine(line));
         return !finished || job.StayInConfig;
     }

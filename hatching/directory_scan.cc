@@ -5,6 +5,7 @@
 #include "hatching/hatch_command.h"
 #include "hatching/line_options.h"
 #include "hatching/skip_list.h"
+#include "run/own_files.h"
 #include "run/run_log.h"
 #include "run/work_lines.h"
 
@@ -25,18 +26,32 @@ enum class EntryFate : uint8_t {
 };
 
 // A Skip line that would be cut could never name the entry again, and a path that would
-// be cut names another file: such an entry is never hatched.
+// be cut names another file: such an entry is never hatched. Nor is one whose path holds
+// a wildcard (from the DIRECTORY line or the name): the presence check, the hatch program
+// and the erase after it would take it for every file it matches, the run's own included.
 bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const Text& path) {
     constexpr int kSkipKeyword = 5;  // "Skip "
     if (kSkipKeyword + name.length > kTextCapacity) return false;
     if (directory.length + name.length > kTextCapacity) return false;
+    if (FindByte(path, '*') >= 0 || FindByte(path, '?') >= 0) return false;
     return IsHatchablePath(run, path);
+}
+
+// The run's own files may lie in a folder a DIRECTORY line names, under any spelling
+// of it: they are never hatched (nor erased after), and pass without a word.
+bool IsOwnFile(RunState& run, const Text& path) {
+    PlatformServices& platform = run.platform;
+    const Text& config = run.Config.ConfigFileName;
+    return platform.SameFile(path, config) || platform.SameFile(path, kWorkFileName) ||
+           platform.SameFile(path, platform.ReplacementCopyName(config)) || platform.SameFile(path, kLogFileName) ||
+           platform.SameFile(path, kWorkFlagName) || platform.SameFile(path, kLockFileName);
 }
 
 EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
     if (!SkipListAllows(run, skips, name)) return EntryFate::PassedOver;
     Text path = SystemCase(run, directory);
     Append(path, name);
+    if (IsOwnFile(run, path)) return EntryFate::PassedOver;
     if (!CanBeHatched(run, directory, name, path)) {
         LogUnhatchable(run, path);
         return EntryFate::PassedOver;
@@ -50,6 +65,12 @@ EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& 
 }
 
 }  // namespace
+
+bool NamesNoDirectory(RunState& run, const Text& text) {
+    if (!text.IsEmpty()) return false;
+    LogErrorLine(run.platform, run.Log, "DIRECTORY line names no directory");
+    return true;
+}
 
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Text directory = TakeLineOptions(run, job, text);

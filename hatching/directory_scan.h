@@ -6,6 +6,9 @@
 #include "platform/text.h"
 #include "run/run_state.h"
 
+// With nothing after the keyword, the scan would list the current folder under names no
+// one wrote: the line is reported (true) and kept, unscanned.
+bool NamesNoDirectory(RunState& run, const Text& text);
 // True when the line is done with: nothing was hatched from it in this run, and no file of
 // it is waiting for a hatch program that could not be started.
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text);

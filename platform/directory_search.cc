@@ -21,7 +21,10 @@ void PlatformServices::SearchFirst(const Text& pattern, uint16_t mask, DirEntry&
     entry.mask = mask;
     entry.search.namesOnly = fields == EntryFields::NamesOnly;
     char zeroTerminated[kTextCapacity + 1];
-    CopyToZ(pattern, zeroTerminated);
+    if (!CopyToZ(pattern, zeroTerminated)) {
+        lastSystemError_ = kFileNotFound;  // no file has a zero byte in its name
+        return;
+    }
     RawEntry raw;
     int32_t result = binding_.FindFirst(zeroTerminated, entry.search, raw);
     NextMatchingEntry(entry, result, raw);

@@ -51,9 +51,11 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     }
     char from[kTextCapacity + 1];
     char to[kTextCapacity + 1];
-    CopyToZ(file.name, from);
-    CopyToZ(target, to);
-    int32_t result = binding_.ReplacesInOneStep() ? ReplaceInOneStep(from, to) : ReplaceInTwoSteps(from, to);
+    bool named = CopyToZ(file.name, from);
+    named = ResolveTarget(target, to) && named;
+    int32_t result = !named                         ? kFileNotFound
+                     : binding_.ReplacesInOneStep() ? ReplaceInOneStep(from, to)
+                                                    : ReplaceInTwoSteps(from, to);
     if (result != kNoError) {
         Fail(result);
         return;
@@ -132,4 +134,37 @@ int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, c
     if (result == kNoError) result = closeCopy;
     if (result == kNoError) result = closeSource;
     return result;
+}
+
+// A target that is a symbolic link is replaced where it leads, so that the link stays.
+bool PlatformServices::ResolveTarget(const Text& target, char* realTarget) {
+    char name[kTextCapacity + 1];
+    if (!CopyToZ(target, name)) return false;
+    return CopyToZ(binding_.LinkTarget(name), realTarget);
+}
+
+void PlatformServices::ProbeReplace(const Text& target) {
+    char to[kTextCapacity + 1];
+    char copyName[kTextCapacity + sizeof kCopyName];
+    if (!ResolveTarget(target, to)) {
+        Fail(kFileNotFound);
+        return;
+    }
+    BuildCopyName(to, copyName);
+    FileHandle copy = 0;
+    int32_t result = binding_.OpenFile(copyName, OpenMode::CreateEmpty, copy);
+    if (result == kNoError) {
+        int32_t closed = binding_.CloseHandle(copy);
+        int32_t erased = binding_.EraseName(copyName);
+        result = closed != kNoError ? closed : erased;
+    }
+    if (result != kNoError) Fail(result);
+}
+
+Text PlatformServices::ReplacementCopyName(const Text& target) {
+    char to[kTextCapacity + 1];
+    char copyName[kTextCapacity + sizeof kCopyName];
+    if (!ResolveTarget(target, to)) return Text();
+    BuildCopyName(to, copyName);
+    return Text(copyName);
 }

@@ -4,19 +4,17 @@
 
 namespace {
 
-// A text as the system calls take it, for the length of one call.
+// A text as the system calls take it, for the length of one call. A text that holds a
+// zero byte is not whole: the system would take the part before it alone.
 struct ZeroTerminated {
-    explicit ZeroTerminated(const Text& text) { CopyToZ(text, bytes); }
+    explicit ZeroTerminated(const Text& text) : whole(CopyToZ(text, bytes)) {}
     char bytes[kTextCapacity + 1];
+    bool whole;
 };
 
 }  // namespace
 
-PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding) {
-    console_.bound = true;
-    console_.state = FileState::Writing;
-    console_.handle = binding_.ConsoleHandle();
-    console_.device = true;
+PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding), console_(binding.ConsoleHandle()) {
     TakeReadBlocks();
 }
 
@@ -45,9 +43,11 @@ void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors();
 // Buffered output of open files stays where it is: the child sees the files as far as
 // they were written out.
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
+    ZeroTerminated name(program);
     lastOutcome_ = ProgramOutcome();
     ++programStarts_;
-    lastSystemError_ = binding_.RunProgram(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes, lastOutcome_);
+    lastSystemError_ = name.whole ? binding_.RunProgram(name.bytes, ZeroTerminated(tail).bytes, lastOutcome_)
+                                  : kFileNotFound;  // no file has a zero byte in its name
 }
 
 bool PlatformServices::CommandFits(const Text& program, const Text& tail) {
@@ -59,7 +59,9 @@ Text PlatformServices::InterpreterSpecialBytes() { return binding_.InterpreterSp
 int32_t PlatformServices::LockRun(const Text& name) { return binding_.LockRun(ZeroTerminated(name).bytes); }
 
 bool PlatformServices::SameFile(const Text& a, const Text& b) {
-    return binding_.SameFile(ZeroTerminated(a).bytes, ZeroTerminated(b).bytes);
+    ZeroTerminated first(a);
+    ZeroTerminated second(b);
+    return first.whole && second.whole && binding_.SameFile(first.bytes, second.bytes);
 }
 
 void PlatformServices::CheckIoStatus() {
@@ -75,7 +77,7 @@ void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
                       ? CodeLocationReport(status, binding_.CodeSegment(), static_cast<uint16_t>(location))
                       : NamedFailureReport(status);
     uint32_t written = 0;
-    binding_.WriteBytes(console_.handle, report.bytes, report.length, written);
+    binding_.WriteBytes(console_, report.bytes, report.length, written);
     binding_.TerminateProcess(binding_.FailureExitCode(status));
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
@@ -97,6 +99,11 @@ void PlatformServices::WriteLineChecked(TextFile& file, const Text& text) {
     CheckIoStatus();
 }
 
+void PlatformServices::CopyLineChecked(TextFile& from, const Text& line, TextFile& to) {
+    CopyLine(from, line, to);
+    CheckIoStatus();
+}
+
 void PlatformServices::CloseFileChecked(TextFile& file) {
     CloseFile(file);
     CheckIoStatus();
@@ -104,7 +111,17 @@ void PlatformServices::CloseFileChecked(TextFile& file) {
 
 Text PlatformServices::ArgumentAt(int n) { return binding_.ArgumentAt(n); }
 
-void PlatformServices::ConsoleWriteLine(const Text& text) { WriteLine(console_, text); }
+// The log is the run's record and the console is best effort: a console that cannot be
+// written (a full disk, a closed pipe) leaves no failure behind, and a failure pending
+// from elsewhere does not silence it.
+void PlatformServices::ConsoleWriteLine(const Text& text) {
+    char line[kTextCapacity + 2];
+    for (int i = 0; i < text.length; ++i) line[i] = text.bytes[i];
+    line[text.length] = '\r';
+    line[text.length + 1] = '\n';
+    uint32_t written = 0;
+    binding_.WriteBytes(console_, line, text.length + 2u, written);
+}
 
 void PlatformServices::TerminateProgram(int exitCode) {
     CloseAllOpenFiles();

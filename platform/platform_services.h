@@ -8,6 +8,7 @@
 // only TakeIoStatus clears it. The logic uses each operation in one of three ways:
 //   tested    - it calls TakeIoStatus right after and acts on the value;
 //   unchecked - it leaves a failure pending (the run log's writes);
+// Console lines are apart from all this: ConsoleWriteLine neither sets nor heeds it.
 //   checked   - the *Checked forms, or CheckIoStatus right after: a nonzero status ends
 //               the run with the system's report.
 // Searches and program starts never touch the I/O status: they set LastSystemError.
@@ -39,6 +40,9 @@ struct TextFile {
     uint32_t capacity = kTextFileBufferSize;  // bytes `buffer` can hold
     uint32_t count = 0;     // bytes held in the buffer
     uint32_t position = 0;  // next byte to read
+    // The line ReadLine gave last goes on past its 255 bytes: the rest waits in the file
+    // for CopyLine, or is passed over by the next read.
+    bool lineCut = false;
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;
@@ -108,6 +112,12 @@ public:
     Text ReadLine(TextFile& file);
     bool AtEndOfFile(TextFile& file);
     void WriteLine(TextFile& file, const Text& text);
+    // WriteLine of the line ReadLine just gave from `from`, with the bytes past its
+    // first 255 that ReadLine left in the file: a line that is kept comes back whole.
+    void CopyLine(TextFile& from, const Text& line, TextFile& to);
+    // Writes whatever the text of `from` left unread (the bytes from a Ctrl-Z that ends
+    // the text on) to `to`, unchanged.
+    void CopyRestOfFile(TextFile& from, TextFile& to);
     void CloseFile(TextFile& file);
     // Writes out what is buffered and makes the system put the file on disk.
     void FlushToDisk(TextFile& file);
@@ -119,6 +129,11 @@ public:
     // the new content lies whole under the file's own name or as "orvane.new" beside
     // the target (see file_replacement.cc).
     void ReplaceTarget(TextFile& file, const Text& target);
+    // Makes sure that ReplaceTarget can put a file in place of `target`: makes the copy's
+    // name beside it and erases it again. A failure is left in the I/O status.
+    void ProbeReplace(const Text& target);
+    // The name ReplaceTarget gives the copy beside `target` when it needs one.
+    Text ReplacementCopyName(const Text& target);
     int32_t TakeIoStatus();
 
     // Checked use: a nonzero status after the operation ends the run.
@@ -127,6 +142,7 @@ public:
     Text ReadLineChecked(TextFile& file);
     bool AtEndOfFileChecked(TextFile& file);
     void WriteLineChecked(TextFile& file, const Text& text);
+    void CopyLineChecked(TextFile& from, const Text& line, TextFile& to);
     void CloseFileChecked(TextFile& file);
 
     // Command line, console, end of run.
@@ -151,6 +167,8 @@ private:
     bool ReadyForReading(TextFile& file);
     bool FillBuffer(TextFile& file);
     bool PeekByte(TextFile& file, uint8_t& byte);
+    void ConsumeLineEnd(TextFile& file, uint8_t byte);
+    bool MoveRestOfLine(TextFile& from, TextFile* to);
     bool PutBytes(TextFile& file, const uint8_t* bytes, int count);
     bool FlushBuffer(TextFile& file);
     bool CutAtCtrlZ(TextFile& file);
@@ -168,6 +186,9 @@ private:
     int32_t ReplaceInTwoSteps(const char* from, const char* to);
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
+    // The file a replacement of target lands on, zero-terminated into realTarget; false
+    // for a name that holds a zero byte.
+    bool ResolveTarget(const Text& target, char* realTarget);
 
     static constexpr int kMaxOpenFiles = 8;
     // Two files are read at once: the configuration by the pass and by the skip lookup.
@@ -178,7 +199,7 @@ private:
     int32_t lastSystemError_ = 0;
     uint32_t programStarts_ = 0;
     ProgramOutcome lastOutcome_;
-    TextFile console_;
+    FileHandle console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
     uint8_t* readBlocks_[kReadBlocks] = {};
     TextFile* readBlockOwners_[kReadBlocks] = {};

@@ -21,8 +21,12 @@
 using FileHandle = intptr_t;
 
 enum class OpenMode : uint8_t {
-    Read,         // existing file, for reading, at its start
-    ReadWrite,    // existing file, for reading and writing, at its start
+    // Existing file, for reading, at its start. Only a plain file opens: a device, a pipe
+    // or a directory is refused (kAccessDenied) at once, without waiting for a writer.
+    Read,
+    // Existing file, for reading and writing, at its start; every write lands at the
+    // file's end as it is at that moment, after whatever another process wrote there.
+    Append,
     CreateEmpty,  // create, or empty an existing file, for writing
 };
 
@@ -74,13 +78,12 @@ class SystemBinding {
 public:
     // ---- Files: PlatformServices' text files, and the copy that ReplaceTarget makes.
 
-    // Opens `name`: Read an existing file at its start, ReadWrite an existing file at
-    // its start for reading and writing (appending starts so), CreateEmpty a new or
-    // emptied file for writing. Other processes may read and write the file meanwhile
-    // where the system lets them share. The handle stays open in a child that
-    // RunProgram starts: the hatch program inherits the run's files. A missing file
-    // gives 2, a missing directory 3, a directory (in any mode) 5; `handle` is then
-    // untouched.
+    // Opens `name` in one of the modes of OpenMode. Other processes may read and write
+    // the file meanwhile where the system lets them share. The handle stays open in a
+    // child that RunProgram starts: the hatch program inherits the run's files. A
+    // missing file gives 2, a missing directory 3, a directory (in any mode) 5, and so
+    // does a device or pipe opened to be read; `handle` is then untouched. No open
+    // waits, not even for a pipe without a writer.
     virtual int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) = 0;
     // Reads up to `count` bytes into `buffer`; `got` says how many. At the end of the
     // file the result is 0 with `got` 0. A read the system reports as interrupted is
@@ -112,7 +115,9 @@ public:
     // Gives `to` the file `from` in one step, replacing a file of that name, so that at
     // every moment `to` names the old file or the new one (ReplaceTarget). Two drives or
     // file systems give 17; the shared layer then copies beside the target. Called only
-    // where ReplacesInOneStep() is true.
+    // where ReplacesInOneStep() is true. The new file keeps the access rights (and, where
+    // the process may give it, the owner) of the one it replaces, and the replacement is
+    // on disk when the call returns.
     virtual int32_t ReplaceName(const char* from, const char* to) = 0;
     // Standard output, which ConsoleWriteLine and the failure report write with
     // WriteBytes; the shared layer never closes it.
@@ -166,7 +171,8 @@ public:
     // start without an interpreter.
     virtual const char* InterpreterSpecialBytes() { return ""; }
     // The n-th argument of the run's command line, counting from 1, split by the
-    // system's own rule; the empty text beyond the last. Cut at 255 bytes.
+    // system's own rule; the empty text beyond the last. An argument longer than 255
+    // bytes is empty too: cut, it could name another file.
     virtual Text ArgumentAt(int n) = 0;
     // Ends the process with `exitCode`. The shared layer has closed every file first;
     // DOS puts its interrupt vectors back. Never returns.
@@ -183,6 +189,10 @@ public:
     // Whether the two names lead to the same file, however they are written (the lock
     // taken by LockRun included); false when either does not exist.
     virtual bool SameFile(const char* a, const char* b) = 0;
+    // The name a replacement of `name` must take so that `name` still leads to it: where
+    // `name` is a symbolic link, the file it leads to; else the name itself, which is
+    // all a system without links needs.
+    virtual Text LinkTarget(const char* name) { return Text(name); }
     // Storage for what fixed-size values cannot hold. PlatformServices asks for it once,
     // when it is made: the text files take their two read blocks from its front (together
     // at most half of it), and the directory scan keeps the skip names of the section in

@@ -92,7 +92,12 @@ void InsertText(Text& text, int at, const Text& insert) {
     text = joined;
 }
 
-void CopyToZ(const Text& text, char* out) {
-    for (int i = 0; i < text.length; ++i) out[i] = text.bytes[i];
+bool CopyToZ(const Text& text, char* out) {
+    bool whole = true;
+    for (int i = 0; i < text.length; ++i) {
+        out[i] = text.bytes[i];
+        if (out[i] == 0) whole = false;
+    }
     out[text.length] = 0;
+    return whole;
 }

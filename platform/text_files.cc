@@ -19,6 +19,7 @@ void PlatformServices::BindFile(TextFile& file, const Text& name) {
     file.state = FileState::Closed;
     file.count = 0;
     file.position = 0;
+    file.lineCut = false;
 }
 
 void PlatformServices::OpenForReading(TextFile& file) { OpenWith(file, OpenMode::Read, FileState::Reading); }
@@ -30,7 +31,7 @@ void PlatformServices::CreateForWriting(TextFile& file) {
 // The cut belongs to the open, so that its failure is the open's failure: the logic
 // checks the open, while the first write (a log line) goes unchecked.
 void PlatformServices::OpenForAppending(TextFile& file) {
-    if (!OpenWith(file, OpenMode::ReadWrite, FileState::Writing)) return;
+    if (!OpenWith(file, OpenMode::Append, FileState::Writing)) return;
     if (CutAtCtrlZ(file)) return;
     binding_.CloseHandle(file.handle);
     Forget(file);
@@ -44,7 +45,10 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
     }
     if (file.state != FileState::Closed) CloseFile(file);
     char name[kTextCapacity + 1];
-    CopyToZ(file.name, name);
+    if (!CopyToZ(file.name, name)) {
+        Fail(kFileNotFound);  // no file has a zero byte in its name
+        return false;
+    }
     FileHandle handle = 0;
     int32_t result = binding_.OpenFile(name, mode, handle);
     if (result != kNoError) {
@@ -61,6 +65,7 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
     file.device = binding_.IsDevice(handle);
     file.count = 0;
     file.position = 0;
+    file.lineCut = false;
     if (state == FileState::Reading) LendReadBlock(file);
     return true;
 }
@@ -77,6 +82,7 @@ void PlatformServices::CloseFile(TextFile& file) {
     file.state = FileState::Closed;
     file.count = 0;
     file.position = 0;
+    file.lineCut = false;
 }
 
 void PlatformServices::FlushToDisk(TextFile& file) {
@@ -91,20 +97,46 @@ void PlatformServices::FlushToDisk(TextFile& file) {
 
 // Reading
 
+// Past 255 bytes the rest of the line stays in the file (see lineCut).
 Text PlatformServices::ReadLine(TextFile& file) {
     Text line;
     if (!ReadyForReading(file)) return line;
     uint8_t byte = 0;
     while (PeekByte(file, byte) && byte != kCtrlZ) {
-        ++file.position;
-        if (byte == '\r') {
-            if (PeekByte(file, byte) && byte == '\n') ++file.position;
+        if (byte == '\r' || byte == '\n') {
+            ConsumeLineEnd(file, byte);
             break;
         }
-        if (byte == '\n') break;  // a lone LF ends a line on every system
-        AppendByte(line, static_cast<char>(byte));  // past 255 bytes the rest is dropped
+        if (line.length == kTextCapacity) {
+            file.lineCut = true;
+            break;
+        }
+        ++file.position;
+        AppendByte(line, static_cast<char>(byte));
     }
     return line;
+}
+
+// CR LF, a CR alone or a LF alone (a lone LF ends a line on every system).
+void PlatformServices::ConsumeLineEnd(TextFile& file, uint8_t byte) {
+    ++file.position;
+    if (byte == '\r' && PeekByte(file, byte) && byte == '\n') ++file.position;
+}
+
+// Takes the rest of a cut line and its line end out of the file, handing the bytes to
+// `to` when there is one; a Ctrl-Z stays, as it ends the text.
+bool PlatformServices::MoveRestOfLine(TextFile& from, TextFile* to) {
+    from.lineCut = false;
+    uint8_t byte = 0;
+    while (PeekByte(from, byte) && byte != kCtrlZ) {
+        if (byte == '\r' || byte == '\n') {
+            ConsumeLineEnd(from, byte);
+            break;
+        }
+        ++from.position;
+        if (to != nullptr && !PutBytes(*to, &byte, 1)) return false;
+    }
+    return ioStatus_ == kNoError;
 }
 
 bool PlatformServices::AtEndOfFile(TextFile& file) {
@@ -115,9 +147,11 @@ bool PlatformServices::AtEndOfFile(TextFile& file) {
 
 bool PlatformServices::ReadyForReading(TextFile& file) {
     if (ioStatus_ != kNoError) return false;
-    if (file.state == FileState::Reading) return true;
-    Fail(NotOpenStatus(file, kNotOpenForReading));
-    return false;
+    if (file.state != FileState::Reading) {
+        Fail(NotOpenStatus(file, kNotOpenForReading));
+        return false;
+    }
+    return !file.lineCut || MoveRestOfLine(file, nullptr);
 }
 
 bool PlatformServices::PeekByte(TextFile& file, uint8_t& byte) {
@@ -151,6 +185,37 @@ void PlatformServices::WriteLine(TextFile& file, const Text& text) {
     const uint8_t lineEnd[] = {'\r', '\n'};
     if (!PutBytes(file, lineEnd, 2)) return;
     if (file.device) FlushBuffer(file);
+}
+
+void PlatformServices::CopyLine(TextFile& from, const Text& line, TextFile& to) {
+    if (!from.lineCut) {
+        WriteLine(to, line);
+        return;
+    }
+    if (ioStatus_ != kNoError) return;
+    if (to.state != FileState::Writing) {
+        Fail(NotOpenStatus(to, kNotOpenForWriting));
+        return;
+    }
+    if (!PutBytes(to, reinterpret_cast<const uint8_t*>(line.bytes), line.length)) return;
+    if (!MoveRestOfLine(from, &to)) return;
+    const uint8_t lineEnd[] = {'\r', '\n'};
+    if (!PutBytes(to, lineEnd, 2)) return;
+    if (to.device) FlushBuffer(to);
+}
+
+void PlatformServices::CopyRestOfFile(TextFile& from, TextFile& to) {
+    if (!ReadyForReading(from)) return;
+    if (to.state != FileState::Writing) {
+        Fail(NotOpenStatus(to, kNotOpenForWriting));
+        return;
+    }
+    uint8_t byte = 0;
+    while (PeekByte(from, byte)) {
+        int held = static_cast<int>(from.count - from.position);
+        if (!PutBytes(to, from.buffer + from.position, held)) return;
+        from.position = from.count;
+    }
 }
 
 bool PlatformServices::PutBytes(TextFile& file, const uint8_t* bytes, int count) {
@@ -213,8 +278,7 @@ void PlatformServices::EraseFile(TextFile& file) {
         return;
     }
     char name[kTextCapacity + 1];
-    CopyToZ(file.name, name);
-    int32_t result = binding_.EraseName(name);
+    int32_t result = CopyToZ(file.name, name) ? binding_.EraseName(name) : kFileNotFound;
     if (result != kNoError) Fail(result);
 }
 
@@ -225,9 +289,9 @@ void PlatformServices::RenameFile(TextFile& file, const Text& newName) {
     }
     char from[kTextCapacity + 1];
     char to[kTextCapacity + 1];
-    CopyToZ(file.name, from);
-    CopyToZ(newName, to);
-    int32_t result = binding_.RenameFile(from, to);
+    bool whole = CopyToZ(file.name, from);
+    whole = CopyToZ(newName, to) && whole;
+    int32_t result = whole ? binding_.RenameFile(from, to) : kFileNotFound;
     if (result != kNoError) {
         Fail(result);
         return;

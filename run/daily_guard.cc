@@ -1,8 +1,6 @@
 #include "run/daily_guard.h"
 
-namespace {
-const char kWorkFlagName[] = "EVERYDAY.FLG";
-}  // namespace
+#include "run/own_files.h"
 
 bool MayRunToday(PlatformServices& platform) {
     CalendarDate today = platform.CurrentDate();

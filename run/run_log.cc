@@ -13,8 +13,7 @@ void AppendTwoDigits(Text& text, int32_t value) {
     AppendDecimal(text, value);
 }
 
-void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
-    if (log.Quiet) return;
+Text StampedLine(PlatformServices& platform, const Text& prefix, const Text& text) {
     Text line = " ";
     Append(line, DateText(platform));
     AppendByte(line, ' ');
@@ -22,6 +21,12 @@ void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, c
     AppendByte(line, ' ');
     Append(line, prefix);
     Append(line, text);
+    return line;
+}
+
+void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
+    if (log.Quiet) return;
+    Text line = StampedLine(platform, prefix, text);
     if (!log.LogUnusable) platform.WriteLine(log.LogFile, line);
     platform.ConsoleWriteLine(line);
 }
@@ -64,6 +69,12 @@ void OpenLog(PlatformServices& platform, RunLog& log, const Text& name) {
     } else if (IsMissingFileStatus(status)) {
         platform.CreateForWriting(log.LogFile);
         log.LogUnusable = platform.TakeIoStatus() != 0;
+        // A new log is appended to as well, so that what a hatch program writes into it
+        // is never written over.
+        if (!log.LogUnusable) {
+            platform.OpenForAppending(log.LogFile);
+            platform.CheckIoStatus();
+        }
         LogLine(platform, log, log.LogUnusable ? " ! I can't make log file!!!.." : " * Made new log file");
     } else {
         // It exists but cannot be read: keep its history and go on with the console.
@@ -77,6 +88,10 @@ void OpenLog(PlatformServices& platform, RunLog& log, const Text& name) {
 }
 
 void LogLine(PlatformServices& platform, RunLog& log, const Text& text) { WriteLogLine(platform, log, Text(), text); }
+
+void ConsoleLogLine(PlatformServices& platform, const Text& text) {
+    platform.ConsoleWriteLine(StampedLine(platform, Text(), text));
+}
 
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text) {
     WriteLogLine(platform, log, "[err] ", text);

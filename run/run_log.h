@@ -14,6 +14,9 @@ struct RunLog {
 void OpenLog(PlatformServices& platform, RunLog& log, const Text& name);
 void LogLine(PlatformServices& platform, RunLog& log, const Text& text);
 void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text);
+// A line in the log's form that goes to the console only: for what happens before the
+// log is open.
+void ConsoleLogLine(PlatformServices& platform, const Text& text);
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text);
 void CloseLog(PlatformServices& platform, RunLog& log);
 

@@ -10,8 +10,10 @@ void ShowChange(RunState& run, const char* mark, const Text& line) {
 
 }  // namespace
 
+// The line was just read from the configuration: whatever of it lies past the 255 bytes
+// the logic sees comes along.
 void KeepLine(RunState& run, const Text& line) {
-    if (run.Mode == RunMode::Full) run.platform.WriteLineChecked(run.WorkFile, line);
+    if (run.Mode == RunMode::Full) run.platform.CopyLineChecked(run.ConfigFile, line, run.WorkFile);
 }
 
 void DropLine(RunState& run, const Text& line) {

@@ -6,6 +6,6 @@
 #include "platform/text.h"
 #include "run/run_state.h"
 
-void KeepLine(RunState& run, const Text& line);  // copied as it was read
+void KeepLine(RunState& run, const Text& line);  // copied as it was read, whole
 void DropLine(RunState& run, const Text& line);  // left out of the new configuration
 void AddLine(RunState& run, const Text& line);   // new in the configuration: a Skip line

@@ -20,7 +20,7 @@ LEVELS = [
     # the shared helpers, never the layer above them.
     ("system_binding", ["platform/system_binding", "platform/*/*"]),
     ("platform_services", ["platform/*"]),
-    ("line_words", ["config/line_words", "config/settings"]),
+    ("line_words", ["config/line_words", "config/settings", "run/own_files"]),
     ("schedules", ["config/schedules"]),
     ("run_log", ["run/run_log", "run/status_title", "run/daily_guard"]),
     ("run_state", ["run/run_state", "run/work_lines"]),

@@ -1,5 +1,7 @@
 #include "platform/dos/dos_common.h"
 
+#include "platform/error_codes.h"
+
 bool CallDos(DosRegisters& registers) {
     bool failed;
     asm volatile("int $0x21"
@@ -67,6 +69,20 @@ int Length(const char* zeroTerminated) {
 }
 
 bool FitsDosName(const char* name) { return Length(name) <= kLongestDosName; }
+
+int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers) {
+    if (!FitsDosName(name)) return kPathNotFound;
+    registers.ax = function;
+    registers.dx = OffsetOf(name);
+    return DosResult(registers);
+}
+
+void CloseDosHandle(uint16_t handle) {
+    DosRegisters registers;
+    registers.ax = 0x3E00;
+    registers.bx = handle;
+    CallDos(registers);
+}
 
 void WriteToConsole(const char* bytes, uint16_t count) {
     DosRegisters registers;

@@ -35,6 +35,15 @@ Variable EnvironmentValue(const char* name, char* value, int capacity);
 constexpr int kLongestDosName = 79;
 bool FitsDosName(const char* name);
 int Length(const char* zeroTerminated);
+// The call `function` with DS:DX at the name; 3 (path not found) for a name too long.
+int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers);
+void CloseDosHandle(uint16_t handle);
+
+// Files opened to append (see dos_append.cc).
+void RememberAppendHandle(uint16_t handle, const char* name);
+void ForgetAppendHandle(uint16_t handle);
+bool IsAppendHandle(uint16_t handle);
+int32_t ReopenAppendHandle(uint16_t handle);
 
 // The interrupt vectors the program keeps (see dos_interrupts.cc).
 void TakeOverVectors();

@@ -13,10 +13,10 @@ constexpr int32_t kInvalidFunction = 1;        // DOS: a call this version does 
 
 uint16_t HandleOf(FileHandle handle) { return static_cast<uint16_t>(handle); }
 
-int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers) {
-    if (!FitsDosName(name)) return kPathNotFound;
-    registers.ax = function;
-    registers.dx = OffsetOf(name);
+int32_t SeekToEnd(uint16_t handle) {
+    DosRegisters registers;
+    registers.ax = 0x4202;
+    registers.bx = handle;
     return DosResult(registers);
 }
 
@@ -31,11 +31,7 @@ int32_t NotFoundOf(const char* name) {
     registers = DosRegisters();
     int32_t opened = CallWithName(0x3D00, name, registers);
     if (opened == kPathNotFound) return kPathNotFound;
-    if (opened == kNoError) {
-        registers.bx = registers.ax;
-        registers.ax = 0x3E00;
-        CallDos(registers);
-    }
+    if (opened == kNoError) CloseDosHandle(registers.ax);
     return kFileNotFound;
 }
 
@@ -57,16 +53,38 @@ int32_t WriteChunk(uint16_t handle, const uint8_t* bytes, uint16_t count, uint16
     return result;
 }
 
+int32_t WriteAll(uint16_t handle, const uint8_t* bytes, uint32_t count, uint32_t& written) {
+    while (written < count) {
+        uint32_t left = count - written;
+        uint16_t chunk = static_cast<uint16_t>(left > kLargestTransfer ? kLargestTransfer : left);
+        uint16_t done = 0;
+        int32_t result = WriteChunk(handle, bytes + written, chunk, done);
+        if (result != kNoError) return written > 0 ? kNoError : result;
+        written += done;
+        if (done < chunk) break;  // the disk is full
+    }
+    return kNoError;
+}
+
 }  // namespace
 
+// A device opened to be read (CON, AUX) would wait for input that an unattended run
+// never gets: it is refused as soon as the open shows what it is.
 int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
     DosRegisters registers;
     uint16_t function = 0x3D00;
-    if (mode == OpenMode::ReadWrite) function = 0x3D02;
+    if (mode == OpenMode::Append) function = 0x3D02;
     if (mode == OpenMode::CreateEmpty) function = 0x3C00;  // CX = 0: no attributes
     int32_t result = NameCall(function, name, registers);
-    if (result == kNoError) handle = registers.ax;
-    return result;
+    if (result != kNoError) return result;
+    uint16_t opened = registers.ax;
+    if (mode == OpenMode::Read && IsDevice(opened)) {
+        CloseDosHandle(opened);
+        return kAccessDenied;
+    }
+    if (mode == OpenMode::Append) RememberAppendHandle(opened, name);
+    handle = opened;
+    return kNoError;
 }
 
 int32_t DosBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
@@ -87,19 +105,20 @@ int32_t DosBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, u
     return kNoError;
 }
 
+// A file opened to append is opened anew before the write, to find its end as it is
+// now, and after it, so that the others see what was written (see dos_append.cc).
 int32_t DosBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
     written = 0;
-    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    while (written < count) {
-        uint32_t left = count - written;
-        uint16_t chunk = static_cast<uint16_t>(left > kLargestTransfer ? kLargestTransfer : left);
-        uint16_t done = 0;
-        int32_t result = WriteChunk(HandleOf(handle), bytes + written, chunk, done);
-        if (result != kNoError) return written > 0 ? kNoError : result;
-        written += done;
-        if (done < chunk) break;  // the disk is full
+    uint16_t dosHandle = HandleOf(handle);
+    bool appending = count > 0 && IsAppendHandle(dosHandle);
+    if (appending) {
+        int32_t result = ReopenAppendHandle(dosHandle);
+        if (result == kNoError) result = SeekToEnd(dosHandle);
+        if (result != kNoError) return result;
     }
-    return kNoError;
+    int32_t result = WriteAll(dosHandle, static_cast<const uint8_t*>(buffer), count, written);
+    if (appending) ReopenAppendHandle(dosHandle);
+    return result;
 }
 
 int32_t DosBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
@@ -130,6 +149,7 @@ int32_t DosBinding::SyncToDisk(FileHandle handle) {
 }
 
 int32_t DosBinding::CloseHandle(FileHandle handle) {
+    ForgetAppendHandle(HandleOf(handle));
     DosRegisters registers;
     registers.ax = 0x3E00;
     registers.bx = HandleOf(handle);

@@ -4,6 +4,7 @@
 
 #include "platform/platform_services.h"
 #include "platform/posix/posix_binding.h"
+#include "platform/posix/posix_common.h"
 #include "run/run_driver.h"
 
 namespace {
@@ -60,6 +61,8 @@ int AnswerQuestion(PosixBinding& binding, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenClosedStandardStreams();
+    IgnoreBrokenPipes();
     PosixBinding binding(argc, argv);
     int answered = AnswerQuestion(binding, argc, argv);
     if (answered >= 0) return answered;

@@ -33,6 +33,7 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    Text LinkTarget(const char* name) override;
     uint8_t* ScratchArea(uint32_t& size) override;
 
     const char* Banner() override;

@@ -1,8 +1,10 @@
 #include "platform/posix/posix_common.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +59,15 @@ uint32_t PackedLocalTime(time_t when) {
     if (local.tm_year + 1900 > 2107) return PackDateTime({2107, 12, 31, 23, 59, 58});
     return PackDateTime(PartsOf(local));
 }
+
+// Each closed one is the lowest free number when its turn comes, so the open takes it.
+void OpenClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) < 0) return;
+    }
+}
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 // The program's own locale stays "C": only the code set is asked for.
 bool IsUtf8Terminal(int fd) {

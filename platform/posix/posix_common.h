@@ -15,6 +15,12 @@ int32_t ErrorFrom(int error, const char* path = nullptr);
 DateTimeParts PartsOf(const struct tm& local);
 uint32_t PackedLocalTime(time_t when);
 
+// Before the run. Standard input, output and error that were closed are opened on
+// /dev/null, so that no file of the run takes their numbers (the log would share the
+// console). A console that has gone away (a closed pipe) becomes a failed write instead
+// of the end of the run; the hatch program gets the signal's default back.
+void OpenClosedStandardStreams();
+void IgnoreBrokenPipes();
 // Whether fd is a terminal whose locale (LC_ALL, LC_CTYPE, LANG) speaks UTF-8.
 bool IsUtf8Terminal(int fd);
 // Puts the UTF-8 form of one CP866 byte at out (room for 3 bytes); gives its length.

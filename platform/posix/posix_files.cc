@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include "platform/posix/posix_common.h"
 
 namespace {
+
+constexpr int kMostLinkHops = 40;  // as the system itself follows at most
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
@@ -35,6 +38,28 @@ int32_t RenameWithoutReplacing(const char* from, const char* to) {
     struct stat info;
     if (lstat(to, &info) == 0) return kAccessDenied;
     return rename(from, to) == 0 ? kNoError : ErrorFrom(errno, from);
+}
+
+// The replacement stands in for the old file: same access rights and, where this
+// process may give it, the same owner and group. Failing that, it keeps what it has;
+// the replace goes on all the same.
+void KeepOwnerAndMode(const char* from, const char* to) {
+    struct stat old;
+    if (stat(to, &old) != 0 || !S_ISREG(old.st_mode)) return;
+    bool kept = chown(from, old.st_uid, old.st_gid) == 0;
+    if (!kept) kept = chown(from, static_cast<uid_t>(-1), old.st_gid) == 0;  // the group alone
+    chmod(from, old.st_mode & 07777);
+}
+
+// A rename is on disk only once its folder is; a folder that cannot be synced (some
+// file systems refuse) has nothing more to put there.
+int32_t SyncFolderOf(const char* name) {
+    int folder = open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return kNoError;
+    int32_t result = kNoError;
+    if (fsync(folder) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF) result = ErrorFrom(errno);
+    close(folder);
+    return result;
 }
 
 // A write that stops part way counts as done: the caller sees `written` and calls the
@@ -81,15 +106,18 @@ int32_t WriteAsUtf8(int fd, const uint8_t* bytes, uint32_t count, uint32_t& writ
 
 }  // namespace
 
-// No close-on-exec: the hatch program inherits the open files.
+// No close-on-exec: the hatch program inherits the open files. The open itself never
+// waits (a pipe without a writer would hold the run for ever); the reads and writes
+// after it do, as on any file.
 int32_t PosixBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
     int flags = O_RDONLY;
-    if (mode == OpenMode::ReadWrite) flags = O_RDWR;
+    if (mode == OpenMode::Append) flags = O_RDWR | O_APPEND;
     if (mode == OpenMode::CreateEmpty) flags = O_WRONLY | O_CREAT | O_TRUNC;
-    int fd = open(name, flags, 0666);
+    int fd = open(name, flags | O_NONBLOCK, 0666);
     if (fd < 0) return ErrorFrom(errno, name);
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    bool refused = fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (mode == OpenMode::Read && !S_ISREG(info.st_mode));
+    if (refused || fcntl(fd, F_SETFL, flags) != 0) {
         close(fd);
         return kAccessDenied;
     }
@@ -145,7 +173,24 @@ int32_t PosixBinding::EraseName(const char* name) { return unlink(name) == 0 ? k
 int32_t PosixBinding::RenameFile(const char* from, const char* to) { return RenameWithoutReplacing(from, to); }
 
 int32_t PosixBinding::ReplaceName(const char* from, const char* to) {
-    return rename(from, to) == 0 ? kNoError : ErrorFrom(errno, from);
+    KeepOwnerAndMode(from, to);
+    if (rename(from, to) != 0) return ErrorFrom(errno, from);
+    return SyncFolderOf(to);
+}
+
+// A relative link leads from the link's own folder.
+Text PosixBinding::LinkTarget(const char* name) {
+    std::string path = name;
+    for (int hops = 0; hops < kMostLinkHops; ++hops) {
+        char target[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) break;
+        std::string next(target, static_cast<size_t>(length));
+        size_t slash = path.rfind('/');
+        path = next[0] == '/' || slash == std::string::npos ? next : path.substr(0, slash + 1) + next;
+    }
+    // A target too long for the logic's texts: the link itself is replaced, as before.
+    return path.size() <= kTextCapacity ? Text(path.c_str()) : Text(name);
 }
 
 // flock belongs to the open file, so the lock goes with the process however it ends;

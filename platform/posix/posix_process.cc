@@ -1,6 +1,7 @@
 // The POSIX binding's clock, program start, command line, end of run and system facts.
 
 #include <errno.h>
+#include <signal.h>
 #include <spawn.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -17,6 +18,22 @@ extern char** environ;
 namespace {
 
 constexpr int kMostWords = kTextCapacity / 2 + 1;  // a 255-byte tail holds no more
+
+// The run ignores SIGPIPE (see main.cc), and an ignored signal stays ignored across exec:
+// the hatch program gets the default back, as from any shell.
+int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments) {
+    posix_spawnattr_t attributes;
+    int error = posix_spawnattr_init(&attributes);
+    if (error != 0) return error;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    error = posix_spawnattr_setsigdefault(&attributes, &defaults);
+    if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    if (error == 0) error = posix_spawn(&child, program, nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
 
 }  // namespace
 
@@ -55,7 +72,7 @@ int32_t PosixBinding::RunProgram(const char* program, const char* tail, ProgramO
     }
     arguments[count] = nullptr;
     pid_t child;
-    int error = posix_spawn(&child, program, nullptr, nullptr, arguments, environ);
+    int error = SpawnWithDefaultSignals(child, program, arguments);
     if (error != 0) return ErrorFrom(error, program);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -71,7 +88,7 @@ bool PosixBinding::CommandFits(const char* program, const char* tail) {
 }
 
 Text PosixBinding::ArgumentAt(int n) {
-    if (n < 0 || n >= argc_) return Text();
+    if (n < 0 || n >= argc_ || strlen(argv_[n]) > kTextCapacity) return Text();
     return Text(argv_[n]);
 }
 

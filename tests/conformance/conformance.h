@@ -70,12 +70,14 @@ void DirectoryOpenedAsFileIsAccessDenied(Check& check);
 void WritesAndReadsGiveTheirCounts(Check& check);
 void RefusedWriteWritesNothing(Check& check);
 void SeekAndTruncate(Check& check);
+void AppendWritesLandAtTheEnd(Check& check);
 void SyncOfFileAndConsoleSucceeds(Check& check);
 void DiskFileIsNoDevice(Check& check);
 void RenameOntoExistingNameIsAccessDenied(Check& check);
 void EraseFailuresUseSharedNumbers(Check& check);
 void ReplaceInOneStep(Check& check);
 void SameFileFollowsNamesToFiles(Check& check);
+void NameThatIsNoLinkLeadsToItself(Check& check);
 
 void SearchListsNeitherDotNorDotDot(Check& check);
 void SearchOfNothingGivesNoMoreOrNotFound(Check& check);

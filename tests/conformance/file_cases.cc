@@ -1,5 +1,5 @@
-// Files: the shared error numbers, counts of reads and writes, devices, rename, erase,
-// replace and the same-file test.
+// Files: the shared error numbers, counts of reads and writes, appending, devices,
+// rename, erase, replace, the same-file test and the target of a link.
 
 #include "conformance.h"
 #include "platform/error_codes.h"
@@ -8,7 +8,7 @@ void OpenFailuresUseSharedNumbers(Check& check) {
     SystemBinding& binding = check.binding;
     FileHandle handle = 0;
     check.Equal(binding.OpenFile("NOFILE.TXT", OpenMode::Read, handle), kFileNotFound, "a missing file to read");
-    check.Equal(binding.OpenFile("NOFILE.TXT", OpenMode::ReadWrite, handle), kFileNotFound, "a missing file to append");
+    check.Equal(binding.OpenFile("NOFILE.TXT", OpenMode::Append, handle), kFileNotFound, "a missing file to append");
     check.Equal(binding.OpenFile(check.InFolder("NODIR", "X.TXT"), OpenMode::Read, handle), kPathNotFound,
                 "a missing directory to read");
     check.Equal(binding.OpenFile(check.InFolder("NODIR", "X.TXT"), OpenMode::CreateEmpty, handle), kPathNotFound,
@@ -18,7 +18,7 @@ void OpenFailuresUseSharedNumbers(Check& check) {
 void DirectoryOpenedAsFileIsAccessDenied(Check& check) {
     SystemBinding& binding = check.binding;
     check.That(Exists(binding, "SUBDIR"), "the scratch folder holds no SUBDIR");
-    const OpenMode modes[] = {OpenMode::Read, OpenMode::ReadWrite, OpenMode::CreateEmpty};
+    const OpenMode modes[] = {OpenMode::Read, OpenMode::Append, OpenMode::CreateEmpty};
     for (OpenMode mode : modes) {
         FileHandle handle = 0;
         int32_t result = binding.OpenFile("SUBDIR", mode, handle);
@@ -79,7 +79,7 @@ void SeekAndTruncate(Check& check) {
     SystemBinding& binding = check.binding;
     if (!MakeFile(check, "SEEK.TXT", "0123456789")) return;
     FileHandle handle = 0;
-    check.Equal(binding.OpenFile("SEEK.TXT", OpenMode::ReadWrite, handle), 0, "open to append");
+    check.Equal(binding.OpenFile("SEEK.TXT", OpenMode::Append, handle), 0, "open to append");
     int64_t position = -1;
     check.Equal(binding.SeekFile(handle, 0, SeekFrom::End, position), 0, "seek to the end");
     check.Equal(position, 10, "position at the end");
@@ -91,6 +91,24 @@ void SeekAndTruncate(Check& check) {
     check.Equal(binding.CloseHandle(handle), 0, "close");
     check.That(HasContent(check, "SEEK.TXT", "0123"), "the file after the cut");
     binding.EraseName("SEEK.TXT");
+}
+
+// Every write through a handle opened to append lands at the file's end as it is then,
+// after what another writer put there meanwhile (a hatch program writing to the log).
+void AppendWritesLandAtTheEnd(Check& check) {
+    SystemBinding& binding = check.binding;
+    if (!MakeFile(check, "APPEND.TXT", "old")) return;
+    FileHandle first = 0;
+    FileHandle second = 0;
+    check.Equal(binding.OpenFile("APPEND.TXT", OpenMode::Append, first), 0, "the first open to append");
+    check.Equal(binding.OpenFile("APPEND.TXT", OpenMode::Append, second), 0, "the second open to append");
+    uint32_t written = 0;
+    check.Equal(binding.WriteBytes(second, "two", 3, written), 0, "a write through the second");
+    check.Equal(binding.WriteBytes(first, "one", 3, written), 0, "a write through the first");
+    binding.CloseHandle(second);
+    binding.CloseHandle(first);
+    check.That(HasContent(check, "APPEND.TXT", "oldtwoone"), "a write landed elsewhere than at the end");
+    binding.EraseName("APPEND.TXT");
 }
 
 void SyncOfFileAndConsoleSucceeds(Check& check) {
@@ -168,4 +186,14 @@ void SameFileFollowsNamesToFiles(Check& check) {
     check.That(!binding.SameFile("NOFILE.TXT", "NOFILE.TXT"), "a missing name and itself");
     binding.EraseName("SAME.TXT");
     binding.EraseName("OTHER.TXT");
+}
+
+// A name that is no link (and a missing one) leads to itself; the replacement of a link
+// goes where the link leads, which only a system with links has to find.
+void NameThatIsNoLinkLeadsToItself(Check& check) {
+    SystemBinding& binding = check.binding;
+    if (!MakeFile(check, "PLAIN.TXT", "x")) return;
+    check.That(Equals(binding.LinkTarget("PLAIN.TXT"), "PLAIN.TXT"), "a plain file leads elsewhere");
+    check.That(Equals(binding.LinkTarget("NOFILE.TXT"), "NOFILE.TXT"), "a missing name leads elsewhere");
+    binding.EraseName("PLAIN.TXT");
 }

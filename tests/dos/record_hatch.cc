@@ -29,17 +29,15 @@ bool Record(DosBinding& binding) {
     const char* name = "HATCH.REC";
     if (EnvironmentValue("HATCH_RECORD", setting, sizeof setting) == Variable::Found) name = setting;
     FileHandle file = 0;
-    if (binding.OpenFile(name, OpenMode::ReadWrite, file) != 0 &&
+    if (binding.OpenFile(name, OpenMode::Append, file) != 0 &&
         binding.OpenFile(name, OpenMode::CreateEmpty, file) != 0) {
         return false;
     }
-    int64_t end = 0;
     uint8_t tail[128];
     for (int i = 0; i < 128; ++i) tail[i] = FarByte(ProgramSegment(), static_cast<uint16_t>(0x80 + i));
     int length = tail[0] < 127 ? tail[0] : 127;
     uint32_t written = 0;
-    bool done = binding.SeekFile(file, 0, SeekFrom::End, end) == 0 &&
-                binding.WriteBytes(file, tail + 1, length, written) == 0 &&
+    bool done = binding.WriteBytes(file, tail + 1, length, written) == 0 &&
                 binding.WriteBytes(file, "\r\n", 2, written) == 0;
     return binding.CloseHandle(file) == 0 && done;
 }

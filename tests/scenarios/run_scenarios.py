@@ -15,6 +15,7 @@ system (skip_on, with the reason) or expect other things there (on).
 
 import argparse
 import concurrent.futures
+import contextlib
 import datetime
 import difflib
 import fnmatch
@@ -40,10 +41,13 @@ LINE_END = re.compile(r"\r\n|\r|\n")
 
 # ---- Starting the program -------------------------------------------------------------
 
-def run_program(options, args, cwd, env):
+def run_program(options, args, cwd, env, console_to=None):
     """Runs the build under test in cwd: (exit code, stdout bytes, stderr bytes), the exit
-    code None when the run did not end in time."""
-    return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT)
+    code None when the run did not end in time. console_to: where standard output goes
+    instead of a pipe the runner reads, for the systems that can say (see systems.py)."""
+    if console_to is None:
+        return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT)
+    return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT, console_to=console_to)
 
 
 # ---- Dates ------------------------------------------------------------------------------
@@ -147,6 +151,8 @@ def lay_out(folder, run, fill, today):
             f.write(b"x" * content if isinstance(content, int) else content.encode("latin-1"))
     for path, target in fill(run.get("links", {})).items():
         os.symlink(target, os.path.join(folder, path))
+    for path in fill(run.get("fifos", [])):
+        os.mkfifo(os.path.join(folder, path))
     if "flag" in run:
         flag = os.path.join(folder, "EVERYDAY.FLG")
         if run.get("flag_folder"):
@@ -293,7 +299,7 @@ class Node:
                 f.write(configuration_bytes(fill(self.scenario["cfg"])))
         # Sizes and listing orders are taken from the folder as the run will find it.
         fill = self.filler(run)
-        return fill({key: value for key, value in run.items() if key not in ("files", "links")})
+        return fill({key: value for key, value in run.items() if key not in ("files", "links", "fifos")})
 
     def path(self, name):
         return self.options.system.locate(self.folder, name)
@@ -320,12 +326,18 @@ class Node:
         env.update(expected.get("env", {}))
         return env
 
+    def lock(self, expected):
+        if not expected.get("lock_held"):
+            return contextlib.nullcontext()
+        return self.options.system.lock_held(self.path("orvane.lck"))
+
     def run(self, run, first):
         expected = self.prepare(run, first)
         before = self.snapshot(expected)
         dates = {self.today.strftime("%d.%m.%y")}
-        code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
-                                           self.environment(expected))
+        with self.lock(expected):
+            code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
+                                               self.environment(expected), expected.get("console_to"))
         dates.add(datetime.date.today().strftime("%d.%m.%y"))
 
         problems = []
@@ -337,7 +349,7 @@ class Node:
         if expected.get("stdout") is not None:
             problems.append(list_diff("standard output", [line + "\n" for line in expected["stdout"]],
                                       stdout.decode("latin-1").splitlines(True)))
-        else:
+        elif "console_to" not in expected:
             self.check_console(expected, stdout, logged, dates, problems)
         self.check_config(expected, before, problems)
         records = self.options.system.record_lines(self.read_record()[len(before["record"]):])
@@ -420,8 +432,9 @@ class Node:
         return problems
 
 
-RUN_KEYS = ("args", "env", "files", "links", "flag", "flag_folder", "order", "exit", "log", "console",
-            "stdout", "cfg_out", "records", "exists", "absent", "unchanged", "untouched", "flag_after")
+RUN_KEYS = ("args", "env", "files", "links", "fifos", "console_to", "lock_held", "flag", "flag_folder", "order",
+            "exit", "log", "console", "stdout", "cfg_out", "records", "exists", "absent", "unchanged", "untouched",
+            "flag_after")
 
 
 def runs_of(scenario, today, system):

@@ -7,6 +7,11 @@ A scenario is a dict:
   cfg_file    where the configuration lies (default "orvane.cfg")
   files       path -> size in bytes (filled with "x"), text, or None for a folder
   links       path -> target of a symbolic link
+  fifos       paths of named pipes to make (where the system has them)
+  console_to  standard output goes to "full" (a device that is always full), "closed" (no
+              standard output at all) or "broken" (a pipe whose reader goes away after
+              300 bytes) instead of the runner; the console is then not compared
+  lock_held   another run holds the run lock while this one runs
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
   env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
@@ -116,6 +121,15 @@ def deleting(path):
 
 def unhatchable(path):
     return " -> File " + fold(path) + " has a name that can't be hatched.."
+
+
+BUSY = " ! Another run is in progress.."
+NO_DIRECTORY = "[err] DIRECTORY line names no directory"
+
+
+def posix_only(why):
+    """skip_on for the other systems, for a case only the POSIX runner can set up."""
+    return {system: why for system in ("win32", "dos", "os2")}
 
 
 def exit_code(code):
@@ -243,7 +257,7 @@ SCENARIOS = [
          log=again()),
 
     dict(name="missing_configuration", files={"out/a.txt": 1},
-         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
 
     dict(name="config_name_keeps_case", cfg_file="My.Cfg", cfg=NEWS_A, args=["-C", "My.Cfg"],
          files={"out/a.txt": 3, "orvane.cfg": "POSTPROG elsewhere\r\n"},
@@ -253,7 +267,7 @@ SCENARIOS = [
     # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
-         log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
          skip_on={"dos": "DOS names fold case: MY.CFG is my.cfg"}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
@@ -269,7 +283,7 @@ SCENARIOS = [
          log=run_log(cfg="y.cfg")),
 
     dict(name="c_alone_names_nothing", cfg=[POST], args=["-C"],
-         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
 
     dict(name="dx_is_not_a_switch", cfg=[POST], flag="today", args=["-DX"],
          log=[NEW_LOG, START, REFUSED]),
@@ -284,13 +298,86 @@ SCENARIOS = [
 
     # a drive letter that names no drive is a name that does not exist
     dict(name="configuration_on_missing_drive", cfg=[POST], args=["-C", "X:\\ORVANE.CFG"],
-         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
 
     # a double quote is an ordinary byte of a DOS argument: "A B" is two arguments there, which
     # puts -C in third place, where it is no switch; "-D" keeps its quotes and is no switch either
     dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=['"A B"', "-C", "x.cfg"],
          log=run_log(cfg="x.cfg"), on={"dos": dict(log=run_log())},
          then=[dict(args=['"-D"'], log=[START, REFUSED])]),
+
+    # ---- One run at a time; nothing lost; no failure reported as success ----
+    # the lock file stays: removing it would let two runs hold two different locks
+    dict(name="lock_file_stays", cfg=NEWS_A, files={"out/a.txt": 1},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], exists=["orvane.lck"],
+         on={"dos": dict(exists=[])}),  # DOS runs one program at a time: no lock file
+
+    dict(name="run_in_progress_changes_nothing", cfg=NEWS_A, files={"out/a.txt": 1}, lock_held=True,
+         exit=75, log=[], console=[BUSY], flag_after="absent", absent=["hatch.log"],
+         skip_on=posix_only("another run's lock is held through flock here")),
+
+    # a stray Ctrl-Z on line 3 of 7: the text ends there, the rest comes back unchanged
+    dict(name="bytes_after_ctrl_z_kept",
+         cfg=POST + "\r\nAREA NEWS\r\nFILE out/a.txt\x1a; the rest\r\nFILE out/b.txt\r\nEND\r\n; six\r\n; seven\r\n",
+         files={"out/a.txt": 1, "out/b.txt": 2},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
+         cfg_out=POST + "\r\nAREA NEWS\r\n\x1a; the rest\r\nFILE out/b.txt\r\nEND\r\n; six\r\n; seven\r\n",
+         records=[record("out/a.txt", "NEWS")],
+         then=[dict(args=["-D"], log=again(area("NEWS", 1)))]),
+
+    dict(name="configuration_that_is_no_file_refused", fifos=["pipe.cfg"], args=["-C", "pipe.cfg"],
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent", exists=["pipe.cfg"],
+         then=[dict(args=["-C", "folder.cfg"], files={"folder.cfg/": None}, exit=1, log=[START, NO_CONFIG])],
+         skip_on=posix_only("a named pipe is made with mkfifo")),
+
+    # cut to 255 bytes, the name would be that of another configuration
+    dict(name="argument_too_long_is_none", cfg=[POST], args=["-C", "sub/" + "c" * 257],
+         files={"sub/" + "c" * 251: "POSTPROG other\r\n"},
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent", unchanged=["sub/" + "c" * 251]),
+
+    dict(name="own_files_never_hatched", flag="yesterday",
+         cfg=[POST, "AREA NODE", "DIRECTORY ./ -DELETE", "DIRECTORY {dir}/", "DIRECTORY sub/../", "END"],
+         files={"hatch.log": "earlier\r\n", "data.txt": 3, "sub/": None},
+         log=again(area("NODE", 1), scanning("./"), *hatched("./data.txt", 3, 0, "NODE"), deleting("./data.txt"),
+                   scanning("{dir}/"), scanning("sub/../")),
+         cfg_out=[POST, "AREA NODE", skip("data.txt"), "DIRECTORY ./ -DELETE", "END"],
+         records=[record("./data.txt", "NODE")], absent=["data.txt"], exists=["hatch.log", "orvane.lck"],
+         on={"dos": dict(exists=["hatch.log"])}),
+
+    # a path that holds a wildcard is a pattern: it could lead to other files, the run's own too
+    dict(name="directory_paths_with_wildcards_never_hatched",
+         cfg=[POST, "AREA ODD", "DIRECTORY out/d/", "DIRECTORY out/e/a*", "END"],
+         files={"out/d/b*.zip": 2, "out/e/a.zip": 1},
+         log=run_log(area("ODD", 1), scanning("out/d/"), unhatchable("out/d/b*.zip"), scanning("out/e/a*"),
+                     unhatchable("out/e/a*a.zip")),
+         cfg_out=[POST, "AREA ODD", "END"],
+         skip_on=posix_only("no other system has a file name holding a wildcard")),
+
+    # the scan would list the node folder and hand names like "-rf" over as they are
+    dict(name="directory_line_naming_no_directory_kept", cfg=[POST, "AREA NODE", "DIRECTORY ", "directory   ", "END"],
+         files={"-rf": 1}, log=run_log(area("NODE", 1), NO_DIRECTORY, NO_DIRECTORY)),
+
+    dict(name="console_full_is_no_failure", cfg=NEWS_A, files={"out/a.txt": 1}, console_to="full",
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
+         skip_on=posix_only("the console goes to /dev/full")),
+
+    # a closed standard output is not shared with the log
+    dict(name="console_closed_is_no_failure", cfg=NEWS_A, files={"out/a.txt": 1}, console_to="closed",
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
+         skip_on=posix_only("standard output is closed at start")),
+
+    # the reader goes away after 300 bytes, long before the rewrite
+    dict(name="console_pipe_closed_early", cfg=[POST, "AREA NEWS", *QUOTA_FILES, "END"], files=QUOTA_SIZES,
+         console_to="broken",
+         log=run_log(area("NEWS", 1), *hatched("out/A.ZIP", 300, 0, "NEWS"), not_found("out/B.ZIP"),
+                     *hatched("out/C.ZIP", 800, 0, "NEWS"), *hatched("out/D.ZIP", 100, 0, "NEWS"),
+                     *hatched("out/E.ZIP", 50, 0, "NEWS")),
+         cfg_out=[POST, "AREA NEWS", "FILE out/B.ZIP", "END"],
+         records=[record(f"out/{name}.ZIP", "NEWS") for name in "ACDE"],
+         skip_on=posix_only("standard output is a pipe closed by its reader")),
 
     # ---- The native program's answers about itself: a node where a run would hatch,
     # left exactly as it was. The other systems' programs ignore such an argument. ----
@@ -319,7 +406,7 @@ SCENARIOS = [
 
     # the word after -C is always the configuration's name
     dict(name="preview_switch_as_configuration_name", cfg=[POST], args=["-C", "-N"],
-         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
 
     # ---- The daily guard ----
     dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",
@@ -358,10 +445,11 @@ SCENARIOS = [
          cfg_out=["; lf", "; cr", "; crlf", "", "; after an empty line", "", POST, "AREA NEWS", "END", "; last"],
          records=[record("out/a.txt", "NEWS")]),
 
-    dict(name="long_lines_cut",
-         cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "END"],
-         log=run_log(area("NEWS", 1), " -> File " + fold(LONG_PATH[:227])),  # the log line's 255 bytes
-         cfg_out=[POST, ";" + "x" * 254, "AREA NEWS", "; " + "y" * 253, "FILE " + LONG_PATH, "END"]),
+    # the logic reads the first 255 bytes of a line, and a line it keeps comes back whole
+    dict(name="long_lines_kept_whole",
+         cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "FILE " + LONG_PATH + "q" * 30,
+              "END"],
+         log=run_log(area("NEWS", 1), logged(not_found(LONG_PATH)), logged(not_found(LONG_PATH)))),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty,
     # nothing starts and the FILE line stays for the next run

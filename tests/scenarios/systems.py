@@ -2,9 +2,13 @@
 
 A system gives its name and banner, how the scenario folder and the hatch program are
 named to the build (a DOS build sees its folder as C:), what to do once before and after
-the whole table (an emulator's server), and how one run is started.
+the whole table (an emulator's server), and how one run is started. It may also say how
+a run's console goes elsewhere (console_to) and how another run's lock is held
+(lock_held), for the scenarios that ask.
 """
 
+import contextlib
+import fcntl
 import os
 import re
 import shutil
@@ -43,13 +47,44 @@ class Posix:
     def record_lines(self, data):
         return data.decode("latin-1").splitlines()
 
-    def run(self, program, args, cwd, env, timeout):
+    def run(self, program, args, cwd, env, timeout, console_to=None):
+        if console_to is not None:
+            return self.run_with_console(program, args, cwd, env, timeout, console_to)
         try:
             done = subprocess.run([program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
             return done.returncode, done.stdout, done.stderr
         except subprocess.TimeoutExpired as stopped:
             return None, stopped.stdout or b"", stopped.stderr or b""
+
+    @contextlib.contextmanager
+    def lock_held(self, path):
+        """The run lock taken as another run of this build would take it."""
+        with open(path, "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            yield
+
+    def run_with_console(self, program, args, cwd, env, timeout, console_to):
+        """Standard output on /dev/full, closed, or a pipe read for 300 bytes and then
+        closed, as `orvane | head -c 300` does."""
+        console = {"full": open("/dev/full", "wb"), "closed": subprocess.DEVNULL, "broken": subprocess.PIPE}[console_to]
+        close_stdout = (lambda: os.close(1)) if console_to == "closed" else None
+        child = subprocess.Popen([program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=console,
+                                 stderr=subprocess.PIPE, preexec_fn=close_stdout)
+        if console_to == "broken":
+            child.stdout.read(300)
+            child.stdout.close()
+            child.stdout = None
+        try:
+            stderr = child.communicate(timeout=timeout)[1]
+            return child.returncode, b"", stderr
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.communicate()
+            return None, b"", b""
+        finally:
+            if console_to == "full":
+                console.close()
 
 
 DOSBOX_CONF = """\

@@ -2,8 +2,8 @@
 // no fault, and checks after each run that the configuration is the old one or the
 // complete new one (or, where the system replaces in two steps and the rename after the
 // erase failed, that the new one lies whole under its known name), that the run ended as
-// that operation's use says, and that nothing but the work file, or a copy under its
-// known name, is left behind. A fault that lasts from then on makes every later
+// that operation's use says, and that nothing but the work file, the lock, or a copy under
+// its known name, is left behind. A fault that lasts from then on makes every later
 // operation fail too, so that each clean-up meets a second failure.
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,6 +40,7 @@ struct Outcome {
     std::string failed;
     std::string console;
     std::vector<std::string> steps;  // every file operation of the run
+    int starts = 0;                  // hatch programs the run started
 };
 
 // How the node and its system are set up for one sweep.
@@ -50,6 +51,7 @@ struct Sweep {
     bool acrossDevices = false;  // the work file and the configuration on two file systems
     bool oneStep = true;         // false: the system's rename cannot replace
     bool configInSubfolder = false;
+    std::string banner = "Orvane {test}";
 
     const char* ConfigName() const { return configInSubfolder ? "node/sub/orvane.cfg" : "node/orvane.cfg"; }
     // Where the new configuration stays when the rename after the erase fails.
@@ -93,6 +95,8 @@ protected:
             binding.PassConsoleThrough();
             binding.ReportEndTo("../end.txt");
             binding.SetReplacesInOneStep(sweep.oneStep);
+            binding.SetBanner(sweep.banner);
+            binding.OnProgramStart([] { std::ofstream("../starts.txt", std::ios::app) << "started\n"; });
             binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
             RunOrvane(platform);
@@ -100,6 +104,10 @@ protected:
         int status = 0;
         waitpid(child, &status, 0);
         Outcome outcome;
+        std::ifstream started("starts.txt");
+        for (std::string start; std::getline(started, start);) ++outcome.starts;
+        started.close();
+        unlink("starts.txt");
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream end("end.txt");
         end >> outcome.operations;
@@ -123,8 +131,8 @@ protected:
         std::set<std::string> names;
         for (const std::string& name : NamesIn("node")) names.insert(name);
         for (const std::string& name : NamesIn("node/sub")) names.insert("sub/" + name);
-        for (const char* expected : {".", "..", "orvane.cfg", "hatch.log", "EVERYDAY.FLG", "news.txt", "soft", "sub",
-                                     "sub/.", "sub/..", "sub/orvane.cfg", "orvane.tmp"}) {
+        for (const char* expected : {".", "..", "orvane.cfg", "hatch.log", "EVERYDAY.FLG", "orvane.lck", "news.txt",
+                                     "soft", "sub", "sub/.", "sub/..", "sub/orvane.cfg", "orvane.tmp"}) {
             names.erase(expected);
         }
         return names;
@@ -149,8 +157,9 @@ protected:
         }
         std::set<std::string> left = Leftovers();
         // The copy stays under its known name when the rename after the erase fails, or
-        // when a lasting fault keeps it from being erased.
-        if (missing || sweep.lasts == FaultLasts::FromThenOn) {
+        // when a fault keeps it from being erased (the probe's copy too).
+        bool copyKept = op.rfind("EraseName ", 0) == 0 && op.find("orvane.new") != std::string::npos;
+        if (missing || copyKept || sweep.lasts == FaultLasts::FromThenOn) {
             left.erase("orvane.new");
             left.erase("sub/orvane.new");
         }
@@ -160,7 +169,12 @@ protected:
         bool onLog = op.find("hatch.log") != std::string::npos;
         bool onFlag = op.find("EVERYDAY.FLG") != std::string::npos;
         bool logOrConsoleWrite = op.rfind("WriteBytes", 0) == 0 && (onLog || op.find("console") != std::string::npos);
-        if (op == "OpenRead hatch.log" || op == "OpenCreate hatch.log") {
+        if (op == "LockRun orvane.lck") {
+            // A lock that cannot be made does not stop the run.
+            EXPECT_EQ(0, outcome.exitCode);
+            EXPECT_TRUE(complete);
+            EXPECT_NE(std::string::npos, outcome.console.find(" ! Can't create lock file orvane.lck.."));
+        } else if (op == "OpenRead hatch.log" || op == "OpenCreate hatch.log") {
             // Tested: the run goes on with the console only.
             EXPECT_EQ(0, outcome.exitCode);
             EXPECT_TRUE(complete);
@@ -177,8 +191,8 @@ protected:
             // Unchecked: pending until a checked operation ends the run or a tested one takes it.
             if (outcome.exitCode != 0) EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
         } else if (op.rfind("OpenRead ", 0) == 0 && op.find("orvane.cfg") != std::string::npos && old &&
-                   outcome.exitCode == 0) {
-            // The driver's tested open.
+                   outcome.exitCode == 1) {
+            // The driver's tested open: nothing done, and the exit code says so.
             EXPECT_NE(std::string::npos, outcome.console.find("Can't open configuration file.."));
         } else {
             // Checked: the run ends with the report; only the flag and the log come after
@@ -252,6 +266,60 @@ TEST_F(FaultSweepTest, LastingFaultsLeaveAWholeConfiguration) {
         RunSweep();
         if (HasFailure()) break;
     }
+}
+
+// Root may write into a read-only folder, so the fault rule fails the probe as such a
+// folder would: the run ends before its first hatch, with the configuration as it was.
+TEST_F(FaultSweepTest, ConfigurationThatCannotBeReplacedStopsTheRunBeforeAnyHatch) {
+    LayOutNode();
+    Outcome clean = RunFailing(0);
+    ASSERT_GT(clean.starts, 0);
+    for (const char* probe : {"OpenCreate orvane.new", "EraseName orvane.new"}) {
+        SCOPED_TRACE(probe);
+        auto at = std::find(clean.steps.begin(), clean.steps.end(), probe);
+        ASSERT_NE(clean.steps.end(), at);
+        LayOutNode();
+        Outcome outcome = RunFailing(static_cast<int>(at - clean.steps.begin()) + 1);
+        EXPECT_EQ(kAccessDenied, outcome.exitCode);
+        EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 005"));
+        EXPECT_EQ(0, outcome.starts);
+        EXPECT_EQ(kOldConfiguration, ReadFile(sweep.ConfigName()));
+    }
+}
+
+// The lock is the run's first step: when another run holds it, nothing at all changes.
+TEST_F(FaultSweepTest, RunThatFindsTheLockTakenChangesNothing) {
+    LayOutNode();
+    std::string log = ReadFile("node/hatch.log");
+    sweep.error = kRunInProgress;
+    Outcome outcome = RunFailing(1);
+    EXPECT_EQ("LockRun orvane.lck", outcome.failed);
+    EXPECT_EQ(75, outcome.exitCode);
+    EXPECT_EQ((std::vector<std::string>{"LockRun orvane.lck", "WriteBytes console"}), outcome.steps);
+    EXPECT_NE(std::string::npos, outcome.console.find(" ! Another run is in progress.."));
+    EXPECT_EQ(0, outcome.starts);
+    EXPECT_EQ(kOldConfiguration, ReadFile(sweep.ConfigName()));
+    EXPECT_EQ(log, ReadFile("node/hatch.log"));
+    EXPECT_FALSE(Exists("node/EVERYDAY.FLG"));
+}
+
+// With a banner this long the log's buffer fills with the start line: a failure of that
+// write is taken before the configuration is opened, never passed off as a configuration
+// that cannot be opened.
+TEST_F(FaultSweepTest, LogFailureLeftPendingEndsTheRunBeforeTheConfigurationOpens) {
+    sweep.banner = std::string(200, 'B');
+    LayOutNode();
+    Outcome clean = RunFailing(0);
+    auto at = std::find(clean.steps.begin(), clean.steps.end(), "WriteBytes hatch.log");
+    ASSERT_NE(clean.steps.end(), at);
+    ASSERT_EQ(at, std::find(clean.steps.begin(), at, "OpenRead orvane.cfg"));
+    LayOutNode();
+    sweep.error = kWriteFault;
+    Outcome outcome = RunFailing(static_cast<int>(at - clean.steps.begin()) + 1);
+    EXPECT_EQ(kWriteFault, outcome.exitCode);
+    EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
+    EXPECT_EQ(std::string::npos, outcome.console.find("Can't open configuration file.."));
+    EXPECT_EQ(0, outcome.starts);
 }
 
 }  // namespace

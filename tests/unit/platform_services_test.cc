@@ -51,6 +51,25 @@ protected:
         return lines;
     }
 
+    // Reads every line and copies back the ones the test keeps, then what follows a Ctrl-Z.
+    std::string Rewritten(const std::set<int>& dropped) {
+        TextFile from, to;
+        platform.BindFile(from, "in.txt");
+        platform.OpenForReading(from);
+        platform.BindFile(to, "out.txt");
+        platform.CreateForWriting(to);
+        for (int n = 0; !platform.AtEndOfFile(from); ++n) {
+            Text line = platform.ReadLine(from);
+            EXPECT_LE(line.length, kTextCapacity);
+            if (dropped.count(n) == 0) platform.CopyLine(from, line, to);
+        }
+        platform.CopyRestOfFile(from, to);
+        platform.CloseFile(from);
+        platform.CloseFile(to);
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        return ReadFile("out.txt");
+    }
+
     void WriteLines(const std::string& name, const std::vector<std::string>& lines) {
         TextFile file;
         platform.BindFile(file, T(name));
@@ -107,6 +126,30 @@ TEST_F(TextFileTest, CtrlZIsNeverConsumed) {
     EXPECT_EQ(0, platform.TakeIoStatus());
 }
 
+TEST_F(TextFileTest, CopiedLinesComeBackWholeAndTheBytesAfterCtrlZUnchanged) {
+    const std::string a255(255, 'a'), b256(256, 'b'), c600(600, 'c'), z200(200, 'z');
+    const struct {
+        const char* label;
+        std::string in;
+        std::set<int> dropped;
+        std::string out;
+    } cases[] = {
+        {"lines of 255, 256 and 600 bytes", a255 + "\n" + b256 + "\r" + c600 + "\r\nend", {},
+         a255 + "\r\n" + b256 + "\r\n" + c600 + "\r\nend\r\n"},
+        {"a long line left out takes its rest along", "one\r\n" + c600 + "\r\ntwo\r\n", {1}, "one\r\ntwo\r\n"},
+        {"a Ctrl-Z in a line ends the text; it and the rest follow the last line",
+         "one\r\ntwo\x1Athree\r\n\x1A" + z200, {}, "one\r\ntwo\r\n\x1Athree\r\n\x1A" + z200},
+        {"a Ctrl-Z after a long line", c600 + "\x1Arest", {}, c600 + "\r\n\x1Arest"},
+        {"a Ctrl-Z after a long line left out", c600 + "\x1Arest", {0}, "\x1Arest"},
+        {"nothing after the text", "one\r\n", {}, "one\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile("in.txt", c.in);
+        EXPECT_EQ(c.out, Rewritten(c.dropped));
+    }
+}
+
 TEST_F(TextFileTest, DiskFileLinesWaitInBufferUntilFullOrClosed) {
     platform.BindFile(file, "out.txt");
     platform.CreateForWriting(file);
@@ -129,6 +172,50 @@ TEST_F(TextFileTest, ConsoleLinesAreOutAtOnce) {
     EXPECT_EQ("first\r\n", binding.Console());
     platform.ConsoleWriteLine(T(std::string(200, 'c')));
     EXPECT_EQ("first\r\n" + std::string(200, 'c') + "\r\n", binding.Console());
+}
+
+// The log is the record: a console that cannot be written leaves no failure behind, and
+// a failure pending from a file does not keep lines off the console.
+TEST_F(TextFileTest, ConsoleIsBestEffort) {
+    binding.SetFault({FaultKind::Write, 1, kWriteFault});
+    platform.ConsoleWriteLine("lost");
+    EXPECT_TRUE(binding.FaultMet());
+    EXPECT_EQ(0, platform.TakeIoStatus());
+
+    platform.BindFile(file, "closed.txt");
+    platform.WriteLine(file, "pending");
+    platform.ConsoleWriteLine("shown");
+    EXPECT_EQ("shown\r\n", binding.Console());
+    EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+}
+
+TEST_F(TextFileTest, NameWithAZeroByteNeverReachesTheSystem) {
+    WriteFile("a.txt", "A");
+    const Text cut = T(std::string("a.txt\0b", 7));
+    platform.BindFile(file, cut);
+    platform.OpenForReading(file);
+    EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
+    platform.EraseFile(file);
+    EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
+    EXPECT_TRUE(Exists("a.txt"));
+    DirEntry entry;
+    platform.SearchFirst(cut, kMaskEveryEntry, entry);
+    EXPECT_EQ(kFileNotFound, platform.LastSystemError());
+    EXPECT_FALSE(platform.SameFile(cut, "a.txt"));
+    platform.RunProgram(cut, "");
+    EXPECT_EQ(kFileNotFound, platform.LastSystemError());
+    EXPECT_TRUE(binding.Starts().empty());
+}
+
+TEST_F(TextFileTest, ProbeReplaceMakesAndErasesTheCopyBesideTheTarget) {
+    ASSERT_EQ(0, mkdir("sub", 0777));
+    platform.ProbeReplace("sub/node.cfg");
+    EXPECT_EQ(0, platform.TakeIoStatus());
+    EXPECT_FALSE(Exists("sub/orvane.new"));
+    EXPECT_EQ("sub/orvane.new", S(platform.ReplacementCopyName("sub/node.cfg")));
+
+    platform.ProbeReplace("gone/node.cfg");
+    EXPECT_EQ(kPathNotFound, platform.TakeIoStatus());
 }
 
 TEST_F(TextFileTest, FlushToDiskWritesOutWithoutClosing) {

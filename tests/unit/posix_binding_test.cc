@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "platform/error_codes.h"
 #include "platform/failure_texts.h"
 #include "platform/platform_services.h"
+#include "platform/posix/posix_common.h"
 #include "unit/test_binding.h"
 
 namespace {
@@ -67,9 +70,93 @@ TEST_F(PosixBindingTest, AnythingButRegularFileIsDevice) {
     close(ends[0]);
     close(ends[1]);
     FileHandle handle = -1;
-    ASSERT_EQ(0, binding.OpenFile("/dev/null", OpenMode::ReadWrite, handle));
+    ASSERT_EQ(0, binding.OpenFile("/dev/null", OpenMode::Append, handle));
     EXPECT_TRUE(binding.IsDevice(handle));
     binding.CloseHandle(handle);
+}
+
+// A pipe without a writer, or a device, would hold the run for ever or be replaced by a
+// plain file: only plain files open for reading, and no open waits.
+TEST_F(PosixBindingTest, ReadOpensOnlyPlainFilesAndNoOpenWaits) {
+    ASSERT_EQ(0, mkfifo("pipe", 0666));
+    FileHandle handle = -1;
+    EXPECT_EQ(kAccessDenied, binding.OpenFile("pipe", OpenMode::Read, handle));
+    EXPECT_EQ(kAccessDenied, binding.OpenFile("/dev/null", OpenMode::Read, handle));
+    EXPECT_NE(0, binding.OpenFile("pipe", OpenMode::CreateEmpty, handle));  // no reader: refused at once
+
+    // The descriptor that does open waits on its reads and writes as any would.
+    ASSERT_EQ(0, binding.OpenFile("/dev/null", OpenMode::CreateEmpty, handle));
+    EXPECT_EQ(0, fcntl(static_cast<int>(handle), F_GETFL) & O_NONBLOCK);
+    binding.CloseHandle(handle);
+}
+
+// What another process appends while the run holds the file open is never written over.
+TEST_F(PosixBindingTest, AppendWritesLandAtTheEnd) {
+    WriteFile("log.txt", "old\n");
+    FileHandle handle = -1;
+    ASSERT_EQ(0, binding.OpenFile("log.txt", OpenMode::Append, handle));
+    int64_t position = 0;
+    ASSERT_EQ(0, binding.SeekFile(handle, 0, SeekFrom::End, position));
+    int other = open("log.txt", O_WRONLY | O_APPEND);
+    ASSERT_EQ(6, write(other, "child\n", 6));
+    close(other);
+    uint32_t written = 0;
+    ASSERT_EQ(0, binding.WriteBytes(handle, "run\n", 4, written));
+    binding.CloseHandle(handle);
+    EXPECT_EQ("old\nchild\nrun\n", ReadFile("log.txt"));
+}
+
+TEST_F(PosixBindingTest, ReplacementKeepsModeAndOwnerAndLeavesLinksInPlace) {
+    ASSERT_EQ(0, mkdir("sub", 0777));
+    WriteFile("real.cfg", "old");
+    ASSERT_EQ(0, chmod("real.cfg", 0444));
+    bool root = geteuid() == 0;
+    if (root) ASSERT_EQ(0, chown("real.cfg", 4321, 4321));
+    ASSERT_EQ(0, symlink("../real.cfg", "sub/relative.cfg"));
+    ASSERT_EQ(0, symlink("sub/relative.cfg", "chain.cfg"));
+    EXPECT_EQ("sub/../real.cfg", S(binding.LinkTarget("chain.cfg")));
+    EXPECT_EQ("real.cfg", S(binding.LinkTarget("real.cfg")));
+    EXPECT_EQ("missing.cfg", S(binding.LinkTarget("missing.cfg")));
+
+    WriteFile("new.tmp", "new");
+    ASSERT_EQ(0, binding.ReplaceName("new.tmp", S(binding.LinkTarget("chain.cfg")).c_str()));
+    struct stat info;
+    ASSERT_EQ(0, lstat("chain.cfg", &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(0, stat("real.cfg", &info));
+    EXPECT_EQ(0444u, info.st_mode & 07777);
+    if (root) EXPECT_EQ(4321u, info.st_uid);
+    EXPECT_EQ("new", ReadFile("chain.cfg"));
+}
+
+// A process that takes the lock and waits until it is killed.
+pid_t LockHolder() {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        PosixBinding holder(1, kArguments);
+        char taken = holder.LockRun("orvane.lck") == 0 ? 'y' : 'n';
+        if (write(ready[1], &taken, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char taken = 0;
+    if (read(ready[0], &taken, 1) != 1 || taken != 'y') child = -1;
+    close(ready[0]);
+    close(ready[1]);
+    return child;
+}
+
+TEST_F(PosixBindingTest, RunLockIsHeldUntilItsProcessEndsHoweverItEnds) {
+    pid_t holder = LockHolder();
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(kRunInProgress, binding.LockRun("orvane.lck"));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(0, binding.LockRun("orvane.lck"));  // at once: nothing is left over
+    EXPECT_TRUE(Exists("orvane.lck"));
+    EXPECT_EQ(kPathNotFound, binding.LockRun("gone/orvane.lck"));
 }
 
 // A file size limit of 10 bytes stops a write part way, as a full disk does: the bytes
@@ -196,10 +283,13 @@ TEST_F(PosixBindingTest, ArgumentsCountFromOne) {
     EXPECT_EQ("-C", S(binding.ArgumentAt(2)));
     EXPECT_EQ("", S(binding.ArgumentAt(3)));
 
-    std::string longArgument(300, 'a');
-    char* arguments[] = {kArguments[0], &longArgument[0], nullptr};
-    PosixBinding longOne(2, arguments);
-    EXPECT_EQ(std::string(255, 'a'), S(longOne.ArgumentAt(1)));
+    // An argument cut to fit could name another file: it counts as none.
+    std::string fits(255, 'a');
+    std::string tooLong(256, 'b');
+    char* arguments[] = {kArguments[0], &fits[0], &tooLong[0], nullptr};
+    PosixBinding longOnes(3, arguments);
+    EXPECT_EQ(fits, S(longOnes.ArgumentAt(1)));
+    EXPECT_EQ("", S(longOnes.ArgumentAt(2)));
 }
 
 class RunProgramTest : public PosixBindingTest {
@@ -249,6 +339,34 @@ TEST_F(RunProgramTest, ChildKilledBySignalSaysWhich) {
     EXPECT_EQ(0, binding.RunProgram("./end.sh", "", outcome));
     EXPECT_TRUE(outcome.EndedBySignal);
     EXPECT_EQ(9u, outcome.Code);
+}
+
+// The run ignores SIGPIPE; the hatch program must not inherit that.
+TEST_F(RunProgramTest, HatchProgramGetsTheBrokenPipeSignalBack) {
+    IgnoreBrokenPipes();
+    WriteFile("signals.sh", "#!/bin/sh\ngrep SigIgn /proc/self/status > ignored.txt\n");
+    ASSERT_EQ(0, chmod("signals.sh", 0755));
+    ProgramOutcome outcome;
+    EXPECT_EQ(0, binding.RunProgram("./signals.sh", "", outcome));
+    signal(SIGPIPE, SIG_DFL);
+    unsigned long long ignored = strtoull(ReadFile("ignored.txt").substr(7).c_str(), nullptr, 16);
+    EXPECT_EQ(0u, ignored & (1ull << (SIGPIPE - 1)));
+}
+
+// Ends with 7 when standard output, closed before, is /dev/null and the next file opened
+// gets a number of its own.
+void CloseOutputAndPrepare() {
+    close(STDOUT_FILENO);
+    OpenClosedStandardStreams();
+    struct stat out;
+    struct stat null;
+    bool onNull = fstat(STDOUT_FILENO, &out) == 0 && stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev;
+    int next = open("/dev/null", O_RDONLY);
+    _exit(onNull && next > STDERR_FILENO ? 7 : 1);
+}
+
+TEST(StandardStreamsTest, ClosedOnesAreOpenedOnNullBeforeTheRun) {
+    EXPECT_EXIT(CloseOutputAndPrepare(), ::testing::ExitedWithCode(7), "");
 }
 
 TEST(FailureReport, NamesStatusOrCodeLocation) {

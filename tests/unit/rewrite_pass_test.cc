@@ -28,9 +28,9 @@ TEST_F(RewritePassTest, EmptyConfigurationStaysEmpty) {
     EXPECT_EQ(std::vector<std::string>{"Loading configuration file orvane.cfg"}, LogTexts());
 }
 
-TEST_F(RewritePassTest, GlobalLinesComeBackWithCrLfAndCutAt255) {
+TEST_F(RewritePassTest, GlobalLinesComeBackWholeWithCrLf) {
     std::string longLine(300, 'L');
-    EXPECT_EQ("; comment\r\nPOSTPROG x\r\n" + longLine.substr(0, 255) + "\r\nlast\r\n",
+    EXPECT_EQ("; comment\r\nPOSTPROG x\r\n" + longLine + "\r\nlast\r\n",
               Rewrite("; comment\nPOSTPROG x\r" + longLine + "\r\nlast"));
 }
 
@@ -127,6 +127,32 @@ TEST_F(RewritePassTest, ReplacesAConfigurationOnAnotherFileSystem) {
     system(("rm -rf '" + elsewhere + "'").c_str());
     EXPECT_EQ("; old\r\nAREA A\r\nFILE gone.zip\r\nEND\r\n", ReadFile("orvane.cfg"));
     EXPECT_FALSE(Exists("orvane.new"));
+}
+
+// The new configuration stands where the old one stood: a read-only one stays read-only,
+// and one reached through a symbolic link, also across file systems, is replaced where
+// the link leads, so the link stays.
+TEST_F(RewritePassTest, ReplacedConfigurationKeepsItsRightsAndItsLink) {
+    ASSERT_EQ(0, mkdir("real", 0777));
+    WriteFile("real/node.cfg", "; old\r\n");
+    ASSERT_EQ(0, chmod("real/node.cfg", 0440));
+    ASSERT_EQ(0, symlink("real/node.cfg", "orvane.cfg"));
+    for (bool acrossDevices : {false, true}) {
+        SCOPED_TRACE(acrossDevices ? "across file systems" : "one file system");
+        if (acrossDevices) binding.SetFault({FaultKind::Replace, 1, kNotSameDevice});
+        run.Config.ConfigFileName = "orvane.cfg";
+        platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
+        ASSERT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+        RewriteConfiguration(run);
+        struct stat info;
+        ASSERT_EQ(0, lstat("orvane.cfg", &info));
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        ASSERT_EQ(0, stat("real/node.cfg", &info));
+        EXPECT_EQ(0440u, info.st_mode & 07777);
+        EXPECT_EQ("; old\r\n", ReadFile("orvane.cfg"));
+        EXPECT_FALSE(Exists("real/orvane.new"));
+        EXPECT_FALSE(Exists("orvane.tmp"));
+    }
 }
 
 TEST(AreaLineTest, TakesTagLimitsAndSchedule) {

@@ -2,6 +2,7 @@
 #include <utime.h>
 
 #include <ctime>
+#include <fstream>
 
 #include "run/daily_guard.h"
 #include "run/run_driver.h"
@@ -164,6 +165,30 @@ TEST_F(TryOpenForReadingTest, FailureLeftPendingBeforeGivesFalseAndIsCleared) {
     EXPECT_FALSE(TryOpenForReading(platform, file));
     EXPECT_EQ(0, platform.TakeIoStatus());
     platform.CloseFile(file);
+}
+
+class RunDriverTest : public InTempFolder {
+protected:
+    TestBinding binding;
+    PlatformServices platform{binding};
+};
+
+// The log is written at its end wherever that is: what a hatch program appends to it
+// meanwhile stays, also in the first run, which makes the log. (Lines still in the
+// buffer when the program starts come after what it wrote.)
+TEST_F(RunDriverTest, HatchProgramWritingToTheLogIsNeverWrittenOver) {
+    const std::string kNote = "the hatch program was here\r\n";
+    WriteFile("orvane.cfg", "POSTPROG post @FILE\r\nAREA NEWS\r\nFILE a.txt\r\nFILE b.txt\r\nEND\r\n");
+    WriteFile("a.txt", "a");
+    WriteFile("b.txt", "b");
+    binding.OnProgramStart([&] { std::ofstream("hatch.log", std::ios::app | std::ios::binary) << kNote; });
+    EXPECT_EXIT(RunOrvane(platform), ::testing::ExitedWithCode(0), "");
+    std::string log = ReadFile("hatch.log");
+    int notes = 0;
+    for (size_t at; (at = log.find(kNote)) != std::string::npos; ++notes) log.erase(at, kNote.size());
+    EXPECT_EQ(2, notes);
+    EXPECT_EQ(0u, log.find(" 22.12.26 12:00:00  * Made new log file\r\n"));
+    EXPECT_NE(std::string::npos, log.find(" 22.12.26 12:00:00 End..\r\n\r\n"));
 }
 
 }  // namespace

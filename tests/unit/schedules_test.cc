@@ -146,17 +146,28 @@ TEST(DayInListTest, BadEntryCountsAsZero) {
     EXPECT_EQ(2u, binding.ConsoleLines().size());
 }
 
-TEST(DayInListDeathTest, FailedMessageEndsTheRun) {
+TEST(DayInListTest, ConsoleThatFailsLeavesNoFailure) {
     const FaultRule messageFails{FaultKind::Write, 1, kWriteFault};
+    TestBinding binding;
+    PlatformServices platform(binding);
+    binding.SetFault(messageFails);
+    EXPECT_FALSE(DayInList(platform, "X", 1));
+    EXPECT_TRUE(binding.FaultMet());
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
+TEST(DayInListDeathTest, FailurePendingFromElsewhereEndsTheRunAtTheMessage) {
     TestBinding binding;
     PlatformServices platform(binding);
     EXPECT_EXIT(
         {
             binding.ConsoleToStandardError();  // the report goes where the death test reads
-            binding.SetFault(messageFails);
+            TextFile closed;
+            platform.BindFile(closed, "closed.txt");
+            platform.WriteLine(closed, "left pending");
             DayInList(platform, "X", 1);
         },
-        ::testing::ExitedWithCode(kWriteFault), "Runtime error 101");
+        ::testing::ExitedWithCode(kFileNotOpen), "Runtime error 103");
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ void TestBinding::TerminateProcess(int exitCode) {
 }
 
 int32_t TestBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
-    static const char* const kModes[] = {"OpenRead ", "OpenReadWrite ", "OpenCreate "};
+    static const char* const kModes[] = {"OpenRead ", "OpenAppend ", "OpenCreate "};
     if (onOpen_) onOpen_(name);
     if (Faulted(FaultKind::Open, kModes[static_cast<int>(mode)] + std::string(name))) return rule_.error;
     int32_t result = system_.OpenFile(name, mode, handle);
@@ -150,6 +150,11 @@ int32_t TestBinding::RenameFile(const char* from, const char* to) {
 int32_t TestBinding::ReplaceName(const char* from, const char* to) {
     if (Faulted(FaultKind::Replace, "ReplaceName " + std::string(from) + " " + to)) return rule_.error;
     return system_.ReplaceName(from, to);
+}
+
+int32_t TestBinding::LockRun(const char* name) {
+    if (Faulted(FaultKind::Lock, "LockRun " + std::string(name))) return rule_.error;
+    return system_.LockRun(name);
 }
 
 int32_t TestBinding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {

@@ -19,7 +19,10 @@ struct ProgramStart {
 };
 
 // Which calls a fault rule counts: every file operation, or one kind of them.
-enum class FaultKind : uint8_t { AnyFileOperation, Open, Read, Write, Seek, Truncate, Sync, Close, Erase, Rename, Replace };
+// The run lock counts as a file operation: taking it makes its file.
+enum class FaultKind : uint8_t {
+    AnyFileOperation, Open, Read, Write, Seek, Truncate, Sync, Close, Erase, Rename, Replace, Lock
+};
 
 enum class FaultLasts : uint8_t { Once, FromThenOn };
 
@@ -67,6 +70,8 @@ public:
     void OnFileOpen(std::function<void(const std::string&)> action) { onOpen_ = std::move(action); }
     // As on the systems whose names are upper case and compared without regard to it.
     void SetCaseSensitive(bool caseSensitive) { caseSensitive_ = caseSensitive; }
+    // A banner of another length moves where the log's buffer first fills.
+    void SetBanner(std::string banner) { banner_ = std::move(banner); }
     // As on the systems whose rename cannot replace a file.
     void SetReplacesInOneStep(bool oneStep) { oneStep_ = oneStep; }
 
@@ -121,10 +126,11 @@ public:
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
-    int32_t LockRun(const char* name) override { return system_.LockRun(name); }
+    int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override { return system_.SameFile(a, b); }
+    Text LinkTarget(const char* name) override { return system_.LinkTarget(name); }
 
-    const char* Banner() override { return "Orvane {test}"; }
+    const char* Banner() override { return banner_.c_str(); }
     bool NamesAreCaseSensitive() override { return caseSensitive_; }
     bool ReplacesInOneStep() override { return oneStep_; }
     void SetStatusTitle(const Text& title) override { titles_.emplace_back(title.bytes, title.length); }
@@ -149,6 +155,7 @@ private:
     bool caseSensitive_ = true;
     bool oneStep_;
     std::function<void()> onStart_;
+    std::string banner_ = "Orvane {test}";
     std::function<void(const std::string&)> onOpen_;
     bool consoleThrough_ = false;
     bool consoleToStandardError_ = false;

@@ -4,7 +4,10 @@ A system gives its name and banner, how the scenario folder and the hatch progra
 named to the build (a DOS build sees its folder as C:), what to do once before and after
 the whole table (an emulator's server), and how one run is started. It may also say how
 a run's console goes elsewhere (console_to) and how another run's lock is held
-(lock_held), for the scenarios that ask.
+(lock_held), for the scenarios that ask. And it says how its names look: the order a
+folder is listed in (listing_order), the letter case of a name the build passes on
+(fold), where a file the build made lies on this machine (locate), a short name for the
+hatch program (short_hatch), and the hatch program's records as words (record_lines).
 """
 
 import contextlib

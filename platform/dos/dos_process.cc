@@ -38,9 +38,7 @@ enum class ProgramKind : uint8_t { Image, Batch, Other };
 // through the command interpreter, and nothing else at all.
 int32_t KindOf(const char* program, ProgramKind& kind) {
     DosRegisters registers;
-    registers.ax = 0x3D00;
-    registers.dx = OffsetOf(program);
-    int32_t result = DosResult(registers);
+    int32_t result = CallWithName(0x3D00, program, registers);
     if (result != kNoError) return result;
     uint16_t handle = registers.ax;
     char mark[2] = {0, 0};
@@ -49,12 +47,9 @@ int32_t KindOf(const char* program, ProgramKind& kind) {
     registers.bx = handle;
     registers.cx = 2;
     registers.dx = OffsetOf(mark);
-    bool unread = CallDos(registers) || registers.ax < 2;
-    registers = DosRegisters();
-    registers.ax = 0x3E00;
-    registers.bx = handle;
-    CallDos(registers);
-    bool marked = !unread && ((mark[0] == 'M' && mark[1] == 'Z') || (mark[0] == 'Z' && mark[1] == 'M'));
+    bool read = !CallDos(registers) && registers.ax == 2;
+    CloseDosHandle(handle);
+    bool marked = read && ((mark[0] == 'M' && mark[1] == 'Z') || (mark[0] == 'Z' && mark[1] == 'M'));
     if (marked || HasExtension(program, ".COM")) {
         kind = ProgramKind::Image;
     } else {
@@ -76,23 +71,20 @@ bool FindInterpreter() {
 // for a batch file, " /C " + the batch file + a blank + its tail, as COMMAND.COM is asked
 // to run one. False when that passes 126 bytes: a tail is never passed cut.
 bool StoreTail(const char* program, const char* tail, bool batch) {
+    const char* bytes = tail;
+    int count = Length(tail);
     if (batch) {
-        if (!InterpreterTail(program, tail, interpreterTail) || 1 + interpreterTail.length > kLongestTail) {
-            return false;
-        }
-    } else {
-        if (Length(tail) > kLongestTail) return false;
-        interpreterTail = Text();
+        if (!InterpreterTail(program, tail, interpreterTail)) return false;
+        bytes = interpreterTail.bytes;
+        count = interpreterTail.length;
     }
-    int length = 0;
-    if (batch) {
-        childTail[1 + length++] = ' ';
-        for (int i = 0; i < interpreterTail.length; ++i) childTail[1 + length++] = static_cast<uint8_t>(interpreterTail[i]);
-    } else {
-        for (int i = 0; tail[i] != 0; ++i) childTail[1 + length++] = static_cast<uint8_t>(tail[i]);
-    }
+    int length = batch ? 1 + count : count;
+    if (length > kLongestTail) return false;
+    int at = 1;
+    if (batch) childTail[at++] = ' ';
+    for (int i = 0; i < count; ++i) childTail[at++] = static_cast<uint8_t>(bytes[i]);
     childTail[0] = static_cast<uint8_t>(length);
-    childTail[1 + length] = '\r';
+    childTail[at] = '\r';
     return true;
 }
 
@@ -150,7 +142,6 @@ void DosBinding::SwapInterruptVectors() { SwapVectors(); }
 
 // The memory above the program was given back at start, so EXEC has all of it.
 int32_t DosBinding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
-    if (!FitsDosName(program)) return kPathNotFound;
     ProgramKind kind = ProgramKind::Other;
     int32_t result = KindOf(program, kind);
     if (result != kNoError) return result;

@@ -14,6 +14,8 @@ import sys
 # crosses folders); the patterns name files without their extension, so a header and
 # its source share a level. A binding's entry points are the top.
 LEVELS = [
+    # The layer of OS/2 calls stands where OS/2 would: it includes nothing of the program.
+    ("os2_layer", ["platform/os2_layer/*"]),
     ("text", ["platform/text", "platform/date_time", "platform/error_codes", "platform/wildcard",
               "platform/command_words", "platform/interpreter_command", "platform/failure_texts"]),
     # A binding's own files (platform/<system>/*) sit here: they see the contract and

@@ -29,14 +29,14 @@ import sys
 import tempfile
 import time
 
+import case_folding
 import systems
 
 RUN_TIMEOUT = 30
 STAMP = re.compile(r"^ (\d\d\.\d\d\.\d\d) \d\d:\d\d:\d\d (.*)$", re.S)
 PLACEHOLDER = re.compile(r"\{(\w+)(?::([^{}]*))?\}")
-FOLD = re.compile(r"\{fold:([^{}]*)\}")
-LOCATION = "{location}"  # in an expected console line: a code location, SSSS:OOOO
 LINE_END = re.compile(r"\r\n|\r|\n")
+LOCATION = "{location}"  # in an expected console line: a code location, SSSS:OOOO
 
 
 # ---- Starting the program -------------------------------------------------------------
@@ -101,24 +101,21 @@ def conditions(today):
 
 class Filler:
     """Fills {name} and {size:path} placeholders in one pass, so nothing a value brings
-    in (the banner's braces) is read as a placeholder again; then {fold:text}, which may
-    hold placeholders, becomes the text in the letter case the system gives names."""
+    in (the banner's braces) is read as a placeholder again."""
 
-    def __init__(self, values, folder, system):
+    def __init__(self, values, folder):
         self.values = values
         self.folder = folder
-        self.system = system
 
     def text(self, template):
         def one(match):
             name, argument = match.group(1), match.group(2)
             if name == "size" and argument is not None:
-                return str(os.path.getsize(self.system.locate(self.folder, argument)))
+                return str(os.path.getsize(os.path.join(self.folder, argument)))
             if argument is None and name in self.values:
                 return self.values[name]
             return match.group(0)
-        filled = PLACEHOLDER.sub(one, template)
-        return FOLD.sub(lambda match: self.system.fold(match.group(1)), filled)
+        return PLACEHOLDER.sub(one, template)
 
     def __call__(self, value):
         if isinstance(value, str):
@@ -277,6 +274,7 @@ class Node:
         self.options = options
         self.today = today
         self.config_name = scenario.get("cfg_file", "orvane.cfg")
+        self.names_fold_case = options.system.names_fold_case
 
     def filler(self, run):
         values = date_facts(self.today)
@@ -285,9 +283,12 @@ class Node:
                       dir=self.options.system.folder_name(self.folder), banner=self.options.banner)
         if "order" in run:
             folder, names = run["order"]
-            listed = [name for name in self.options.system.listing_order(os.path.join(self.folder, folder)) if name in names]
-            values.update({f"o{n}": self.options.system.fold(name) for n, name in enumerate(listed, 1)})
-        return Filler(values, self.folder, self.options.system)
+            listed = [name for name in self.options.system.listing_order(os.path.join(self.folder, folder))
+                      if name in names]
+            if self.names_fold_case:
+                listed = [case_folding.upper(name) for name in listed]
+            values.update({f"o{n}": name for n, name in enumerate(listed, 1)})
+        return Filler(values, self.folder)
 
     def prepare(self, run, first):
         fill = self.filler({})
@@ -302,7 +303,15 @@ class Node:
         return fill({key: value for key, value in run.items() if key not in ("files", "links", "fifos")})
 
     def path(self, name):
-        return self.options.system.locate(self.folder, name)
+        """Where a file the program names lies here."""
+        if self.names_fold_case:
+            return case_folding.host_path(self.folder, name)
+        return os.path.join(self.folder, name)
+
+    def read_record(self):
+        folder, name = os.path.split(self.record)
+        path = case_folding.host_path(folder, name) if self.names_fold_case else self.record
+        return read_bytes(path) or b""
 
     def snapshot(self, expected):
         return {
@@ -313,10 +322,6 @@ class Node:
             "watched": {name: read_bytes(self.path(name)) for name in expected.get("unchanged", [])},
             "tree": tree_state(self.folder) if expected.get("untouched") else None,
         }
-
-    def read_record(self):
-        folder, name = os.path.split(self.record)
-        return read_bytes(self.options.system.locate(folder, name)) or b""
 
     def environment(self, expected):
         env = dict(os.environ)
@@ -384,7 +389,8 @@ class Node:
         if unseen:
             problems.append(f"log lines never shown on the console: {unseen!r}")
         wanted = expected.get("console", [])
-        wanted = [with_location(line, actual) for line, actual in itertools.zip_longest(wanted, rest[:len(wanted)], fillvalue="")]
+        wanted = [with_location(line, actual)
+                  for line, actual in itertools.zip_longest(wanted, rest[:len(wanted)], fillvalue="")]
         problems.append(list_diff("console-only lines", wanted, rest))
 
     def check_config(self, expected, before, problems):
@@ -439,13 +445,16 @@ RUN_KEYS = ("args", "env", "files", "links", "fifos", "console_to", "lock_held",
 
 def runs_of(scenario, today, system):
     first = {key: scenario[key] for key in RUN_KEYS if key in scenario}
-    first.update(scenario.get("on", {}).get(system, {}))
+    first.update(scenario.get("on", {}).get(system.name, {}))
     holds = conditions(today)
     for condition, changes in scenario.get("when", {}).items():
         if holds[condition]:
             first.update(changes)
-    then = [dict(run, **run.get("on", {}).get(system, {})) for run in scenario.get("then", [])]
-    return [first] + then
+    then = [dict(run, **run.get("on", {}).get(system.name, {})) for run in scenario.get("then", [])]
+    runs = [first] + then
+    if system.names_fold_case:
+        runs = case_folding.fold_runs(scenario, runs)
+    return runs
 
 
 def run_scenario(scenario, options, today):
@@ -453,7 +462,7 @@ def run_scenario(scenario, options, today):
     try:
         node = Node(top, scenario, options, today)
         problems = []
-        for number, run in enumerate(runs_of(scenario, today, options.system.name)):
+        for number, run in enumerate(runs_of(scenario, today, options.system)):
             found = node.run(run, number == 0)
             problems += [f"run {number + 1}: {problem}" for problem in found]
         return problems, top if options.keep else None

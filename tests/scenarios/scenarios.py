@@ -37,7 +37,9 @@ Expectations:
   then        further runs in the same folder, each with the keys of a run (args, env,
               files, flag, order and the expectations)
   on          {"win32" | "dos" | "os2": {keys of a run that replace the ones above on
-              that system's build}}; a run of then may have its own
+              that system's build}}; a run of then may have its own. Where names fold
+              case (dos, os2), the names of the expectations are upper-cased after that,
+              as case_folding.py says
   skip_on     {system: why the scenario cannot be expressed there}
 
 Placeholders in every text: {hatch} the recording hatch program as the build names it,
@@ -45,12 +47,9 @@ Placeholders in every text: {hatch} the recording hatch program as the build nam
 folder (see HATCH_LINK), {dir} the scenario's
 folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 {other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
-before the run, {o1}... (see order), and {fold:TEXT}: the text as the build writes a
-name the configuration gave (in capitals on a build whose names fold case; see fold()).
+before the run, {o1}... (see order).
 An expected console line may hold {location}, a code location SSSS:OOOO.
 """
-
-import re
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -64,22 +63,16 @@ NO_LOG_FILE = " ! I can't make log file!!!.."
 POST = "POSTPROG {hatch} @FILE @AREA"
 
 
-def fold(text):
-    """A name (or options) the logic passes on in the letter case of the system's names."""
-    return "{fold:" + text + "}"
+def load(name="orvane.cfg"):
+    return "Loading configuration file " + name
 
 
-def load(name=None):
-    """The default name is written as it is; a name from -C in the system's letter case."""
-    return "Loading configuration file " + ("orvane.cfg" if name is None else fold(name))
-
-
-def run_log(*lines, cfg=None):
+def run_log(*lines, cfg="orvane.cfg"):
     """The whole log of a full first run in a fresh folder."""
     return [NEW_LOG, START, load(cfg), *lines, "End..", ""]
 
 
-def again(*lines, cfg=None):
+def again(*lines, cfg="orvane.cfg"):
     """The lines a later full run adds to an existing log."""
     return [START, load(cfg), *lines, "End..", ""]
 
@@ -93,34 +86,29 @@ def scanning(directory):
 
 
 def hatching(path, size, count):
-    return " -> Hatching file " + fold(path) + " [" + str(size) + "/" + str(count) + "]"
+    return " -> Hatching file " + path + " [" + str(size) + "/" + str(count) + "]"
 
 
 def hatched(path, size, count, tag):
     """The two lines of one hatch under POST."""
-    return [hatching(path, size, count), "Executing {hatch} " + fold(path) + " " + tag + " "]
+    return [hatching(path, size, count), "Executing {hatch} " + path + " " + tag + " "]
 
 
 def record(path, tag):
     """The record of one hatch under POST."""
-    return "[" + fold(path) + "] [" + tag + "]"
-
-
-def skip(name):
-    """The line a directory scan adds for a file it hatched: the name as the system lists it."""
-    return "Skip " + fold(name)
+    return "[" + path + "] [" + tag + "]"
 
 
 def not_found(path):
-    return " -> File " + fold(path) + " not found.."
+    return " -> File " + path + " not found.."
 
 
 def deleting(path):
-    return " -> Deleting file " + fold(path)
+    return " -> Deleting file " + path
 
 
 def unhatchable(path):
-    return " -> File " + fold(path) + " has a name that can't be hatched.."
+    return " -> File " + path + " has a name that can't be hatched.."
 
 
 BUSY = " ! Another run is in progress.."
@@ -128,8 +116,9 @@ NO_DIRECTORY = "[err] DIRECTORY line names no directory"
 
 
 def posix_only(why):
-    """skip_on for the other systems, for a case only the POSIX runner can set up."""
-    return {system: why for system in ("win32", "dos", "os2")}
+    """skip_on for the systems under an emulator, for a case only the POSIX runner can
+    set up; orvane-os2 runs here as a program of this machine, so it takes these too."""
+    return {system: why for system in ("win32", "dos")}
 
 
 def exit_code(code):
@@ -141,15 +130,8 @@ def too_long(path):
 
 
 def logged(text):
-    """A log line's text as the log holds it: cut where the line reaches 255 bytes (236 of
-    text behind the time stamp), a {fold:...} counted by the text it holds."""
-    kept, room = "", 236
-    for part in re.split(r"(\{fold:[^{}]*\})", text):
-        inner = part[6:-1] if part.startswith("{fold:") else None
-        piece = (inner if inner is not None else part)[:room]
-        room -= len(piece)
-        kept += fold(piece) if inner is not None else piece
-    return kept
+    """A log line's text as the log holds it: cut where the line reaches 255 bytes."""
+    return text[:236]
 
 
 # A hatch program under a short name of the scenario's folder ({short_hatch}: "h", or
@@ -161,7 +143,7 @@ SHORT_POST = "POSTPROG {short_hatch} @FILE @AREA"
 
 def short_hatched(path, size, tag, *after):
     """The lines of one hatch under SHORT_POST, and what the run logs after it."""
-    return [hatching(path, size, 0), "Executing {short_hatch} " + fold(path) + " " + tag + " ", *after]
+    return [hatching(path, size, 0), "Executing {short_hatch} " + path + " " + tag + " ", *after]
 
 
 def failed_hatches(name, env, error):
@@ -171,9 +153,9 @@ def failed_hatches(name, env, error):
         name=name, env=env, links=HATCH_LINK,
         cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
         files={"out/a.txt": 1, "out/d/b.txt": 2},
-        log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning(fold("out/d/")),
+        log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning("out/d/"),
                     *short_hatched("out/d/b.txt", 2, "NEWS", error)),
-        cfg_out=[SHORT_POST, "AREA NEWS", skip("b.txt"), "DIRECTORY out/d/ -DELETE", "END"],
+        cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
         records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
         exists=["out/a.txt", "out/d/b.txt"])
 
@@ -225,17 +207,23 @@ PREVIEW_CFG = [POST, "AREA NEWS 1", "FILE out/a.txt", "FILE out/b.txt", "END",
                "AREA SOFT", "DIRECTORY out/d/ -DELETE", "DIRECTORY out/r/", "END"]
 PREVIEW_FILES = {"out/a.txt": 3, "out/b.txt": 4, "out/d/c.txt": 5, "out/r/x y.txt": 6,
                  "hatch.log": "an earlier run\r\n"}
-# A DOS name holds no blank: there the folder is empty, and its line goes as well.
+# A DOS name holds no blank: there the folder is empty, and its line goes all the same.
 PREVIEW_FILES_DOS = dict({name: size for name, size in PREVIEW_FILES.items() if " " not in name}, **{"out/r/": None})
 
 
-def preview(cfg=None, refused=True):
+def preview(cfg="orvane.cfg", refused=True):
     return ["{banner}: started..", load(cfg), area("NEWS", 1), hatching("out/a.txt", 3, 1),
-            "Would execute {hatch} " + fold("out/a.txt") + " NEWS ", area("SOFT", 2), scanning(fold("out/d/")),
-            hatching("out/d/c.txt", 5, 0), "Would execute {hatch} " + fold("out/d/c.txt") + " SOFT ",
-            scanning("out/r/"), *([unhatchable("out/r/x y.txt")] if refused else []), "End..",
-            "- FILE out/a.txt", "+ " + skip("c.txt"), "- DIRECTORY out/r/"]
+            "Would execute {hatch} out/a.txt NEWS ", area("SOFT", 2), scanning("out/d/"),
+            hatching("out/d/c.txt", 5, 0), "Would execute {hatch} out/d/c.txt SOFT ", scanning("out/r/"),
+            *([unhatchable("out/r/x y.txt")] if refused else []), "End..",
+            "- FILE out/a.txt", "+ Skip c.txt", "- DIRECTORY out/r/"]
 
+
+# names_the_command_interpreter_would_take where CMD.EXE may start the hatch program
+INTERPRETER_REFUSES = dict(
+    log=run_log(area("ODD", 1), unhatchable("out/x^y.zip"), scanning("out/a/"), unhatchable("out/a/a&b.zip"),
+                scanning("out/s/"), unhatchable("out/s/c;d.zip"), scanning("out/p/"), unhatchable("out/p/e%f.zip")),
+    cfg_out=[POST, "AREA ODD", "FILE out/x^y.zip", "END"], records=[])
 
 LONG_PATH = "out/" + "p" * 236
 QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
@@ -265,10 +253,11 @@ SCENARIOS = [
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], unchanged=["orvane.cfg"]),
 
     # the name is not upper-cased, so MY.CFG is not my.cfg; orvane.cfg would do a full run
+    # (where names fold case, MY.CFG is my.cfg)
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
          exit=1, log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
-         skip_on={"dos": "DOS names fold case: MY.CFG is my.cfg"}),
+         on={system: dict(exit=0, log=run_log(cfg="MY.CFG")) for system in ("os2", "dos")}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
          args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
@@ -282,6 +271,26 @@ SCENARIOS = [
     dict(name="c_in_second_place", cfg_file="y.cfg", cfg=[POST], args=["one", "-C", "y.cfg"],
          log=run_log(cfg="y.cfg")),
 
+    # one argument, blank and all, on every system (OS/2 hands the program one command
+    # line, in which the argument stands in double quotes)
+    dict(name="config_name_with_blank", cfg_file="my node.cfg", cfg=NEWS_A, args=["-C", "my node.cfg"],
+         files={"out/a.txt": 2},
+         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 2, 0, "NEWS"), cfg="my node.cfg"),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
+         skip_on={"dos": "a DOS name cannot hold a blank, and a DOS argument ends at one (quoted_arguments)"}),
+
+    # a drive letter that names no drive is a name that does not exist
+    dict(name="configuration_on_missing_drive", cfg=[POST], args=["-C", "X:\\ORVANE.CFG"],
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+
+    # a double quote is an ordinary byte of a DOS argument: "A B" is two arguments there, which
+    # puts -C in third place, where it is no switch; "-D" keeps its quotes and is no switch either
+    dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=['"A B"', "-C", "x.cfg"],
+         log=run_log(cfg="x.cfg"), on={"dos": dict(log=run_log())},
+         then=[dict(args=['"-D"'], log=[START, REFUSED])],
+         skip_on={system: "its programs take double quotes apart from the words of the command line"
+                  for system in ("win32", "os2")}),
+
     dict(name="c_alone_names_nothing", cfg=[POST], args=["-C"],
          exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
 
@@ -293,18 +302,8 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "DIRECTORY out/", "SKIP a.txt", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2}, args=["-C", "sub/node.cfg"],
          log=run_log(area("SOFT", 1), scanning("out/"), *hatched("out/b.txt", 2, 0, "SOFT"), cfg="sub/node.cfg"),
-         cfg_out=[POST, "AREA SOFT", skip("b.txt"), "DIRECTORY out/", "SKIP a.txt", "END"],
+         cfg_out=[POST, "AREA SOFT", "Skip b.txt", "DIRECTORY out/", "SKIP a.txt", "END"],
          records=[record("out/b.txt", "SOFT")]),
-
-    # a drive letter that names no drive is a name that does not exist
-    dict(name="configuration_on_missing_drive", cfg=[POST], args=["-C", "X:\\ORVANE.CFG"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
-
-    # a double quote is an ordinary byte of a DOS argument: "A B" is two arguments there, which
-    # puts -C in third place, where it is no switch; "-D" keeps its quotes and is no switch either
-    dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=['"A B"', "-C", "x.cfg"],
-         log=run_log(cfg="x.cfg"), on={"dos": dict(log=run_log())},
-         then=[dict(args=['"-D"'], log=[START, REFUSED])]),
 
     # ---- One run at a time; nothing lost; no failure reported as success ----
     # the lock file stays: removing it would let two runs hold two different locks
@@ -341,7 +340,7 @@ SCENARIOS = [
          files={"hatch.log": "earlier\r\n", "data.txt": 3, "sub/": None},
          log=again(area("NODE", 1), scanning("./"), *hatched("./data.txt", 3, 0, "NODE"), deleting("./data.txt"),
                    scanning("{dir}/"), scanning("sub/../")),
-         cfg_out=[POST, "AREA NODE", skip("data.txt"), "DIRECTORY ./ -DELETE", "END"],
+         cfg_out=[POST, "AREA NODE", "Skip data.txt", "DIRECTORY ./ -DELETE", "END"],
          records=[record("./data.txt", "NODE")], absent=["data.txt"], exists=["hatch.log", "orvane.lck"],
          on={"dos": dict(exists=["hatch.log"])}),
 
@@ -393,13 +392,13 @@ SCENARIOS = [
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
 
     # ---- The preview: tomorrow's run on the console, every file as it was ----
-    *(dict(name="preview_" + label, cfg_file=cfg_file or "orvane.cfg", cfg=PREVIEW_CFG, files=PREVIEW_FILES,
-           flag="today", args=args, log=[], console=preview(cfg_file), untouched=True,
+    *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
+           args=args, log=[], console=preview(cfg_file), untouched=True,
            on={"dos": dict(files=PREVIEW_FILES_DOS, console=preview(cfg_file, refused=False))})
-      for label, args, cfg_file in [("alone", ["-N"], None), ("lower_case_after_d", ["-D", "-n"], None),
+      for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
                                     ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
                                     ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
-                                    ("third", ["-D", "x", "-N"], None)]),
+                                    ("third", ["-D", "x", "-N"], "orvane.cfg")]),
 
     dict(name="preview_without_configuration", files={"out/a.txt": 1}, args=["-N"], exit=1, log=[],
          console=["{banner}: started..", NO_CONFIG], untouched=True),
@@ -424,6 +423,13 @@ SCENARIOS = [
          log=run_log(), console=[FLAG_ERROR], flag_after="unchanged"),
 
     # the guard's search sees every kind of entry, a folder included
+    # a named file is looked for among entries of every kind, hidden ones included
+    dict(name="presence_check_finds_hidden_file", cfg=[POST, "AREA NEWS", "FILE out/.news", "END"],
+         files={"out/.news": 3},
+         log=run_log(area("NEWS", 1), *hatched("out/.news", 3, 0, "NEWS")),
+         cfg_out=NEWS_A_DONE, records=[record("out/.news", "NEWS")],
+         skip_on={"dos": "a DOS name cannot begin with a dot, and DOSBox marks no host file hidden"}),
+
     dict(name="flag_folder_dated_today_refuses", cfg=[POST], flag="today", flag_folder=True,
          log=[NEW_LOG, START, REFUSED]),
 
@@ -449,7 +455,7 @@ SCENARIOS = [
     dict(name="long_lines_kept_whole",
          cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "FILE " + LONG_PATH + "q" * 30,
               "END"],
-         log=run_log(area("NEWS", 1), logged(not_found(LONG_PATH)), logged(not_found(LONG_PATH)))),
+         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], not_found(LONG_PATH)[:236])),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty,
     # nothing starts and the FILE line stays for the next run
@@ -460,11 +466,11 @@ SCENARIOS = [
               "POSTPROG {hatch} third @FILE"],
          files={"out/z.txt": 1, "out/a.txt": 2, "out/b.txt": 3},
          log=run_log(area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
-                     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first {fold:out/a.txt} ONE ",
-                     area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second {fold:out/b.txt} TWO "),
+                     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
+                     area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second out/b.txt TWO "),
          cfg_out=["AREA ZERO", "FILE out/z.txt", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
                   "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "END", "POSTPROG {hatch} third @FILE"],
-         records=["[first] [{fold:out/a.txt}] [ONE]", "[second] [{fold:out/b.txt}] [TWO]"]),
+         records=["[first] [out/a.txt] [ONE]", "[second] [out/b.txt] [TWO]"]),
 
     # ---- The area processor ----
     dict(name="not_due_area_copied",
@@ -492,17 +498,17 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY", "DIRECTORY out/empty/",
               "DIRECTORY out/none/", "DIRECTORY out/full/ -STAY", "END"],
          files={"out/a.txt": 1, "out/empty/": None, "out/full/c.txt": 3},
-         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning(fold("out/empty/")),
-                     scanning("out/empty/"), scanning("out/none/"), scanning(fold("out/full/")),
+         log=run_log(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
+                     scanning("out/empty/"), scanning("out/none/"), scanning("out/full/"),
                      *hatched("out/full/c.txt", 3, 0, "SOFT")),
          cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
-                  skip("c.txt"), "DIRECTORY out/full/ -STAY", "END"],
+                  "Skip c.txt", "DIRECTORY out/full/ -STAY", "END"],
          records=[record("out/a.txt", "SOFT"), record("out/full/c.txt", "SOFT")],
          then=[dict(args=["-D"], files={"out/full/d.txt": 4},
-                    log=again(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning(fold("out/empty/")),
-                              scanning(fold("out/full/")), *hatched("out/full/d.txt", 4, 0, "SOFT")),
+                    log=again(area("SOFT", 1), *hatched("out/a.txt", 1, 0, "SOFT"), scanning("out/empty/"),
+                              scanning("out/full/"), *hatched("out/full/d.txt", 4, 0, "SOFT")),
                     cfg_out=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY",
-                             skip("c.txt"), skip("d.txt"), "DIRECTORY out/full/ -STAY", "END"],
+                             "Skip c.txt", "Skip d.txt", "DIRECTORY out/full/ -STAY", "END"],
                     records=[record("out/a.txt", "SOFT"), record("out/full/d.txt", "SOFT")])]),
 
     # none of these lines is a setting, an end or a new section; the line after "end" is outside
@@ -659,7 +665,7 @@ SCENARIOS = [
          files={"out/docs/README.TXT": 1, "out/docs/Notes.Txt": 5, "out/docs/sub/inner.txt": 2,
                 "out/docs/.hidden": 3},
          log=run_log(area("DOCS", 1), scanning("out/docs/"), *hatched("out/docs/Notes.Txt", 5, 0, "DOCS")),
-         cfg_out=[POST, "AREA DOCS", skip("Notes.Txt"), "DIRECTORY out/docs/", "SKIP readme.txt",
+         cfg_out=[POST, "AREA DOCS", "Skip Notes.Txt", "DIRECTORY out/docs/", "SKIP readme.txt",
                   "SKIP NOTES.TXT ", "END"],
          records=[record("out/docs/Notes.Txt", "DOCS")],
          # DOSBox marks no host file hidden: the dot file is left out there
@@ -669,12 +675,12 @@ SCENARIOS = [
          cfg=[POST, "AREA SOFT", "DIRECTORY out/d/", 'DIRECTORY out/d/ -DESC "again"', "END"],
          files={"out/d/x.zip": 4},
          log=run_log(area("SOFT", 1), scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT"),
-                     scanning(fold("out/d/")), *hatched("out/d/x.zip", 4, 0, "SOFT")),
-         cfg_out=[POST, "AREA SOFT", skip("x.zip"), "DIRECTORY out/d/", skip("x.zip"), 'DIRECTORY out/d/ -DESC "again"',
+                     scanning("out/d/"), *hatched("out/d/x.zip", 4, 0, "SOFT")),
+         cfg_out=[POST, "AREA SOFT", "Skip x.zip", "DIRECTORY out/d/", "Skip x.zip", 'DIRECTORY out/d/ -DESC "again"',
                   "END"],
          records=[record("out/d/x.zip", "SOFT")] * 2,
-         then=[dict(args=["-D"], log=again(area("SOFT", 1), scanning("out/d/"), scanning(fold("out/d/"))),
-                    cfg_out=[POST, "AREA SOFT", skip("x.zip"), skip("x.zip"), "END"])]),
+         then=[dict(args=["-D"], log=again(area("SOFT", 1), scanning("out/d/"), scanning("out/d/")),
+                    cfg_out=[POST, "AREA SOFT", "Skip x.zip", "Skip x.zip", "END"])]),
 
     # a SKIP line works only in its own section and never on a FILE line
     dict(name="same_folder_in_two_sections",
@@ -685,7 +691,7 @@ SCENARIOS = [
                      *hatched("out/d/b.zip", 4, 0, "ONE"),
                      area("TWO", 2), scanning("out/d/"), *hatched("out/d/{o1}", 4, 0, "TWO"),
                      *hatched("out/d/{o2}", 4, 0, "TWO")),
-         cfg_out=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", skip("b.zip"), "DIRECTORY out/d/", "SKIP a.zip", "END",
+         cfg_out=[POST, "AREA ONE", "FILE out/d/a.zip -STAY", "Skip b.zip", "DIRECTORY out/d/", "SKIP a.zip", "END",
                   "AREA TWO", "Skip {o1}", "Skip {o2}", "DIRECTORY out/d/", "END"],
          records=[record("out/d/a.zip", "ONE"), record("out/d/b.zip", "ONE"), record("out/d/{o1}", "TWO"),
                   record("out/d/{o2}", "TWO")]),
@@ -701,14 +707,15 @@ SCENARIOS = [
          cfg=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK",
               'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
          files={"out/d/p.zip": 8},
-         log=run_log(area("PACK", 1), scanning(fold("out/d/")), hatching("out/d/p.zip", 8, 0),
-                     'Executing {hatch} {fold:out/d/p.zip} PACK {fold:Pack of the week} -long "{fold:Pack of the week}" ',
+         log=run_log(area("PACK", 1), scanning("out/d/"), hatching("out/d/p.zip", 8, 0),
+                     'Executing {hatch} out/d/p.zip PACK Pack of the week -long "Pack of the week" ',
                      deleting("out/d/p.zip")),
-         cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", skip("p.zip"),
+         cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", "Skip p.zip",
                   'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
          records=["[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] [Pack of the week]"],
          absent=["out/d/p.zip"],
-         on={"dos": dict(records=['[OUT/D/P.ZIP] [PACK] [PACK] [OF] [THE] [WEEK] [-long] ["PACK] [OF] [THE] [WEEK"]'])}),
+         # a DOS program takes a double quote as an ordinary byte
+         on={"dos": dict(records=['[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] ["Pack] [of] [the] [week"]'])}),
 
     dict(name="names_that_cannot_be_hatched",
          cfg=[POST, "AREA ODD", "DIRECTORY out/b/", "DIRECTORY out/q/", "DIRECTORY out/t/", "DIRECTORY out/ok/", "END"],
@@ -716,20 +723,36 @@ SCENARIOS = [
          log=run_log(area("ODD", 1), scanning("out/b/"), unhatchable("out/b/my file.zip"),
                      scanning("out/q/"), unhatchable('out/q/q"x.zip'), scanning("out/t/"),
                      unhatchable("out/t/tab\tname.zip"), scanning("out/ok/"), *hatched("out/ok/ok.zip", 4, 0, "ODD")),
-         cfg_out=[POST, "AREA ODD", skip("ok.zip"), "DIRECTORY out/ok/", "END"],
+         cfg_out=[POST, "AREA ODD", "Skip ok.zip", "DIRECTORY out/ok/", "END"],
          records=[record("out/ok/ok.zip", "ODD")],
          skip_on={"dos": "DOS names cannot hold a blank or a tab (DOSBox shows MYFILE~1.ZIP)"}),
+
+    # bytes that a command interpreter takes as its own are ordinary in a name started
+    # without one; where a hatch program may be a batch file, such a name is refused
+    dict(name="names_the_command_interpreter_would_take",
+         cfg=[POST, "AREA ODD", "FILE out/x^y.zip", "DIRECTORY out/a/", "DIRECTORY out/s/", "DIRECTORY out/p/", "END"],
+         files={"out/x^y.zip": 1, "out/a/a&b.zip": 2, "out/s/c;d.zip": 3, "out/p/e%f.zip": 4},
+         log=run_log(area("ODD", 1), *hatched("out/x^y.zip", 1, 0, "ODD"), scanning("out/a/"),
+                     *hatched("out/a/a&b.zip", 2, 0, "ODD"), scanning("out/s/"), *hatched("out/s/c;d.zip", 3, 0, "ODD"),
+                     scanning("out/p/"), *hatched("out/p/e%f.zip", 4, 0, "ODD")),
+         cfg_out=[POST, "AREA ODD", "Skip a&b.zip", "DIRECTORY out/a/", "Skip c;d.zip", "DIRECTORY out/s/",
+                  "Skip e%f.zip", "DIRECTORY out/p/", "END"],
+         records=[record("out/x^y.zip", "ODD"), record("out/a/a&b.zip", "ODD"), record("out/s/c;d.zip", "ODD"),
+                  record("out/p/e%f.zip", "ODD")],
+         on={"os2": INTERPRETER_REFUSES},
+         skip_on={"dos": "a DOS name cannot hold a ; (DOSBox lists one it cannot open), nor the < > | "
+                         "that COMMAND.COM takes as its own"}),
 
     # the hatch program erases the configuration, so the next entry's skip lookup cannot open it
     dict(name="skip_lookup_cannot_open_configuration", env={"HATCH_DELETE_ARG": "2"},
          cfg=["POSTPROG {hatch} @FILE orvane.cfg", "AREA SOFT", "DIRECTORY out/d/", "END"],
          files={"out/d/a.zip": 1, "out/d/b.zip": 1}, order=("out/d", ["a.zip", "b.zip"]),
          log=[NEW_LOG, START, load(), area("SOFT", 1), scanning("out/d/"), hatching("out/d/{o1}", 1, 0),
-              "Executing {hatch} {fold:out/d/}{o1} orvane.cfg "],
+              "Executing {hatch} out/d/{o1} orvane.cfg "],
          console=["Runtime error 002: File not found"], exit=2,
          cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
-         records=["[{fold:out/d/}{o1}] [orvane.cfg]"],
-         on={"dos": dict(console=["Runtime error 002 at {location}."])}),
+         records=["[out/d/{o1}] [orvane.cfg]"],
+         on={"os2": dict(exit=1), "dos": dict(console=["Runtime error 002 at {location}."])}),
 
     # ---- Hatches that did not happen ----
     # the program is missing: nothing is erased, both lines and no Skip line stay; once it
@@ -737,24 +760,25 @@ SCENARIOS = [
     dict(name="hatch_program_not_started_keeps_everything",
          cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
          files={"out/a.txt": 1, "out/d/b.txt": 2},
-         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", DOS_ERROR_2), scanning(fold("out/d/")),
+         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", DOS_ERROR_2), scanning("out/d/"),
                      *short_hatched("out/d/b.txt", 2, "NEWS", DOS_ERROR_2)),
          exists=["out/a.txt", "out/d/b.txt"],
          then=[dict(args=["-D"], links=HATCH_LINK,
                     log=again(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", deleting("out/a.txt")),
-                              scanning(fold("out/d/")), *short_hatched("out/d/b.txt", 2, "NEWS", deleting("out/d/b.txt"))),
-                    cfg_out=[SHORT_POST, "AREA NEWS", skip("b.txt"), "DIRECTORY out/d/ -DELETE", "END"],
+                              scanning("out/d/"), *short_hatched("out/d/b.txt", 2, "NEWS", deleting("out/d/b.txt"))),
+                    cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
                     records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
                     absent=["out/a.txt", "out/d/b.txt"]),
-               dict(args=["-D"], log=again(area("NEWS", 1), scanning(fold("out/d/"))),
-                    cfg_out=[SHORT_POST, "AREA NEWS", skip("b.txt"), "END"])]),
+               dict(args=["-D"], log=again(area("NEWS", 1), scanning("out/d/")),
+                    cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "END"])]),
 
     failed_hatches("hatch_program_fails", {"HATCH_EXIT": "1"}, exit_code(1)),
 
+    # OS/2 names no signal: a child that was killed ended with termination code 3
     dict(failed_hatches("hatch_program_killed", {"HATCH_SIGNAL": "9"}, "[err] Hatch program ended by signal 9"),
+         on={"os2": dict(log=failed_hatches("", {}, "[err] Hatch program ended by signal 3")["log"])},
          skip_on={"win32": "a program there does not end by a signal",
-                  "dos": "a program there does not end by a signal",
-                  "os2": "a program there does not end by a signal"}),
+                  "dos": "a program there does not end by a signal"}),
 
     # a command that does not fit whole is never started: nothing erased, the lines stay
     dict(name="hatch_command_of_255_and_256_bytes", links=HATCH_LINK,
@@ -782,17 +806,17 @@ SCENARIOS = [
               f"POSTPROG {DOS_NAME_79}X @FILE", "AREA NAMEX", "FILE out/n.txt", "END"],
          files={"out/a.txt": 1, "out/ab.txt": 2, "out/c.txt": 3, "out/cd.txt": 4, "out/n.txt": 5,
                 "HATCH.BAT": "@{hatch} %1 %2\r\n"},
-         log=run_log(area("TAIL", 1), hatching("out/a.txt", 1, 0), f"Executing H.COM {DOS_PAD} OUT/A.TXT ",
-                     deleting("out/a.txt"), hatching("out/ab.txt", 2, 0), too_long("OUT/AB.TXT"),
-                     area("BATCH", 2), hatching("out/c.txt", 3, 0), f"Executing C:\\HATCH.BAT {DOS_BATCH_PAD} OUT/C.TXT ",
-                     hatching("out/cd.txt", 4, 0), too_long("OUT/CD.TXT"),
-                     area("NAME", 3), hatching("out/n.txt", 5, 0), f"Executing {DOS_NAME_79} OUT/N.TXT ", DOS_ERROR_2,
-                     area("NAMEX", 4), hatching("out/n.txt", 5, 0), too_long("OUT/N.TXT")),
+         log=run_log(area("TAIL", 1), hatching("out/a.txt", 1, 0), f"Executing H.COM {DOS_PAD} out/a.txt ",
+                     deleting("out/a.txt"), hatching("out/ab.txt", 2, 0), too_long("out/ab.txt"),
+                     area("BATCH", 2), hatching("out/c.txt", 3, 0), f"Executing C:\\HATCH.BAT {DOS_BATCH_PAD} out/c.txt ",
+                     hatching("out/cd.txt", 4, 0), too_long("out/cd.txt"),
+                     area("NAME", 3), hatching("out/n.txt", 5, 0), f"Executing {DOS_NAME_79} out/n.txt ", DOS_ERROR_2,
+                     area("NAMEX", 4), hatching("out/n.txt", 5, 0), too_long("out/n.txt")),
          cfg_out=[f"POSTPROG H.COM {DOS_PAD} @FILE", "AREA TAIL", "FILE out/ab.txt -DELETE", "END",
                   f"POSTPROG {{dir}}HATCH.BAT {DOS_BATCH_PAD} @FILE", "AREA BATCH", "FILE out/cd.txt", "END",
                   f"POSTPROG {DOS_NAME_79} @FILE", "AREA NAME", "FILE out/n.txt", "END",
                   f"POSTPROG {DOS_NAME_79}X @FILE", "AREA NAMEX", "FILE out/n.txt", "END"],
-         records=[f"[{DOS_PAD}] [OUT/A.TXT]", f"[{DOS_BATCH_PAD}] [OUT/C.TXT]"],
+         records=[f"[{DOS_PAD}] [out/a.txt]", f"[{DOS_BATCH_PAD}] [out/c.txt]"],
          exists=["out/ab.txt", "out/cd.txt"], absent=["out/a.txt"],
          skip_on={system: "the limits of DOS" for system in ("posix", "win32", "os2")}),
 
@@ -802,13 +826,13 @@ SCENARIOS = [
               "END"],
          files={"out/m/@AREA": 1, "out/m/x@DESC": 1, "out/m/@file": 1},
          order=("out/m", ["@AREA", "x@DESC", "@file"]),
-         log=run_log(area("NEWS", 1), scanning(fold("out/m/")),
+         log=run_log(area("NEWS", 1), scanning("out/m/"),
                      *(line for n in (1, 2, 3) for line in (
                          hatching("out/m/{o%d}" % n, 1, 0),
-                         "Executing {hatch} -f {fold:out/m/}{o%d} -a NEWS -d {fold:Weekly list} " % n))),
+                         "Executing {hatch} -f out/m/{o%d} -a NEWS -d Weekly list " % n))),
          cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", "AREA NEWS", "Skip {o1}", "Skip {o2}", "Skip {o3}",
                   'DIRECTORY out/m/ -DESC "Weekly list"', "END"],
-         records=["[-f] [{fold:out/m/}{o%d}] [-a] [NEWS] [-d] [{fold:Weekly}] [{fold:list}]" % n for n in (1, 2, 3)]),
+         records=["[-f] [out/m/{o%d}] [-a] [NEWS] [-d] [Weekly] [list]" % n for n in (1, 2, 3)]),
 
     # "Skip " and a 251-byte name would be cut and never match the entry again
     dict(name="names_whose_skip_line_fits_or_not", links=HATCH_LINK,
@@ -828,41 +852,58 @@ SCENARIOS = [
               'FILE out/nodelist.zip -DESC "Weekly list" -OPTION "-replace" -DELETE', "END"],
          files={"out/nodelist.zip": 900},
          log=run_log(area("NODELIST", 1), hatching("out/nodelist.zip", 900, 1),
-                     'Executing {hatch} -f {fold:out/nodelist.zip} -a NODELIST -d {fold:Weekly list} -long "{fold:Weekly list}"'
-                     ' {fold:-replace}',
+                     'Executing {hatch} -f out/nodelist.zip -a NODELIST -d Weekly list -long "Weekly list" -replace',
                      deleting("out/nodelist.zip")),
          cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1", "END"],
          records=["[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] [Weekly list] [-replace]"],
          absent=["out/nodelist.zip"],
-         on={"dos": dict(records=['[-f] [OUT/NODELIST.ZIP] [-a] [NODELIST] [-d] [WEEKLY] [LIST] [-long] ["WEEKLY] [LIST"]'
-                                  ' [-REPLACE]'])}),
+         on={"dos": dict(records=['[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] ["Weekly] [list"]'
+                                  ' [-replace]'])}),
 
-    # a file that is not a program is never started: DOS would run its text as machine code
-    dict(name="hatch_program_not_a_program",
-         cfg=["POSTPROG HATCH.TXT @FILE", "AREA NEWS", "FILE out/a.txt -DELETE", "END"],
-         files={"out/a.txt": 1, "HATCH.TXT": "not a program\r\n"},
-         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.TXT {fold:out/a.txt} ",
+    # "true" is on the search path, but the hatch program is not looked for there
+    # a file that is no program does not start, and -DELETE keeps it: POSIX refuses to run
+    # it, OS/2 finds no executable header in it, DOS (which would run its text as machine
+    # code) starts only an .EXE by its mark, a .COM and a .BAT by their names
+    dict(name="hatch_program_is_no_program",
+         cfg=["POSTPROG NOTES.TXT @FILE", "AREA NEWS", "FILE out/a.txt -STAY -DELETE", "END"],
+         files={"out/a.txt": 1, "NOTES.TXT": "not a program\n"},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
                      "[err] DOS error #5"),
-         cfg_out="unchanged", exists=["out/a.txt"],
-         on={"dos": dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.TXT OUT/A.TXT ",
-                                     "[err] DOS error #11"))}),
+         exists=["out/a.txt"],
+         on={system: dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
+                                      "[err] DOS error #11")) for system in ("os2", "dos")}),
 
     # DOS starts a batch file through COMMAND.COM, which gives back 0 whatever the batch ended with
     dict(name="batch_file_as_hatch_program", env={"HATCH_EXIT": "3"},
          cfg=["POSTPROG {dir}HATCH.BAT @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "END"],
          files={"out/a.txt": 1, "HATCH.BAT": "@{hatch} %1 %2\r\n"},
-         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing {dir}HATCH.BAT OUT/A.TXT NEWS ",
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing {dir}HATCH.BAT out/a.txt NEWS ",
                      deleting("out/a.txt")),
          cfg_out=["POSTPROG {dir}HATCH.BAT @FILE @AREA", "AREA NEWS", "END"], records=[record("out/a.txt", "NEWS")],
          absent=["out/a.txt"],
          skip_on={system: "a batch file is a DOS program" for system in ("posix", "win32", "os2")}),
 
-    # "true" is on the search path, but the hatch program is not looked for there
+    # a .CMD file starts through the command interpreter that COMSPEC names, CMD.EXE
+    # when it names none, as "/C", the file's name and the tail; in the first run that is
+    # the stand-in that runs the file with /bin/sh, in the second the recording hatch
+    # program itself
+    dict(name="cmd_file_through_command_interpreter",
+         cfg=["POSTPROG HATCH.CMD @FILE @AREA", "AREA NEWS", "FILE out/a.txt -STAY", "END"],
+         files={"out/a.txt": 1, "HATCH.CMD": '{hatch} "$@"\n'},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.CMD out/a.txt NEWS "),
+         records=[record("out/a.txt", "NEWS")],
+         then=[dict(args=["-D"], env={"COMSPEC": ""}, links={"CMD.EXE": "{hatch}"},
+                    log=again(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.CMD out/a.txt NEWS "),
+                    records=["[/C] [HATCH.CMD] [out/a.txt] [NEWS]"])],
+         skip_on={"posix": "POSIX starts a program file as it is, with no command interpreter",
+                  "win32": "Windows starts a .CMD file itself; COMSPEC and its stand-in are OS/2's here",
+                  "dos": "DOS runs .BAT files through COMSPEC, not .CMD files"}),
+
     dict(name="hatch_program_missing",
          cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
-         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true {fold:out/a.txt} ", DOS_ERROR_2,
-                     hatching("out/b.txt", 2, 0), "Executing true {fold:out/b.txt} ", DOS_ERROR_2)),
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true out/a.txt ", DOS_ERROR_2,
+                     hatching("out/b.txt", 2, 0), "Executing true out/b.txt ", DOS_ERROR_2)),
 
     # check: the option cut and the unquoted forms, with the letter case this build keeps
     dict(name="macros_and_descriptions",
@@ -871,15 +912,13 @@ SCENARIOS = [
               'FILE out/d.txt -DESC "Do -STAY here" -OPTION -a -b', 'FILE out/e.txt -DESC "" -OPTION "-r"', "END"],
          files={"out/a.txt": 1, "out/b.txt": 2, "out/c.txt": 3, "out/d.txt": 4, "out/e.txt": 5},
          log=run_log(area("NEWS", 1),
-                     hatching("out/a.txt", 1, 0),
-                     'Executing {hatch} {fold:out/a.txt} @FILE NEWS {fold:Mixed Case} /D="{fold:Mixed Case}" ',
-                     hatching("out/b.txt", 2, 0), "Executing {hatch} {fold:out/b.txt} @FILE NEWS @DESC ",
-                     deleting("out/b.txt"), hatching("out/c.txt", 3, 0),
-                     'Executing {hatch} {fold:out/c.txt} @FILE NEWS {fold:Weekly list -DELETE} '
-                     '/D="{fold:Weekly list -DELETE}" ',
-                     deleting("out/c.txt"), hatching("out/d.txt", 4, 0),
-                     'Executing {hatch} {fold:out/d.txt} @FILE NEWS {fold:Do -STAY here} /D="{fold:Do -STAY here}" {fold:-b}',
-                     hatching("out/e.txt", 5, 0), "Executing {hatch} {fold:out/e.txt} @FILE NEWS @DESC {fold:-r}"),
+                     hatching("out/a.txt", 1, 0), 'Executing {hatch} out/a.txt @FILE NEWS Mixed Case /D="Mixed Case" ',
+                     hatching("out/b.txt", 2, 0), "Executing {hatch} out/b.txt @FILE NEWS @DESC ", deleting("out/b.txt"),
+                     hatching("out/c.txt", 3, 0),
+                     'Executing {hatch} out/c.txt @FILE NEWS Weekly list -DELETE /D="Weekly list -DELETE" ',
+                     deleting("out/c.txt"),
+                     hatching("out/d.txt", 4, 0), 'Executing {hatch} out/d.txt @FILE NEWS Do -STAY here /D="Do -STAY here" -b',
+                     hatching("out/e.txt", 5, 0), "Executing {hatch} out/e.txt @FILE NEWS @DESC -r"),
          cfg_out=["POSTPROG {hatch} @file @FILE @Area @DESC", 'APPENDDESC /D="@DESC"', "AREA news", "END"],
          records=["[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D=Mixed Case]",
                   "[out/b.txt] [@FILE] [NEWS] [@DESC]",
@@ -887,12 +926,12 @@ SCENARIOS = [
                   "[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D=Do -STAY here] [-b]",
                   "[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]"],
          absent=["out/b.txt", "out/c.txt"], exists=["out/a.txt", "out/d.txt", "out/e.txt"],
-         # DOS programs take a double quote as an ordinary byte
-         on={"dos": dict(records=['[OUT/A.TXT] [@FILE] [NEWS] [MIXED] [CASE] [/D="MIXED] [CASE"]',
-                                  "[OUT/B.TXT] [@FILE] [NEWS] [@DESC]",
-                                  '[OUT/C.TXT] [@FILE] [NEWS] [WEEKLY] [LIST] [-DELETE] [/D="WEEKLY] [LIST] [-DELETE"]',
-                                  '[OUT/D.TXT] [@FILE] [NEWS] [DO] [-STAY] [HERE] [/D="DO] [-STAY] [HERE"] [-B]',
-                                  "[OUT/E.TXT] [@FILE] [NEWS] [@DESC] [-R]"])}),
+         # a DOS program takes a double quote as an ordinary byte
+         on={"dos": dict(records=['[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D="Mixed] [Case"]',
+                                  "[out/b.txt] [@FILE] [NEWS] [@DESC]",
+                                  '[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D="Weekly] [list] [-DELETE"]',
+                                  '[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D="Do] [-STAY] [here"] [-b]',
+                                  "[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]"])}),
 
     # check: the size shown is the first match's, and the pattern itself reaches the hatch program
     dict(name="wildcard_file_line", cfg=[POST, "AREA NEWS", "FILE out/*.zip", "END"],
@@ -901,19 +940,24 @@ SCENARIOS = [
          cfg_out=NEWS_A_DONE, records=[record("out/*.zip", "NEWS")]),
 
     # the hatch program moves every file away: -DELETE finds nothing to do, the run goes on
+    # (the recording hatch program looks names up as written, so where they fold case
+    # the files carry the upper-cased names it is given)
     dict(name="delete_after_hatch_program_moved_it", env={"HATCH_DELETE_ARG": "1"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/b.txt", "END"],
-         files={"out/a.txt": 1, "out/b.txt": 2},
+         files={"out/a.txt": 1, "out/b.txt": 2}, on={"os2": dict(files={"OUT/A.TXT": 1, "OUT/B.TXT": 2})},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), *hatched("out/b.txt", 2, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")],
          absent=["out/a.txt", "out/b.txt"]),
 
     # check: a FILE line naming a folder counts as found; erasing it fails and the run goes on
+    # (OS/2 gives a folder no size)
     dict(name="delete_fails",
          cfg=[POST, "AREA NEWS", "FILE out/sub -DELETE", "FILE out/a.txt", "END"],
          files={"out/sub/inner.txt": 1, "out/a.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/sub", "{size:out/sub}", 0, "NEWS"), deleting("out/sub"),
-                     "[err] Can't delete file {fold:out/sub}", *hatched("out/a.txt", 2, 0, "NEWS")),
+                     "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")),
+         on={"os2": dict(log=run_log(area("NEWS", 1), *hatched("out/sub", 0, 0, "NEWS"), deleting("out/sub"),
+                                     "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")))},
          cfg_out=NEWS_A_DONE, records=[record("out/sub", "NEWS"), record("out/a.txt", "NEWS")],
          exists=["out/sub/inner.txt"]),
 ]

@@ -1,13 +1,13 @@
 """How the scenario runner starts each system's build: the one place that knows it.
 
-A system gives its name and banner, how the scenario folder and the hatch program are
-named to the build (a DOS build sees its folder as C:), what to do once before and after
-the whole table (an emulator's server), and how one run is started. It may also say how
-a run's console goes elsewhere (console_to) and how another run's lock is held
-(lock_held), for the scenarios that ask. And it says how its names look: the order a
-folder is listed in (listing_order), the letter case of a name the build passes on
-(fold), where a file the build made lies on this machine (locate), a short name for the
-hatch program (short_hatch), and the hatch program's records as words (record_lines).
+A system gives its name and banner, whether its file names fold case (then the runner
+derives the table's expectations in upper case, see case_folding.py), how the scenario
+folder and the hatch program are named to the build (a DOS build sees its folder as C:),
+what to do once before and after the whole table (an emulator's server), and how one run
+is started. It may also say how a run's console goes elsewhere (console_to) and how
+another run's lock is held (lock_held), for the scenarios that ask; the order a folder is
+listed in (listing_order), a short name for the hatch program (short_hatch), and the
+hatch program's records as words (record_lines).
 """
 
 import contextlib
@@ -18,10 +18,15 @@ import shutil
 import subprocess
 import tempfile
 
+import case_folding
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
 
 class Posix:
     name = "posix"
     banner = "Orvane {v4.0.Unix.Alpha}"
+    names_fold_case = False
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -41,13 +46,8 @@ class Posix:
         scan meets them."""
         return os.listdir(folder)
 
-    def fold(self, text):
-        return text
-
-    def locate(self, folder, path):
-        return os.path.join(folder, path)
-
     def record_lines(self, data):
+        """The hatch program's records, one line each."""
         return data.decode("latin-1").splitlines()
 
     def run(self, program, args, cwd, env, timeout, console_to=None):
@@ -90,6 +90,23 @@ class Posix:
                 console.close()
 
 
+class Os2(Posix):
+    """orvane-os2 runs here over its layer of OS/2 calls, a program of this machine.
+
+    A .CMD hatch program starts through the command interpreter that COMSPEC names; in
+    the scenarios that is os2_cmd.sh, which stands in for CMD.EXE by running the batch
+    file with /bin/sh (a scenario may name another one, or none)."""
+    name = "os2"
+    banner = "Orvane {v4.0.OS2.Alpha}"
+    names_fold_case = True
+    command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
+
+    def run(self, program, args, cwd, env, timeout, **how):
+        env = dict(env)
+        env.setdefault("COMSPEC", self.command_interpreter)
+        return super().run(program, args, cwd, env, timeout, **how)
+
+
 DOSBOX_CONF = """\
 [sdl]
 fullscreen=false
@@ -128,21 +145,18 @@ keyboardlayout=none
 """
 
 
-def upper_ascii(text):
-    return "".join(c.upper() if "a" <= c <= "z" else c for c in text)
-
-
 class Dos:
     """ORVANE.COM under DOSBox, one DOSBox start per run: the scenario folder is drive C:
     and the current folder, the program's folder P:, the hatch program's H:, the record
     file's R: and the run's own batch file, output and exit code T:. The exit code comes
     back through a chain of IF ERRORLEVEL tests (run_lines), since DOSBox's own is always 0.
 
-    DOS shows every name in capitals and makes its files so; locate() finds a file of the
-    folder whatever the letter case the host has it in."""
+    DOS shows every name in capitals and makes its files so: the runner finds them as
+    case_folding.host_path says."""
 
     name = "dos"
     banner = "Orvane {v4.0.DOS.Alpha}"
+    names_fold_case = True
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):
@@ -172,21 +186,7 @@ class Dos:
     def listing_order(self, folder):
         """DOSBox lists a folder sorted: its folders first, then by name in capitals."""
         return sorted(os.listdir(folder), key=lambda name: (not os.path.isdir(os.path.join(folder, name)),
-                                                             upper_ascii(name)))
-
-    def fold(self, text):
-        return upper_ascii(text)
-
-    def locate(self, folder, path):
-        at = folder
-        for part in [part for part in re.split(r"[/\\]", path) if part]:
-            here = os.path.join(at, part)
-            if not os.path.lexists(here) and os.path.isdir(at):
-                same = [name for name in os.listdir(at) if name.upper() == part.upper()]
-                if same:
-                    here = os.path.join(at, same[0])
-            at = here
-        return at
+                                                             case_folding.upper(name)))
 
     def record_lines(self, data):
         """Each record is a raw command tail; its words as DOS programs take them: bytes up
@@ -269,4 +269,5 @@ def read_file(path):
         return None
 
 
-SYSTEMS = {system.name: system for system in (Posix, Dos)}
+SYSTEMS = {system.name: system for system in (Posix, Os2, Dos)}
+

@@ -22,6 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
+import case_folding  # noqa: E402
 import systems  # noqa: E402
 
 BUSY = " ! Another run is in progress.."
@@ -96,7 +97,9 @@ def one_round(options, top, number, args, reference):
         if code == 75 and stdout.count(b"\r\n") != 1:
             problems.append(f"a copy that found the lock taken wrote more than its line: {stdout!r}")
     hatched = node.hatched()
-    if sorted(hatched) != sorted(FILES):
+    # Where names fold case the hatch program is given them upper-cased.
+    expected = [case_folding.upper(path) for path in FILES] if options.system.names_fold_case else FILES
+    if sorted(hatched) != sorted(expected):
         problems.append(f"hatched {sorted(hatched)}, expected every file once")
     if read(os.path.join(node.folder, "orvane.cfg")) != reference:
         problems.append("the configuration is not what one run gives:\n" + read(os.path.join(node.folder, "orvane.cfg")).decode(errors="replace"))

@@ -1,0 +1,10 @@
+#include "platform/os2/os2_binding.h"
+#include "platform/platform_services.h"
+#include "run/run_driver.h"
+
+// The arguments come from the process's information block, not from main.
+int main() {
+    Os2Binding binding;
+    PlatformServices platform(binding);
+    RunOrvane(platform);
+}

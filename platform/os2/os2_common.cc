@@ -1,0 +1,68 @@
+#include "platform/os2/os2_common.h"
+
+#include "platform/error_codes.h"
+
+namespace {
+
+// The letters of code page 866 that have an upper case: Latin and Russian.
+char Upper(char byte) {
+    uint8_t code = static_cast<uint8_t>(byte);
+    if ((code >= 'a' && code <= 'z') || (code >= 0xA0 && code <= 0xAF)) return static_cast<char>(code - 0x20);
+    if (code >= 0xE0 && code <= 0xEF) return static_cast<char>(code - 0x50);
+    return byte;
+}
+
+// "NAME=" at the start of an environment string: the value's start, else null.
+const char* ValueAfter(const char* variable, const char* name) {
+    int i = 0;
+    for (; name[i] != 0; ++i) {
+        if (variable[i] != name[i]) return nullptr;
+    }
+    return variable[i] == '=' ? variable + i + 1 : nullptr;
+}
+
+}  // namespace
+
+int32_t ErrorFrom(APIRET rc) {
+    switch (rc) {
+        case NO_ERROR: return kNoError;
+        // DosOpen asked to open only an existing file says so when the file is missing.
+        case ERROR_OPEN_FAILED: return kFileNotFound;
+        case ERROR_INVALID_NAME:
+        case ERROR_FILENAME_EXCED_RANGE: return kPathNotFound;
+        case ERROR_SHARING_VIOLATION: return kAccessDenied;
+        case ERROR_DISK_FULL: return kWriteFault;
+        case ERROR_INVALID_EXE_SIGNATURE:
+        case ERROR_BAD_EXE_FORMAT: return kInvalidFormat;
+        default: return static_cast<int32_t>(rc);  // 2, 3, 4, 5, 17 and 18 are the shared numbers already
+    }
+}
+
+uint32_t PackedTimeOf(FDATE date, FTIME time) {
+    uint32_t packedDate = (static_cast<uint32_t>(date.year) << 9) | (date.month << 5) | date.day;
+    uint32_t packedTime = (static_cast<uint32_t>(time.hours) << 11) | (time.minutes << 5) | time.twosecs;
+    return packedDate << 16 | packedTime;
+}
+
+const char* EnvironmentValue(const char* name) {
+    PTIB thread = nullptr;
+    PPIB process = nullptr;
+    if (DosGetInfoBlocks(&thread, &process) != NO_ERROR || process->pib_pchenv == nullptr) return nullptr;
+    for (const char* variable = process->pib_pchenv; *variable != 0; variable += Length(variable) + 1) {
+        const char* value = ValueAfter(variable, name);
+        if (value != nullptr) return value;
+    }
+    return nullptr;
+}
+
+int Length(const char* zeroTerminated) {
+    int length = 0;
+    while (zeroTerminated[length] != 0) ++length;
+    return length;
+}
+
+bool SameNameIgnoringCase(const char* a, const char* b) {
+    for (; *a != 0 && Upper(*a) == Upper(*b); ++a, ++b) {
+    }
+    return Upper(*a) == Upper(*b);
+}

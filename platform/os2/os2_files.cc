@@ -1,0 +1,166 @@
+// The OS/2 binding's file operations: open, read, write, seek, sync, erase and rename,
+// the run lock and the same-file test.
+
+#include <doscalls.h>
+
+#include "platform/error_codes.h"
+#include "platform/os2/os2_binding.h"
+#include "platform/os2/os2_common.h"
+
+namespace {
+
+constexpr HFILE kStandardOutput = 1;
+constexpr ULONG kOpenExisting = OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
+constexpr ULONG kCreateOrReplace = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
+// Media errors come back as return codes instead of the system's hard-error window.
+constexpr ULONG kFailOnError = OPEN_FLAGS_FAIL_ON_ERROR;
+
+HFILE Handle(FileHandle handle) { return static_cast<HFILE>(handle); }
+
+APIRET Open(const char* name, ULONG flags, ULONG mode, HFILE& handle) {
+    ULONG action = 0;
+    return DosOpen(name, &handle, &action, 0, FILE_NORMAL, flags, mode | kFailOnError, nullptr);
+}
+
+// Whether a search finds the name: the one look-up that OS/2 grants whatever the
+// sharing mode of the file's open handles, the run lock's included.
+bool Exists(const char* name) {
+    HDIR search = HDIR_CREATE;
+    FILEFINDBUF3 found;
+    ULONG count = 1;
+    constexpr ULONG kAnyEntry = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
+    if (DosFindFirst(name, &search, kAnyEntry, &found, sizeof found, &count, FIL_STANDARD) != NO_ERROR) return false;
+    DosFindClose(search);
+    return true;
+}
+
+}  // namespace
+
+// Other processes, the hatch program among them, may read and write the file while it
+// is open. The handle is inherited by the child programs. What is read is a disk file:
+// a device or a pipe opened to be read would hold the run.
+int32_t Os2Binding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
+    ULONG flags = mode == OpenMode::CreateEmpty ? kCreateOrReplace : kOpenExisting;
+    ULONG access = OPEN_ACCESS_READONLY;
+    if (mode == OpenMode::Append) access = OPEN_ACCESS_READWRITE;
+    if (mode == OpenMode::CreateEmpty) access = OPEN_ACCESS_WRITEONLY;
+    if (mode == OpenMode::Append && appendingCount_ == kMostAppending) return kTooManyOpenFiles;
+    HFILE opened = 0;
+    APIRET rc = Open(name, flags, access | OPEN_SHARE_DENYNONE, opened);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    if (mode == OpenMode::Read && IsDevice(opened)) {
+        DosClose(opened);
+        return kAccessDenied;
+    }
+    if (mode == OpenMode::Append) appending_[appendingCount_++] = opened;
+    handle = static_cast<FileHandle>(opened);
+    return kNoError;
+}
+
+bool Os2Binding::IsAppending(FileHandle handle) const {
+    for (int i = 0; i < appendingCount_; ++i) {
+        if (appending_[i] == handle) return true;
+    }
+    return false;
+}
+
+int32_t Os2Binding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
+    ULONG actual = 0;
+    APIRET rc = DosRead(Handle(handle), buffer, count, &actual);
+    got = actual;
+    return ErrorFrom(rc);
+}
+
+// A full disk ends a write short; the caller sees `written` and calls the shortfall a
+// full disk, as on every system.
+int32_t Os2Binding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
+    written = 0;
+    ULONG actual = 0;
+    // Another writer may still come in between the two calls: OS/2 has no way to close
+    // that gap.
+    if (IsAppending(handle)) {
+        APIRET rc = DosSetFilePtr(Handle(handle), 0, FILE_END, &actual);
+        if (rc != NO_ERROR) return ErrorFrom(rc);
+    }
+    APIRET rc = DosWrite(Handle(handle), const_cast<void*>(buffer), count, &actual);
+    written = actual;
+    return rc == ERROR_DISK_FULL ? kNoError : ErrorFrom(rc);
+}
+
+// File positions are 32-bit on this system.
+int32_t Os2Binding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
+    if (offset < INT32_MIN || offset > INT32_MAX) return ErrorFrom(ERROR_INVALID_PARAMETER);
+    ULONG actual = 0;
+    APIRET rc = DosSetFilePtr(Handle(handle), static_cast<LONG>(offset), from == SeekFrom::End ? FILE_END : FILE_BEGIN,
+                              &actual);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    position = actual;
+    return kNoError;
+}
+
+int32_t Os2Binding::TruncateAtPosition(FileHandle handle) {
+    ULONG position = 0;
+    APIRET rc = DosSetFilePtr(Handle(handle), 0, FILE_CURRENT, &position);
+    if (rc == NO_ERROR) rc = DosSetFileSize(Handle(handle), position);
+    return ErrorFrom(rc);
+}
+
+// Only a disk file has anything to put on disk; for a pipe DosResetBuffer would wait
+// until the other end has read everything.
+int32_t Os2Binding::SyncToDisk(FileHandle handle) {
+    if (IsDevice(handle)) return kNoError;
+    return ErrorFrom(DosResetBuffer(Handle(handle)));
+}
+
+int32_t Os2Binding::CloseHandle(FileHandle handle) {
+    for (int i = 0; i < appendingCount_; ++i) {
+        if (appending_[i] == handle) appending_[i] = appending_[--appendingCount_];
+    }
+    return ErrorFrom(DosClose(Handle(handle)));
+}
+
+int32_t Os2Binding::EraseName(const char* name) { return ErrorFrom(DosDelete(name)); }
+
+// DosMove never replaces: an existing `to` gives access denied.
+int32_t Os2Binding::RenameFile(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
+
+// OS/2 has no call that puts a file in place of another in one step, so this is the
+// plain move and ReplacesInOneStep says so: the shared layer erases the target first.
+int32_t Os2Binding::ReplaceName(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
+
+FileHandle Os2Binding::ConsoleHandle() { return kStandardOutput; }
+
+// DosRead takes any count; 64 KiB blocks keep the calls few.
+uint32_t Os2Binding::ReadBlockSize() { return 64 * 1024; }
+
+// Only a disk file may keep a line in its buffer; a log line to a device or a pipe must
+// be out when the call returns.
+bool Os2Binding::IsDevice(FileHandle handle) {
+    ULONG type = 0;
+    ULONG attributes = 0;
+    if (DosQueryHType(Handle(handle), &type, &attributes) != NO_ERROR) return true;
+    return (type & 0xFF) != HANDTYPE_FILE;
+}
+
+// An open that denies every other open: a second run's open fails with a sharing
+// violation until this process ends, however it ends. The handle is never closed, and
+// child programs do not inherit it, so a hatch program that outlives its run cannot
+// hold the lock.
+int32_t Os2Binding::LockRun(const char* name) {
+    HFILE lock = 0;
+    APIRET rc = Open(name, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
+                     OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT, lock);
+    if (rc == ERROR_SHARING_VIOLATION) return kRunInProgress;
+    return ErrorFrom(rc);
+}
+
+// Two names lead to the same file when their fully qualified names are the same name;
+// OS/2 file systems have no links.
+bool Os2Binding::SameFile(const char* a, const char* b) {
+    if (!Exists(a) || !Exists(b)) return false;
+    char fullA[CCHMAXPATH];
+    char fullB[CCHMAXPATH];
+    if (DosQueryPathInfo(a, FIL_QUERYFULLNAME, fullA, sizeof fullA) != NO_ERROR) return false;
+    if (DosQueryPathInfo(b, FIL_QUERYFULLNAME, fullB, sizeof fullB) != NO_ERROR) return false;
+    return SameNameIgnoringCase(fullA, fullB);
+}

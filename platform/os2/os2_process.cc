@@ -1,0 +1,132 @@
+// The OS/2 binding's clock, program start, command line, end of run and system facts.
+
+#include <doscalls.h>
+
+#include "platform/command_words.h"
+#include "platform/error_codes.h"
+#include "platform/interpreter_command.h"
+#include "platform/os2/os2_binding.h"
+#include "platform/os2/os2_common.h"
+
+namespace {
+
+// DosExecPgm starts programs only; a .CMD file is run by the command interpreter.
+bool IsBatchFile(const char* program) { return HasExtension(program, ".CMD"); }
+
+const char* CommandInterpreter() {
+    const char* named = EnvironmentValue("COMSPEC");
+    return named != nullptr && named[0] != 0 ? named : "CMD.EXE";
+}
+
+// The argument string of DosExecPgm: the name, a zero, the tail and two zeros; no blank
+// goes in front of the tail. `out` holds 2 * kTextCapacity + 3 bytes.
+void BuildArguments(const char* name, const char* tail, char* out) {
+    int at = 0;
+    for (int i = 0; name[i] != 0; ++i) out[at++] = name[i];
+    out[at++] = 0;
+    for (int i = 0; tail[i] != 0; ++i) out[at++] = tail[i];
+    out[at++] = 0;
+    out[at] = 0;
+}
+
+const char* CommandLine() {
+    PTIB thread = nullptr;
+    PPIB process = nullptr;
+    if (DosGetInfoBlocks(&thread, &process) != NO_ERROR || process->pib_pchcmd == nullptr) return "\0";
+    return process->pib_pchcmd;
+}
+
+}  // namespace
+
+ClockReading Os2Binding::ReadClock() {
+    DATETIME now;
+    DosGetDateTime(&now);
+    ClockReading reading;
+    reading.Year = now.year;
+    reading.Month = now.month;
+    reading.Day = now.day;
+    reading.DayOfWeek = now.weekday;
+    reading.Hour = now.hours;
+    reading.Minute = now.minutes;
+    reading.Second = now.seconds;
+    reading.Hundredths = now.hundredths;
+    return reading;
+}
+
+// The child inherits this program's environment (pEnv 0) and its open handles. A .CMD
+// file starts as "/C " + its name + " " + the tail through the command interpreter.
+int32_t Os2Binding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
+    const char* started = program;
+    Text interpreterTail;
+    char interpreterTailZ[kTextCapacity + 1];
+    if (IsBatchFile(program)) {
+        // Never started cut: the logic asks CommandFits first.
+        if (!InterpreterTail(program, tail, interpreterTail)) return ErrorFrom(ERROR_BUFFER_OVERFLOW);
+        CopyToZ(interpreterTail, interpreterTailZ);
+        started = CommandInterpreter();
+        tail = interpreterTailZ;
+    }
+    if (Length(started) > kTextCapacity || Length(tail) > kTextCapacity) return ErrorFrom(ERROR_BUFFER_OVERFLOW);
+    char arguments[2 * kTextCapacity + 3];
+    BuildArguments(started, tail, arguments);
+    char failingModule[260];
+    RESULTCODES codes = {0, 0};
+    APIRET rc = DosExecPgm(failingModule, sizeof failingModule, EXEC_SYNC, arguments, nullptr, &codes, started);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    // A hard error, a trap, an exception or a kill ended it: no result code of its own.
+    outcome.EndedBySignal = codes.codeTerminate != TC_EXIT;
+    outcome.Code = outcome.EndedBySignal ? codes.codeTerminate : codes.codeResult;
+    return kNoError;
+}
+
+bool Os2Binding::CommandFits(const char* program, const char* tail) {
+    if (!IsBatchFile(program)) return Length(program) <= kTextCapacity && Length(tail) <= kTextCapacity;
+    Text interpreterTail;
+    return Length(CommandInterpreter()) <= kTextCapacity && InterpreterTail(program, tail, interpreterTail);
+}
+
+// What CMD.EXE takes as its own in a command, and where it splits a batch file's
+// arguments; HPFS names may hold any of them.
+const char* Os2Binding::InterpreterSpecialBytes() { return "&|<>^%;,="; }
+
+// The command line that DosGetInfoBlocks gives is the program name, a zero and the
+// arguments; the name is argument 0.
+Text Os2Binding::ArgumentAt(int n) {
+    const char* name = CommandLine();
+    if (n < 0) return Text();
+    if (n == 0) return Text(name);
+    const char* at = name + Length(name) + 1;
+    Text word;
+    for (int i = 1; NextCommandWord(at, word); ++i) {
+        if (i == n) return word;
+    }
+    return Text();
+}
+
+void Os2Binding::TerminateProcess(int exitCode) {
+    DosExit(EXIT_PROCESS, static_cast<ULONG>(exitCode));
+    __builtin_unreachable();  // DosExit does not come back
+}
+
+// A 32-bit OS/2 program has the memory: static storage, as large as on POSIX, the
+// program's own for the whole run, child programs or not.
+uint8_t* Os2Binding::ScratchArea(uint32_t& size) {
+    static uint8_t area[4 * 1024 * 1024];
+    size = sizeof area;
+    return area;
+}
+
+// System facts
+
+const char* Os2Binding::Banner() { return "Orvane {v4.0.OS2.Alpha}"; }
+
+// FAT and HPFS ignore letter case when they look a name up.
+bool Os2Binding::NamesAreCaseSensitive() { return false; }
+
+bool Os2Binding::ReplacesInOneStep() { return false; }
+
+// An unhandled I/O failure ends an OS/2 program with exit code 1, whatever the status.
+int Os2Binding::FailureExitCode(int32_t status) {
+    (void)status;
+    return 1;
+}

@@ -1,0 +1,252 @@
+// The part of the OS/2 control-program interface (module DOSCALLS) that orvane-os2
+// calls: names, types, constants and return codes as the OS/2 Control Program
+// Reference documents them, declared here in our own words and only as far as the
+// binding uses them. Built with an OS/2 tool chain, the toolkit's own header takes
+// this one's place; here the layer beside it carries the calls out on this machine.
+#pragma once
+
+#include <stdint.h>
+
+// The 32-bit system calling convention of OS/2; plain C linkage on this machine.
+#define APIENTRY
+
+typedef uint8_t UCHAR;
+typedef uint16_t USHORT;
+typedef int16_t SHORT;
+typedef uint32_t ULONG;
+typedef int32_t LONG;
+typedef char CHAR;
+typedef ULONG* PULONG;
+typedef char* PCHAR;
+typedef char* PSZ;
+typedef const char* PCSZ;
+typedef void* PVOID;
+
+typedef ULONG APIRET;  // a call's return code: NO_ERROR or one of the ERROR_ values
+typedef ULONG HFILE;   // 0, 1 and 2 are standard input, output and error
+typedef HFILE* PHFILE;
+typedef ULONG HDIR;
+typedef HDIR* PHDIR;
+
+// Lengths of a full path and of one name in it, terminating zero included.
+#define CCHMAXPATH 260
+#define CCHMAXPATHCOMP 256
+
+// ---- Return codes ---------------------------------------------------------------------
+#define NO_ERROR 0
+#define ERROR_INVALID_FUNCTION 1
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_TOO_MANY_OPEN_FILES 4
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_BAD_FORMAT 11
+#define ERROR_INVALID_ACCESS 12
+#define ERROR_NOT_SAME_DEVICE 17
+#define ERROR_NO_MORE_FILES 18
+#define ERROR_WRITE_PROTECT 19
+#define ERROR_GEN_FAILURE 31
+#define ERROR_SHARING_VIOLATION 32
+#define ERROR_LOCK_VIOLATION 33
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_BROKEN_PIPE 109  // a write to a pipe that nobody reads
+#define ERROR_OPEN_FAILED 110  // DosOpen: the file is missing (or there) against the action asked
+#define ERROR_BUFFER_OVERFLOW 111
+#define ERROR_DISK_FULL 112
+#define ERROR_INVALID_NAME 123
+#define ERROR_INVALID_LEVEL 124
+#define ERROR_NEGATIVE_SEEK 131
+#define ERROR_SEEK_ON_DEVICE 132
+#define ERROR_INVALID_EXE_SIGNATURE 191  // DosExecPgm: the file is not a program
+#define ERROR_BAD_EXE_FORMAT 193
+#define ERROR_FILENAME_EXCED_RANGE 206
+
+// ---- Dates and times ------------------------------------------------------------------
+// A file's date and time as the file system keeps them: the same 16-bit layouts as the
+// DOS file date and time.
+typedef struct _FDATE {
+    USHORT day : 5;
+    USHORT month : 4;
+    USHORT year : 7;  // years since 1980
+} FDATE;
+
+typedef struct _FTIME {
+    USHORT twosecs : 5;
+    USHORT minutes : 6;
+    USHORT hours : 5;
+} FTIME;
+
+typedef struct _DATETIME {
+    UCHAR hours;
+    UCHAR minutes;
+    UCHAR seconds;
+    UCHAR hundredths;
+    UCHAR day;
+    UCHAR month;
+    USHORT year;
+    SHORT timezone;  // minutes from Greenwich, west positive; -1 when not set
+    UCHAR weekday;   // 0 is Sunday
+} DATETIME;
+
+extern "C" APIRET APIENTRY DosGetDateTime(DATETIME* pdt);
+
+// ---- Files ----------------------------------------------------------------------------
+// File attributes (DosOpen's ulAttribute, a search's attrFile and flAttribute).
+#define FILE_NORMAL 0x0000
+#define FILE_READONLY 0x0001
+#define FILE_HIDDEN 0x0002
+#define FILE_SYSTEM 0x0004
+#define FILE_DIRECTORY 0x0010
+#define FILE_ARCHIVED 0x0020
+
+// DosOpen's fsOpenFlags: bits 7-4 say what to do when the file is missing, 3-0 when it is there.
+#define OPEN_ACTION_FAIL_IF_NEW 0x0000
+#define OPEN_ACTION_CREATE_IF_NEW 0x0010
+#define OPEN_ACTION_FAIL_IF_EXISTS 0x0000
+#define OPEN_ACTION_OPEN_IF_EXISTS 0x0001
+#define OPEN_ACTION_REPLACE_IF_EXISTS 0x0002
+
+// DosOpen's fsOpenMode.
+#define OPEN_ACCESS_READONLY 0x0000
+#define OPEN_ACCESS_WRITEONLY 0x0001
+#define OPEN_ACCESS_READWRITE 0x0002
+#define OPEN_SHARE_DENYREADWRITE 0x0010
+#define OPEN_SHARE_DENYWRITE 0x0020
+#define OPEN_SHARE_DENYREAD 0x0030
+#define OPEN_SHARE_DENYNONE 0x0040
+#define OPEN_FLAGS_NOINHERIT 0x0080      // the handle is not passed on to child processes
+#define OPEN_FLAGS_FAIL_ON_ERROR 0x2000  // media errors come back as return codes
+
+// What DosOpen did (pulAction).
+#define FILE_EXISTED 1
+#define FILE_CREATED 2
+#define FILE_TRUNCATED 3
+
+// DosSetFilePtr's method.
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+
+// The extended attributes DosOpen may set on a new file; the binding passes none.
+typedef struct _EAOP2 EAOP2;
+typedef EAOP2* PEAOP2;
+
+extern "C" APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+                                   ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
+extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
+extern "C" APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual);
+extern "C" APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
+extern "C" APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize);
+// Writes out what the system holds of the file, so that it lies on disk.
+extern "C" APIRET APIENTRY DosResetBuffer(HFILE hFile);
+extern "C" APIRET APIENTRY DosClose(HFILE hFile);
+extern "C" APIRET APIENTRY DosDelete(PCSZ pszFile);
+// Fails with ERROR_ACCESS_DENIED when pszNew exists: it never replaces a file.
+extern "C" APIRET APIENTRY DosMove(PCSZ pszOld, PCSZ pszNew);
+
+// DosQueryHType: the handle class in the low byte of *pType.
+#define HANDTYPE_FILE 0x0000
+#define HANDTYPE_DEVICE 0x0001
+#define HANDTYPE_PIPE 0x0002
+#define HANDTYPE_NETWORK 0x8000
+
+extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+
+// ---- Directory search and path information ------------------------------------------
+#define HDIR_SYSTEM 0x00000001
+#define HDIR_CREATE 0xFFFFFFFF  // the system makes a new search handle
+
+// Information levels of DosFindFirst and DosQueryPathInfo.
+#define FIL_STANDARD 1
+#define FIL_QUERYEASIZE 2
+#define FIL_QUERYEASFROMLIST 3
+#define FIL_QUERYFULLNAME 5  // DosQueryPathInfo: the fully qualified name of the path
+
+// One entry of a search at the standard level.
+typedef struct _FILEFINDBUF3 {
+    ULONG oNextEntryOffset;  // from this entry to the next one; 0 for the last
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+    UCHAR cchName;  // length of achName without its terminating zero
+    CHAR achName[CCHMAXPATHCOMP];
+} FILEFINDBUF3;
+
+// flAttribute: the low byte names the attributes an entry may have (an entry with the
+// hidden, system or directory bit outside it is left out); MUST_HAVE_ bits, which the
+// binding does not use, name those it must have.
+extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
+                                        ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel);
+extern "C" APIRET APIENTRY DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
+extern "C" APIRET APIENTRY DosFindClose(HDIR hDir);
+
+extern "C" APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+
+// ---- Processes ----------------------------------------------------------------------
+// DosExecPgm's execFlag.
+#define EXEC_SYNC 0
+#define EXEC_ASYNC 1
+#define EXEC_ASYNCRESULT 2
+
+// How a child process ended (codeTerminate).
+#define TC_EXIT 0         // by itself; codeResult is its result code
+#define TC_HARDERROR 1
+#define TC_TRAP 2
+#define TC_KILLPROCESS 3
+#define TC_EXCEPTION 4
+
+typedef struct _RESULTCODES {
+    ULONG codeTerminate;
+    ULONG codeResult;
+} RESULTCODES;
+typedef RESULTCODES* PRESULTCODES;
+
+// pArg: the program name, a zero, the parameters, two zeros. pEnv 0: the parent's
+// environment. pObjname receives the name of the module that made a start fail.
+extern "C" APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ pArg, PCSZ pEnv,
+                                      PRESULTCODES pRes, PCSZ pName);
+
+typedef struct _TIB2 {
+    ULONG tib2_ultid;
+    ULONG tib2_ulpri;
+    ULONG tib2_version;
+    USHORT tib2_usMCCount;
+    USHORT tib2_fMCForceFlag;
+} TIB2;
+
+typedef struct _TIB {
+    PVOID tib_pexchain;
+    PVOID tib_pstack;
+    PVOID tib_pstacklimit;
+    TIB2* tib_ptib2;
+    ULONG tib_version;
+    ULONG tib_ordinal;
+} TIB;
+typedef TIB* PTIB;
+
+typedef struct _PIB {
+    ULONG pib_ulpid;
+    ULONG pib_ulppid;
+    ULONG pib_hmte;
+    PCHAR pib_pchcmd;  // the program name, a zero, the parameters, a zero, and one more zero
+    PCHAR pib_pchenv;  // "NAME=value" strings, each ended by a zero, and one more zero
+    ULONG pib_flstatus;
+    ULONG pib_ultype;
+} PIB;
+typedef PIB* PPIB;
+
+extern "C" APIRET APIENTRY DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
+
+// DosExit's action.
+#define EXIT_THREAD 0
+#define EXIT_PROCESS 1
+
+// Ends the thread or the whole process; it does not come back.
+extern "C" void APIENTRY DosExit(ULONG action, ULONG result);

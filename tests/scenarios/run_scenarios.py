@@ -20,6 +20,7 @@ import datetime
 import difflib
 import fnmatch
 import importlib.util
+import itertools
 import os
 import re
 import shutil
@@ -35,6 +36,7 @@ RUN_TIMEOUT = 30
 STAMP = re.compile(r"^ (\d\d\.\d\d\.\d\d) \d\d:\d\d:\d\d (.*)$", re.S)
 PLACEHOLDER = re.compile(r"\{(\w+)(?::([^{}]*))?\}")
 LINE_END = re.compile(r"\r\n|\r|\n")
+LOCATION = "{location}"  # in an expected console line: a code location, SSSS:OOOO
 
 
 # ---- Starting the program -------------------------------------------------------------
@@ -244,6 +246,16 @@ def console_only(console, logged):
 
 # ---- Comparing ----------------------------------------------------------------------
 
+def with_location(expected, actual):
+    """The expected line with its {location} taken from the actual line, when the rest
+    of the two agrees."""
+    if LOCATION not in expected:
+        return expected
+    before, after = expected.split(LOCATION, 1)
+    pattern = re.escape(before) + "[0-9A-F]{4}:[0-9A-F]{4}" + re.escape(after)
+    return actual if re.fullmatch(pattern, actual) else expected
+
+
 def list_diff(what, expected, actual):
     if expected == actual:
         return None
@@ -278,6 +290,7 @@ class Node:
     def filler(self, run):
         values = date_facts(self.today)
         values.update(hatch=self.options.system.hatch_name(self.options.hatch, self.folder),
+                      hatch_file=self.options.hatch, short_hatch=self.options.system.short_hatch,
                       dir=self.options.system.folder_name(self.folder), banner=self.options.banner)
         if "order" in run:
             folder, names = run["order"]
@@ -309,11 +322,16 @@ class Node:
             return case_folding.host_path(self.folder, name)
         return os.path.join(self.folder, name)
 
+    def read_record(self):
+        folder, name = os.path.split(self.record)
+        path = case_folding.host_path(folder, name) if self.names_fold_case else self.record
+        return read_bytes(path) or b""
+
     def snapshot(self, expected):
         return {
             "config": read_bytes(self.path(self.config_name)),
             "log": read_bytes(self.path("hatch.log")) or b"",
-            "record": read_bytes(self.record) or b"",
+            "record": self.read_record(),
             "flag": flag_state(self.folder),
             "watched": {name: read_bytes(self.path(name)) for name in expected.get("unchanged", [])},
             "tree": tree_state(self.folder) if expected.get("untouched") else None,
@@ -353,7 +371,7 @@ class Node:
         elif "console_to" not in expected:
             self.check_console(expected, stdout, logged, dates, problems)
         self.check_config(expected, before, problems)
-        records = (read_bytes(self.record) or b"")[len(before["record"]):].decode("latin-1").splitlines()
+        records = self.options.system.record_lines(self.read_record()[len(before["record"]):])
         problems.append(list_diff("hatch records", expected.get("records", []), records))
         problems += self.check_files(expected, before["watched"], before["flag"])
         if before["tree"] is not None:
@@ -384,7 +402,10 @@ class Node:
         rest, unseen = console_only(without_stamps(lines, dates, problems, "console", False), logged)
         if unseen:
             problems.append(f"log lines never shown on the console: {unseen!r}")
-        problems.append(list_diff("console-only lines", expected.get("console", []), rest))
+        wanted = expected.get("console", [])
+        wanted = [with_location(line, actual)
+                  for line, actual in itertools.zip_longest(wanted, rest[:len(wanted)], fillvalue="")]
+        problems.append(list_diff("console-only lines", wanted, rest))
 
     def check_config(self, expected, before, problems):
         after = read_bytes(self.path(self.config_name))

@@ -40,14 +40,17 @@ Expectations:
               files, flag, order and the expectations)
   on          {"win32" | "dos" | "os2": {keys of a run that replace the ones above on
               that system's build}}; a run of then may have its own. Where names fold
-              case (os2), the names of the expectations are upper-cased after that, as
-              case_folding.py says
+              case (dos, os2), the names of the expectations are upper-cased after that,
+              as case_folding.py says
   skip_on     {system: why the scenario cannot be expressed there}
 
-Placeholders in every text: {hatch} the recording hatch program, {dir} the scenario's
+Placeholders in every text: {hatch} the recording hatch program as the build names it,
+{hatch_file} its file on this machine, {short_hatch} a short name for it in the scenario's
+folder (see HATCH_LINK), {dir} the scenario's
 folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 {other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
 before the run, {o1}... (see order).
+An expected console line may hold {location}, a code location SSSS:OOOO.
 """
 
 NEW_LOG = " * Made new log file"
@@ -143,15 +146,16 @@ def logged(text):
     return text[:236]
 
 
-# A hatch program under a short name of the scenario's folder, so that commands have the
-# same length wherever the build lies.
-HATCH_LINK = {"h": "{hatch}"}
-SHORT_POST = "POSTPROG h @FILE @AREA"
+# A hatch program under a short name of the scenario's folder ({short_hatch}: "h", or
+# "H.COM" where only a name says what a program is), so that commands have the same
+# length wherever the build lies.
+HATCH_LINK = {"{short_hatch}": "{hatch_file}"}
+SHORT_POST = "POSTPROG {short_hatch} @FILE @AREA"
 
 
 def short_hatched(path, size, tag, *after):
     """The lines of one hatch under SHORT_POST, and what the run logs after it."""
-    return [hatching(path, size, 0), "Executing h " + path + " " + tag + " ", *after]
+    return [hatching(path, size, 0), "Executing {short_hatch} " + path + " " + tag + " ", *after]
 
 
 def failed_hatches(name, env, error):
@@ -177,6 +181,11 @@ LONG_FILE = "out/" + "l" * 27
 FITS_ENTRY = "f" * 24
 LONG_ENTRY = "l" * 25
 NAME_250 = "n" * 250
+# Tails of 126 bytes on DOS: the padding, a blank, OUT/A.TXT and the closing blank; through
+# COMMAND.COM, " /C C:\HATCH.BAT ", the padding, a blank, OUT/C.TXT and the blank.
+DOS_PAD = "x" * 115
+DOS_BATCH_PAD = "y" * 98
+DOS_NAME_79 = "C:\\" + "N" * 76
 NAME_251 = "m" * 251
 
 USAGE = [
@@ -210,13 +219,15 @@ PREVIEW_CFG = [POST, "AREA NEWS 1", "FILE out/a.txt", "FILE out/b.txt", "END",
                "AREA SOFT", "DIRECTORY out/d/ -DELETE", "DIRECTORY out/r/", "END"]
 PREVIEW_FILES = {"out/a.txt": 3, "out/b.txt": 4, "out/d/c.txt": 5, "out/r/x y.txt": 6,
                  "hatch.log": "an earlier run\r\n"}
+# A DOS name holds no blank: there the folder is empty, and its line goes all the same.
+PREVIEW_FILES_DOS = dict({name: size for name, size in PREVIEW_FILES.items() if " " not in name}, **{"out/r/": None})
 
 
-def preview(cfg="orvane.cfg"):
+def preview(cfg="orvane.cfg", refused=True):
     return ["{banner}: started..", load(cfg), area("NEWS", 1), hatching("out/a.txt", 3, 1),
             "Would execute {hatch} out/a.txt NEWS ", area("SOFT", 2), scanning("out/d/"),
             hatching("out/d/c.txt", 5, 0), "Would execute {hatch} out/d/c.txt SOFT ", scanning("out/r/"),
-            unhatchable("out/r/x y.txt"), "End..",
+            *([unhatchable("out/r/x y.txt")] if refused else []), "End..",
             "- FILE out/a.txt", "+ Skip c.txt", "- DIRECTORY out/r/"]
 
 
@@ -262,7 +273,7 @@ SCENARIOS = [
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
          exit=1, log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
-         on={system: dict(exit=0, log=run_log(cfg="MY.CFG")) for system in ("win32", "os2")}),
+         on={system: dict(exit=0, log=run_log(cfg="MY.CFG")) for system in ("win32", "os2", "dos")}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
          args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
@@ -281,11 +292,25 @@ SCENARIOS = [
     dict(name="config_name_with_blank", cfg_file="my node.cfg", cfg=NEWS_A, args=["-C", "my node.cfg"],
          files={"out/a.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 2, 0, "NEWS"), cfg="my node.cfg"),
-         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
+         skip_on={"dos": "a DOS name cannot hold a blank, and a DOS argument ends at one (quoted_arguments)"}),
+
+    # a drive letter that names no drive is a name that does not exist
+    dict(name="configuration_on_missing_drive", cfg=[POST], args=["-C", "X:\\ORVANE.CFG"],
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+
+    # a double quote is an ordinary byte of a DOS argument: "A B" is two arguments there, which
+    # puts -C in third place, where it is no switch; "-D" keeps its quotes and is no switch either
+    dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=['"A B"', "-C", "x.cfg"],
+         log=run_log(cfg="x.cfg"), on={"dos": dict(log=run_log())},
+         then=[dict(args=['"-D"'], log=[START, REFUSED])],
+         skip_on={system: "its programs take double quotes apart from the words of the command line"
+                  for system in ("win32", "os2")}),
 
     # one argument for the program however its system hands arguments over (Windows: quoted)
     dict(name="quoted_config_name_with_blank", cfg_file="my node.cfg", cfg=[POST], args=["-C", "my node.cfg"],
-         log=run_log(cfg="my node.cfg")),
+         log=run_log(cfg="my node.cfg"),
+         skip_on={"dos": "a DOS name cannot hold a blank, and a DOS argument ends at one (quoted_arguments)"}),
 
     dict(name="c_alone_names_nothing", cfg=[POST], args=["-C"],
          exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
@@ -305,7 +330,8 @@ SCENARIOS = [
     # the lock file stays: removing it would let two runs hold two different locks
     dict(name="lock_file_stays", cfg=NEWS_A, files={"out/a.txt": 1},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
-         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], exists=["orvane.lck"]),
+         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], exists=["orvane.lck"],
+         on={"dos": dict(exists=[])}),  # DOS runs one program at a time: no lock file
 
     dict(name="run_in_progress_changes_nothing", cfg=NEWS_A, files={"out/a.txt": 1}, lock_held=True,
          exit=75, log=[], console=[BUSY], flag_after="absent", absent=["hatch.log"],
@@ -336,7 +362,8 @@ SCENARIOS = [
          log=again(area("NODE", 1), scanning("./"), *hatched("./data.txt", 3, 0, "NODE"), deleting("./data.txt"),
                    scanning("{dir}/"), scanning("sub/../")),
          cfg_out=[POST, "AREA NODE", "Skip data.txt", "DIRECTORY ./ -DELETE", "END"],
-         records=[record("./data.txt", "NODE")], absent=["data.txt"], exists=["hatch.log", "orvane.lck"]),
+         records=[record("./data.txt", "NODE")], absent=["data.txt"], exists=["hatch.log", "orvane.lck"],
+         on={"dos": dict(exists=["hatch.log"])}),
 
     # a device opened to be read would wait for input: CON is the console's keyboard
     dict(name="configuration_that_is_a_device_refused", args=["-C", "CON"], exit=1,
@@ -393,7 +420,8 @@ SCENARIOS = [
 
     # ---- The preview: tomorrow's run on the console, every file as it was ----
     *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
-           args=args, log=[], console=preview(cfg_file), untouched=True)
+           args=args, log=[], console=preview(cfg_file), untouched=True,
+           on={"dos": dict(files=PREVIEW_FILES_DOS, console=preview(cfg_file, refused=False))})
       for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
                                     ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
                                     ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
@@ -426,7 +454,8 @@ SCENARIOS = [
     dict(name="presence_check_finds_hidden_file", cfg=[POST, "AREA NEWS", "FILE out/.news", "END"],
          files={"out/.news": 3},
          log=run_log(area("NEWS", 1), *hatched("out/.news", 3, 0, "NEWS")),
-         cfg_out=NEWS_A_DONE, records=[record("out/.news", "NEWS")]),
+         cfg_out=NEWS_A_DONE, records=[record("out/.news", "NEWS")],
+         skip_on={"dos": "a DOS name cannot begin with a dot, and DOSBox marks no host file hidden"}),
 
     dict(name="flag_folder_dated_today_refuses", cfg=[POST], flag="today", flag_folder=True,
          log=[NEW_LOG, START, REFUSED]),
@@ -647,7 +676,8 @@ SCENARIOS = [
     dict(name="size_above_4_gib", cfg=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "FILE out/small.bin", "END"],
          sparse={"out/big.bin": 2 ** 32 + 1}, files={"out/small.bin": 1},
          log=run_log(area("BIG", 1), *hatched("out/small.bin", 1, 1, "BIG")),
-         cfg_out=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "END"], records=[record("out/small.bin", "BIG")]),
+         cfg_out=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "END"], records=[record("out/small.bin", "BIG")],
+         skip_on={"dos": "DOS sizes are 32 bits, and no FAT drive holds a file of 4 GiB"}),
 
     # ---- Directory scans and skip lines ----
     dict(name="directory_example",
@@ -670,7 +700,9 @@ SCENARIOS = [
          log=run_log(area("DOCS", 1), scanning("out/docs/"), *hatched("out/docs/Notes.Txt", 5, 0, "DOCS")),
          cfg_out=[POST, "AREA DOCS", "Skip Notes.Txt", "DIRECTORY out/docs/", "SKIP readme.txt",
                   "SKIP NOTES.TXT ", "END"],
-         records=[record("out/docs/Notes.Txt", "DOCS")]),
+         records=[record("out/docs/Notes.Txt", "DOCS")],
+         # DOSBox marks no host file hidden: the dot file is left out there
+         on={"dos": dict(files={"out/docs/README.TXT": 1, "out/docs/Notes.Txt": 5, "out/docs/sub/inner.txt": 2})}),
 
     # a plain-file search passes over hidden entries and folders, never over read-only files
     dict(name="mask_zero_lists_read_only_not_hidden",
@@ -678,7 +710,8 @@ SCENARIOS = [
          files={"out/m/.hidden": 1, "out/m/ro.zip": 2, "out/m/sub/x.zip": 3}, read_only=["out/m/ro.zip"],
          log=run_log(area("SOFT", 1), scanning("out/m/"), *hatched("out/m/ro.zip", 2, 0, "SOFT")),
          cfg_out=[POST, "AREA SOFT", "Skip ro.zip", "DIRECTORY out/m/", "END"],
-         records=[record("out/m/ro.zip", "SOFT")]),
+         records=[record("out/m/ro.zip", "SOFT")],
+         skip_on={"dos": "DOSBox marks no host file hidden, so a hidden file cannot be laid out there"}),
 
     dict(name="two_directory_lines_one_folder",
          cfg=[POST, "AREA SOFT", "DIRECTORY out/d/", 'DIRECTORY out/d/ -DESC "again"', "END"],
@@ -722,7 +755,9 @@ SCENARIOS = [
          cfg_out=["POSTPROG {hatch} @FILE @AREA @DESC", 'APPENDDESC -long "@DESC"', "AREA PACK", "Skip p.zip",
                   'DIRECTORY out/d/ -DESC "Pack of the week" -DELETE', "END"],
          records=["[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] [Pack of the week]"],
-         absent=["out/d/p.zip"]),
+         absent=["out/d/p.zip"],
+         # a DOS program takes a double quote as an ordinary byte
+         on={"dos": dict(records=['[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] ["Pack] [of] [the] [week"]'])}),
 
     dict(name="names_that_cannot_be_hatched",
          cfg=[POST, "AREA ODD", "DIRECTORY out/b/", "DIRECTORY out/q/", "DIRECTORY out/t/", "DIRECTORY out/ok/", "END"],
@@ -731,7 +766,8 @@ SCENARIOS = [
                      scanning("out/q/"), unhatchable('out/q/q"x.zip'), scanning("out/t/"),
                      unhatchable("out/t/tab\tname.zip"), scanning("out/ok/"), *hatched("out/ok/ok.zip", 4, 0, "ODD")),
          cfg_out=[POST, "AREA ODD", "Skip ok.zip", "DIRECTORY out/ok/", "END"],
-         records=[record("out/ok/ok.zip", "ODD")]),
+         records=[record("out/ok/ok.zip", "ODD")],
+         skip_on={"dos": "DOS names cannot hold a blank or a tab (DOSBox shows MYFILE~1.ZIP)"}),
 
     # bytes that a command interpreter takes as its own are ordinary in a name started
     # without one; where a hatch program may be a batch file, such a name is refused
@@ -745,7 +781,9 @@ SCENARIOS = [
                   "Skip e%f.zip", "DIRECTORY out/p/", "END"],
          records=[record("out/x^y.zip", "ODD"), record("out/a/a&b.zip", "ODD"), record("out/s/c;d.zip", "ODD"),
                   record("out/p/e%f.zip", "ODD")],
-         on={"win32": INTERPRETER_REFUSES, "os2": INTERPRETER_REFUSES}),
+         on={"win32": INTERPRETER_REFUSES, "os2": INTERPRETER_REFUSES},
+         skip_on={"dos": "a DOS name cannot hold a ; (DOSBox lists one it cannot open), nor the < > | "
+                         "that COMMAND.COM takes as its own"}),
 
     # the hatch program erases the configuration, so the next entry's skip lookup cannot open it
     dict(name="skip_lookup_cannot_open_configuration", env={"HATCH_DELETE_ARG": "2"},
@@ -755,14 +793,16 @@ SCENARIOS = [
               "Executing {hatch} out/d/{o1} orvane.cfg "],
          console=["Runtime error 002: File not found"], exit=2,
          cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
-         records=["[out/d/{o1}] [orvane.cfg]"], on={"os2": dict(exit=1)},
+         records=["[out/d/{o1}] [orvane.cfg]"],
+         on={"os2": dict(exit=1), "dos": dict(console=["Runtime error 002 at {location}."])},
          skip_on={"win32": "a file open without delete sharing cannot be erased: the hatch program cannot take "
                            "the configuration away while the run reads it"}),
 
     # the work file cannot be made: the checked failure's report, and the system's exit code
     dict(name="work_file_cannot_be_made", cfg=NEWS_A, files={"out/a.txt": 1, "orvane.tmp/": None},
          log=[NEW_LOG, START], console=["Runtime error 005: File access denied"], exit=5,
-         exists=["orvane.tmp"], on={"win32": dict(exit=1), "os2": dict(exit=1)}),
+         exists=["orvane.tmp"], on={"win32": dict(exit=1), "os2": dict(exit=1),
+                                    "dos": dict(console=["Runtime error 005 at {location}."])}),
 
     # ---- Hatches that did not happen ----
     # the program is missing: nothing is erased, both lines and no Skip line stay; once it
@@ -803,7 +843,32 @@ SCENARIOS = [
          cfg_out=[PADDED_POST, "AREA NEWS", f"FILE {LONG_FILE} -DELETE", "Skip " + FITS_ENTRY,
                   "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
          records=[f"[{PADDING}] [{FITS_FILE}]", f"[{PADDING}] [out/d/{FITS_ENTRY}]"],
-         exists=[LONG_FILE, "out/e/" + LONG_ENTRY], absent=[FITS_FILE, "out/d/" + FITS_ENTRY]),
+         exists=[LONG_FILE, "out/e/" + LONG_ENTRY], absent=[FITS_FILE, "out/d/" + FITS_ENTRY],
+         skip_on={"dos": "DOS takes a 79-byte name and a 126-byte tail: dos_command_limits"}),
+
+    # a command tail of 126 bytes starts, of 127 not; through COMMAND.COM the tail that counts
+    # is " /C " + the batch file + a blank + the tail; a program name of 79 bytes is tried, of
+    # 80 not; whatever does not start keeps its file and its line
+    dict(name="dos_command_limits", links=HATCH_LINK,
+         cfg=[f"POSTPROG H.COM {DOS_PAD} @FILE", "AREA TAIL", "FILE out/a.txt -DELETE", "FILE out/ab.txt -DELETE", "END",
+              f"POSTPROG {{dir}}HATCH.BAT {DOS_BATCH_PAD} @FILE", "AREA BATCH", "FILE out/c.txt", "FILE out/cd.txt", "END",
+              f"POSTPROG {DOS_NAME_79} @FILE", "AREA NAME", "FILE out/n.txt", "END",
+              f"POSTPROG {DOS_NAME_79}X @FILE", "AREA NAMEX", "FILE out/n.txt", "END"],
+         files={"out/a.txt": 1, "out/ab.txt": 2, "out/c.txt": 3, "out/cd.txt": 4, "out/n.txt": 5,
+                "HATCH.BAT": "@{hatch} %1 %2\r\n"},
+         log=run_log(area("TAIL", 1), hatching("out/a.txt", 1, 0), f"Executing H.COM {DOS_PAD} out/a.txt ",
+                     deleting("out/a.txt"), hatching("out/ab.txt", 2, 0), too_long("out/ab.txt"),
+                     area("BATCH", 2), hatching("out/c.txt", 3, 0), f"Executing C:\\HATCH.BAT {DOS_BATCH_PAD} out/c.txt ",
+                     hatching("out/cd.txt", 4, 0), too_long("out/cd.txt"),
+                     area("NAME", 3), hatching("out/n.txt", 5, 0), f"Executing {DOS_NAME_79} out/n.txt ", DOS_ERROR_2,
+                     area("NAMEX", 4), hatching("out/n.txt", 5, 0), too_long("out/n.txt")),
+         cfg_out=[f"POSTPROG H.COM {DOS_PAD} @FILE", "AREA TAIL", "FILE out/ab.txt -DELETE", "END",
+                  f"POSTPROG {{dir}}HATCH.BAT {DOS_BATCH_PAD} @FILE", "AREA BATCH", "FILE out/cd.txt", "END",
+                  f"POSTPROG {DOS_NAME_79} @FILE", "AREA NAME", "FILE out/n.txt", "END",
+                  f"POSTPROG {DOS_NAME_79}X @FILE", "AREA NAMEX", "FILE out/n.txt", "END"],
+         records=[f"[{DOS_PAD}] [out/a.txt]", f"[{DOS_BATCH_PAD}] [out/c.txt]"],
+         exists=["out/ab.txt", "out/cd.txt"], absent=["out/a.txt"],
+         skip_on={system: "the limits of DOS" for system in ("posix", "win32", "os2")}),
 
     # macros are found in POSTPROG as written: an entry's name is only ever its path
     dict(name="entry_names_that_look_like_macros",
@@ -821,6 +886,7 @@ SCENARIOS = [
 
     # "Skip " and a 251-byte name would be cut and never match the entry again
     dict(name="names_whose_skip_line_fits_or_not", links=HATCH_LINK,
+         skip_on={"dos": "DOS names are 8.3 names"},
          cfg=["POSTPROG h @AREA", "AREA NEWS", "DIRECTORY d/ -STAY", "DIRECTORY e/", "END"],
          files={"d/" + NAME_250: 1, "e/" + NAME_251: 2},
          log=run_log(area("NEWS", 1), scanning("d/"), logged(hatching("d/" + NAME_250, 1, 0)), "Executing h NEWS ",
@@ -840,17 +906,31 @@ SCENARIOS = [
                      deleting("out/nodelist.zip")),
          cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1", "END"],
          records=["[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] [Weekly list] [-replace]"],
-         absent=["out/nodelist.zip"]),
+         absent=["out/nodelist.zip"],
+         on={"dos": dict(records=['[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] ["Weekly] [list"]'
+                                  ' [-replace]'])}),
 
-    # a file that is no program does not start: POSIX refuses to run it, OS/2 and Windows
-    # find no executable header in it
+    # a file that is no program does not start, and -DELETE keeps it: POSIX refuses to run
+    # it, OS/2 and Windows find no executable header in it, DOS (which would run its text as
+    # machine code) starts only an .EXE by its mark, a .COM and a .BAT by their names
     dict(name="hatch_program_is_no_program",
-         cfg=["POSTPROG NOTES.TXT @FILE", "AREA NEWS", "FILE out/a.txt -STAY", "END"],
+         cfg=["POSTPROG NOTES.TXT @FILE", "AREA NEWS", "FILE out/a.txt -STAY -DELETE", "END"],
          files={"out/a.txt": 1, "NOTES.TXT": "not a program\n"},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
                      "[err] DOS error #5"),
+         exists=["out/a.txt"],
          on={system: dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
-                                      "[err] DOS error #11")) for system in ("win32", "os2")}),
+                                      "[err] DOS error #11")) for system in ("win32", "os2", "dos")}),
+
+    # DOS starts a batch file through COMMAND.COM, which gives back 0 whatever the batch ended with
+    dict(name="batch_file_through_comspec", env={"HATCH_EXIT": "3"},
+         cfg=["POSTPROG {dir}HATCH.BAT @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "END"],
+         files={"out/a.txt": 1, "HATCH.BAT": "@{hatch} %1 %2\r\n"},
+         log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing {dir}HATCH.BAT out/a.txt NEWS ",
+                     deleting("out/a.txt")),
+         cfg_out=["POSTPROG {dir}HATCH.BAT @FILE @AREA", "AREA NEWS", "END"], records=[record("out/a.txt", "NEWS")],
+         absent=["out/a.txt"],
+         skip_on={system: "a batch file is a DOS program" for system in ("posix", "win32", "os2")}),
 
     # a .CMD file starts through the command interpreter that COMSPEC names, CMD.EXE
     # when it names none, as "/C", the file's name and the tail; in the first run that is
@@ -895,7 +975,13 @@ SCENARIOS = [
                   "[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D=Weekly list -DELETE]",
                   "[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D=Do -STAY here] [-b]",
                   "[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]"],
-         absent=["out/b.txt", "out/c.txt"], exists=["out/a.txt", "out/d.txt", "out/e.txt"]),
+         absent=["out/b.txt", "out/c.txt"], exists=["out/a.txt", "out/d.txt", "out/e.txt"],
+         # a DOS program takes a double quote as an ordinary byte
+         on={"dos": dict(records=['[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D="Mixed] [Case"]',
+                                  "[out/b.txt] [@FILE] [NEWS] [@DESC]",
+                                  '[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D="Weekly] [list] [-DELETE"]',
+                                  '[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D="Do] [-STAY] [here"] [-b]',
+                                  "[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]"])}),
 
     # check: the size shown is the first match's, and the pattern itself reaches the hatch program
     dict(name="wildcard_file_line", cfg=[POST, "AREA NEWS", "FILE out/*.zip", "END"],
@@ -939,7 +1025,7 @@ SCENARIOS = [
 
     # a batch file runs through cmd.exe, which gives its exit code back; a path that the
     # interpreter would read as its own syntax is never passed
-    dict(name="batch_file_as_hatch_program",
+    dict(name="batch_file_through_cmd_exe",
          cfg=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/p,q.txt",
               "DIRECTORY out/in/", "END"],
          files={"hatch.bat": '@echo off\r\necho [%1] [%2]>>"%HATCH_RECORD%"\r\nexit /b 3\r\n',

@@ -6,15 +6,19 @@ it lists a folder and the size it lists for an entry, how the scenario folder an
 hatch program are named to the build (a DOS build sees its folder as C:), what to do
 once before and after the whole table (an emulator's server), and how one run is
 started. It may also say how a run's console goes elsewhere (console_to) and how another
-run's lock is held (lock_held), for the scenarios that ask.
+run's lock is held (lock_held), for the scenarios that ask; a short name for the hatch
+program (short_hatch), and the hatch program's records as words (record_lines).
 """
 
 import contextlib
 import fcntl
 import os
+import re
+import shutil
 import subprocess
 import tempfile
 
+import case_folding
 import wine_prefix
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -24,6 +28,7 @@ class Posix:
     name = "posix"
     banner = "Orvane {v4.0.Unix.Alpha}"
     names_fold_case = False
+    short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
         pass
@@ -32,10 +37,16 @@ class Posix:
         pass
 
     def listing_order(self, folder):
+        """Entry names in the order the system lists them, which is the order a directory
+        scan meets them."""
         return os.listdir(folder)
 
     def listed_size(self, path):
         return os.path.getsize(path)
+
+    def record_lines(self, data):
+        """The hatch program's records, one line each."""
+        return data.decode("latin-1").splitlines()
 
     def folder_name(self, folder):
         return folder
@@ -91,6 +102,8 @@ class Win32:
     name = "win32"
     banner = "Orvane {v4.0.Win.Alpha}"
     names_fold_case = True
+    short_hatch = Posix.short_hatch
+    record_lines = Posix.record_lines
 
     def __init__(self):
         self.prefix = None
@@ -187,4 +200,169 @@ class Os2(Posix):
         return super().run(program, args, cwd, env, timeout, **how)
 
 
-SYSTEMS = {system.name: system for system in (Posix, Win32, Os2)}
+DOSBOX_CONF = """\
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=dynamic
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+mididevice=none
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[ipx]
+ipx=false
+[dos]
+keyboardlayout=none
+[autoexec]
+"""
+
+
+class Dos:
+    """ORVANE.COM under DOSBox, one DOSBox start per run: the scenario folder is drive C:
+    and the current folder, the program's folder P:, the hatch program's H:, the record
+    file's R: and the run's own batch file, output and exit code T:. The exit code comes
+    back through a chain of IF ERRORLEVEL tests (run_lines), since DOSBox's own is always 0.
+
+    DOS shows every name in capitals and makes its files so: the runner finds them as
+    case_folding.host_path says."""
+
+    name = "dos"
+    banner = "Orvane {v4.0.DOS.Alpha}"
+    names_fold_case = True
+    short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
+
+    def __init__(self):
+        self.home = None
+        self.hatch_folder = None
+
+    def start(self):
+        self.dosbox = shutil.which("dosbox")
+        if self.dosbox is None:
+            raise SystemExit("dosbox is missing: install the Debian package dosbox (scripts/setup.sh does)")
+        self.home = tempfile.mkdtemp(prefix="orvane-dosbox-")
+        self.conf = os.path.join(self.home, "dosbox.conf")
+        with open(self.conf, "w") as f:
+            f.write(DOSBOX_CONF)
+
+    def stop(self):
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    def folder_name(self, folder):
+        return "C:\\"
+
+    def hatch_name(self, hatch, folder):
+        self.hatch_folder = os.path.dirname(hatch)
+        return "H:\\" + os.path.basename(hatch).upper()
+
+    def listed_size(self, path):
+        return os.path.getsize(path)  # DOSBox lists a folder with its host size
+
+    def listing_order(self, folder):
+        """DOSBox lists a folder sorted: its folders first, then by name in capitals."""
+        return sorted(os.listdir(folder), key=lambda name: (not os.path.isdir(os.path.join(folder, name)),
+                                                             case_folding.upper(name)))
+
+    def record_lines(self, data):
+        """Each record is a raw command tail; its words as DOS programs take them: bytes up
+        to 20h separate, a double quote is an ordinary byte."""
+        lines = data.decode("latin-1").split("\r\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        return [" ".join("[" + word + "]" for word in re.split(r"[\x00-\x20]+", line) if word)
+                for line in lines]
+
+    def run(self, program, args, cwd, env, timeout):
+        drives = {"C": cwd, "P": os.path.dirname(program)}
+        if self.hatch_folder:
+            drives["H"] = self.hatch_folder
+        lines = []
+        for key, value in sorted(env.items()):
+            if key == "HATCH_RECORD":
+                drives["R"] = os.path.dirname(value)
+                value = "R:\\" + os.path.basename(value).upper()
+            if key.startswith("HATCH_"):
+                lines.append(f"SET {key}={value}")
+        lines += run_lines("P:\\" + os.path.basename(program).upper(), args, "RUN")
+        outputs, stopped = self.run_batch(lines, drives, timeout)
+        if stopped or outputs["RUN.RC"] is None:
+            return None, outputs["RUN.OUT"] or b"", b"DOSBox did not end in time"
+        return int(outputs["RUN.RC"].split()[0]), outputs["RUN.OUT"] or b"", b""
+
+    def run_batch(self, lines, drives, timeout):
+        """Runs the batch lines in one DOSBox start, from C:, with the drives mounted
+        ({letter: host folder, or (host folder, further mount options)}) and T: as a
+        folder of its own. Gives the files left in T: ({name: bytes}; None for each of
+        the OUT and RC files that run_lines names but that are missing) and whether the
+        time ran out."""
+        work = tempfile.mkdtemp(prefix="orvane-dos-run-")
+        try:
+            with open(os.path.join(work, "RUN.BAT"), "wb") as f:
+                f.write("".join(line + "\r\n" for line in ["@ECHO OFF", "C:"] + lines).encode("latin-1"))
+            commands = []
+            for letter, folder in sorted(dict(drives, T=work).items()):
+                folder, options = folder if isinstance(folder, tuple) else (folder, "")
+                commands.append(f"mount {letter.lower()} \"{folder}\" {options}".rstrip())
+            commands += ["c:", "CALL T:\\RUN.BAT", "exit"]
+            stopped = self.start_dosbox(commands, work, timeout)
+            outputs = {name: read_file(os.path.join(work, name)) for name in os.listdir(work)}
+            for line in lines:
+                for name in re.findall(r"T:\\(\w+\.(?:OUT|RC))", line):
+                    outputs.setdefault(name, None)
+            return outputs, stopped
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+    def start_dosbox(self, commands, work, timeout):
+        """True when DOSBox had to be stopped: a run that hangs keeps it alive."""
+        command = ["timeout", str(timeout), self.dosbox, "-conf", self.conf, "-noconsole"]
+        for line in commands:
+            command += ["-c", line]
+        env = {"HOME": self.home, "PATH": os.environ.get("PATH", ""),
+               "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
+        done = subprocess.run(command, env=env, cwd=work, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return done.returncode == 124
+
+
+def run_lines(command, args, name):
+    """Batch lines that run the command with its standard output in T:\\name.OUT and its
+    exit code, in decimal, in T:\\name.RC: DOSBox has no %ERRORLEVEL%, so a chain of IF
+    ERRORLEVEL tests writes it (appending: a false IF with > would still empty the file)."""
+    lines = [" ".join([command] + args) + f" > T:\\{name}.OUT"]
+    for code in range(255):
+        lines.append(f"IF ERRORLEVEL {code} IF NOT ERRORLEVEL {code + 1} ECHO {code}>>T:\\{name}.RC")
+    lines.append(f"IF ERRORLEVEL 255 ECHO 255>>T:\\{name}.RC")
+    return lines
+
+
+def read_file(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+SYSTEMS = {system.name: system for system in (Posix, Win32, Os2, Dos)}

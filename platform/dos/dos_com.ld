@@ -1,0 +1,45 @@
+/* ORVANE.COM: one 64 KiB segment, loaded at 100h after the program segment prefix.
+   Image: start-up code first, then code, constants, constructors and data. Above it,
+   not in the file: the zeroed data, the 16,384-byte stack and the binding's scratch
+   area, which takes what the segment has left, up to 8 KiB. DOS gets back everything
+   above that before a child program is started. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+STACK_SIZE = 16384;
+SCRATCH_MOST = 8192;
+SEGMENT_END = 0xFFF0;   /* 32-bit addresses near the end of the segment would wrap past it */
+
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        KEEP(*(.text.start))
+        *(.text .text.*)
+    }
+    .rodata : { *(.rodata .rodata.*) }
+    .init_array : {
+        __init_array_start = .;
+        KEEP(*(SORT(.init_array.*)))
+        KEEP(*(.init_array .ctors))
+        __init_array_end = .;
+    }
+    .data : { *(.data .data.*) }
+    __image_end = .;
+    .bss (NOLOAD) : {
+        __bss_start = .;
+        *(.bss .bss.* COMMON)
+        __bss_end = .;
+    }
+    .stack (NOLOAD) : ALIGN(16) {
+        . += STACK_SIZE;
+        __stack_top = .;
+    }
+    __scratch_start = __stack_top;
+    __scratch_end = MAX(__stack_top, MIN(SEGMENT_END, __stack_top + SCRATCH_MOST));
+    __program_paragraphs = (__scratch_end + 15) / 16;
+    /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.dtors) }
+}
+
+ASSERT(__stack_top <= SEGMENT_END, "code, data and the 16,384-byte stack no longer fit the 64 KiB segment")

@@ -1,0 +1,102 @@
+#include "platform/dos/dos_common.h"
+
+#include "platform/error_codes.h"
+
+bool CallDos(DosRegisters& registers) {
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=@ccc"(failed), "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
+                   "+d"(registers.dx), "+S"(registers.si), "+D"(registers.di)
+                 :
+                 : "memory");
+    return failed;
+}
+
+int32_t DosResult(DosRegisters& registers) { return CallDos(registers) ? registers.ax : 0; }
+
+uint16_t ProgramSegment() {
+    uint16_t segment;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+// FS is used by nothing else in the program.
+uint8_t FarByte(uint16_t segment, uint16_t offset) {
+    uint8_t value;
+    asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "r"(segment), "b"(offset) : "memory");
+    return value;
+}
+
+namespace {
+
+constexpr uint16_t kEnvironmentField = 0x2C;  // PSP: segment of the program's environment
+
+bool NamesVariable(uint16_t segment, uint16_t at, const char* name) {
+    for (int i = 0; name[i] != 0; ++i) {
+        if (FarByte(segment, static_cast<uint16_t>(at + i)) != static_cast<uint8_t>(name[i])) return false;
+    }
+    return FarByte(segment, static_cast<uint16_t>(at + Length(name))) == '=';
+}
+
+}  // namespace
+
+// The environment is a list of NAME=value strings, each ended by a zero byte, and the
+// list by an empty one.
+Variable EnvironmentValue(const char* name, char* value, int capacity) {
+    uint16_t segment = static_cast<uint16_t>(FarByte(ProgramSegment(), kEnvironmentField) |
+                                             FarByte(ProgramSegment(), kEnvironmentField + 1) << 8);
+    uint16_t at = 0;
+    while (segment != 0 && FarByte(segment, at) != 0) {
+        if (NamesVariable(segment, at, name)) {
+            at = static_cast<uint16_t>(at + Length(name) + 1);
+            for (int length = 0;; ++length) {
+                uint8_t byte = FarByte(segment, static_cast<uint16_t>(at + length));
+                if (length == capacity - 1 && byte != 0) return Variable::TooLong;
+                value[length] = static_cast<char>(byte);
+                if (byte == 0) return Variable::Found;
+            }
+        }
+        while (FarByte(segment, at) != 0) ++at;
+        ++at;
+    }
+    return Variable::Missing;
+}
+
+int Length(const char* zeroTerminated) {
+    int length = 0;
+    while (zeroTerminated[length] != 0) ++length;
+    return length;
+}
+
+bool FitsDosName(const char* name) { return Length(name) <= kLongestDosName; }
+
+int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers) {
+    if (!FitsDosName(name)) return kPathNotFound;
+    registers.ax = function;
+    registers.dx = OffsetOf(name);
+    return DosResult(registers);
+}
+
+void CloseDosHandle(uint16_t handle) {
+    DosRegisters registers;
+    registers.ax = 0x3E00;
+    registers.bx = handle;
+    CallDos(registers);
+}
+
+void WriteToConsole(const char* bytes, uint16_t count) {
+    DosRegisters registers;
+    registers.ax = 0x4000;
+    registers.bx = 1;
+    registers.cx = count;
+    registers.dx = OffsetOf(bytes);
+    CallDos(registers);
+}
+
+void EndProgram(uint8_t exitCode) {
+    RestoreSystemVectors();
+    DosRegisters registers;
+    registers.ax = static_cast<uint16_t>(0x4C00 | exitCode);
+    CallDos(registers);
+    __builtin_unreachable();
+}

@@ -1,0 +1,59 @@
+// What the DOS binding's files share: the INT 21h call, the program's own segment,
+// reading memory elsewhere, the interrupt vectors it takes over, and the end of the run.
+//
+// ORVANE.COM lives in one segment: CS = DS = ES = SS throughout, so a pointer's low 16
+// bits are its offset in that segment, which is what DOS is given.
+#pragma once
+
+#include <stdint.h>
+
+struct DosRegisters {
+    uint16_t ax = 0;
+    uint16_t bx = 0;
+    uint16_t cx = 0;
+    uint16_t dx = 0;
+    uint16_t si = 0;
+    uint16_t di = 0;
+};
+
+// INT 21h with DS and ES at the program's segment. True when DOS set the carry flag:
+// then AX holds the DOS error number, which is already one of the shared numbers.
+bool CallDos(DosRegisters& registers);
+// 0, or the error number in AX when the call failed.
+int32_t DosResult(DosRegisters& registers);
+
+inline uint16_t OffsetOf(const void* pointer) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer)); }
+uint16_t ProgramSegment();
+uint8_t FarByte(uint16_t segment, uint16_t offset);
+
+// The value of the environment variable `name` (given in capitals, as DOS stores them),
+// zero-terminated in `value` when it is found and fits there.
+enum class Variable : uint8_t { Missing, Found, TooLong };
+Variable EnvironmentValue(const char* name, char* value, int capacity);
+
+// DOS takes names of at most 79 bytes; a longer one never reaches it cut.
+constexpr int kLongestDosName = 79;
+bool FitsDosName(const char* name);
+int Length(const char* zeroTerminated);
+// The call `function` with DS:DX at the name; 3 (path not found) for a name too long.
+int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers);
+void CloseDosHandle(uint16_t handle);
+
+// Files opened to append (see dos_append.cc).
+void RememberAppendHandle(uint16_t handle, const char* name);
+void ForgetAppendHandle(uint16_t handle);
+bool IsAppendHandle(uint16_t handle);
+int32_t ReopenAppendHandle(uint16_t handle);
+
+// The interrupt vectors the program keeps (see dos_interrupts.cc).
+void TakeOverVectors();
+void SwapVectors();
+void RestoreSystemVectors();
+
+// Ends the run with the exit code, the system's vectors back in place.
+[[noreturn]] void EndProgram(uint8_t exitCode);
+// Writes the bytes to standard output.
+void WriteToConsole(const char* bytes, uint16_t count);
+
+// In dos_start.S: EXEC of the program with the parameter block; 0 or the error number.
+extern "C" int32_t DosExec(const char* program, const void* parameterBlock);

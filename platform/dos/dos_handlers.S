@@ -1,0 +1,48 @@
+// The program's own interrupt handlers, installed over the system's while it runs (see
+// dos_interrupts.cc). They come in on whatever stack the interrupt found, so those
+// that end the run first take the program's segments and the top of its own stack:
+// nothing below is needed any more.
+
+    .code16
+
+// INT 24h, critical error: "fail" (3), so the DOS call in progress returns an error
+// number instead of asking "Abort, Retry, Fail?" of an operator who is not there.
+    .section .text.CriticalErrorHandler, "ax"
+    .globl CriticalErrorHandler
+CriticalErrorHandler:
+    movb $3, %al
+    iretw
+
+// INT 23h, Ctrl-C and Ctrl-Break: the run stops where it is, as a kill would.
+    .section .text.BreakHandler, "ax"
+    .globl BreakHandler
+BreakHandler:
+    cli
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %ss
+    movl $__stack_top, %esp
+    sti
+    cld
+    calll StopOnBreak
+
+// INT 00h, divide error: the report names the instruction that divided.
+    .section .text.DivideErrorHandler, "ax"
+    .globl DivideErrorHandler
+DivideErrorHandler:
+    popw %cx                            // IP of the dividing instruction
+    popw %dx                            // its CS
+    cli
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %ss
+    movl $__stack_top, %esp
+    sti
+    cld
+    movzwl %cx, %eax
+    movzwl %dx, %edx
+    calll StopOnDivideError
+
+    .section .note.GNU-stack, "", @progbits

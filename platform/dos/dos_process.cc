@@ -1,0 +1,210 @@
+// The DOS binding's clock, program start, command line, end of run and system facts.
+
+#include "platform/dos/dos_binding.h"
+#include "platform/dos/dos_common.h"
+#include "platform/error_codes.h"
+#include "platform/interpreter_command.h"
+
+namespace {
+
+constexpr int kLongestTail = 126;          // the tail's length byte, its bytes and a CR fill 128
+constexpr int32_t kInvalidParameter = 87;  // DOS: what a tail too long to pass would be
+constexpr char kDefaultInterpreter[] = "C:\\COMMAND.COM";
+
+// EXEC's parameter block: the environment (0: a copy of ours), then far pointers to the
+// command tail and the two file control blocks.
+struct ExecBlock {
+    uint16_t environment;
+    uint16_t tailOffset, tailSegment;
+    uint16_t firstFcbOffset, firstFcbSegment;
+    uint16_t secondFcbOffset, secondFcbSegment;
+} __attribute__((packed));
+
+constexpr int kFcbSize = 37;
+
+// What a child is started with lives here, not on the stack: the stack is kept for the
+// logic's deep calls.
+ExecBlock execBlock;
+uint8_t childTail[kLongestTail + 2];
+uint8_t firstFcb[kFcbSize];
+uint8_t secondFcb[kFcbSize];
+char interpreter[kLongestDosName + 1];
+Text interpreterTail;
+
+enum class ProgramKind : uint8_t { Image, Batch, Other };
+
+// EXEC loads anything without the "MZ" mark as a .COM image and runs it, text included:
+// only an .EXE (by its mark) and a .COM (by its name) are started as they are, a .BAT
+// through the command interpreter, and nothing else at all.
+int32_t KindOf(const char* program, ProgramKind& kind) {
+    DosRegisters registers;
+    int32_t result = CallWithName(0x3D00, program, registers);
+    if (result != kNoError) return result;
+    uint16_t handle = registers.ax;
+    char mark[2] = {0, 0};
+    registers = DosRegisters();
+    registers.ax = 0x3F00;
+    registers.bx = handle;
+    registers.cx = 2;
+    registers.dx = OffsetOf(mark);
+    bool read = !CallDos(registers) && registers.ax == 2;
+    CloseDosHandle(handle);
+    bool marked = read && ((mark[0] == 'M' && mark[1] == 'Z') || (mark[0] == 'Z' && mark[1] == 'M'));
+    if (marked || HasExtension(program, ".COM")) {
+        kind = ProgramKind::Image;
+    } else {
+        kind = HasExtension(program, ".BAT") ? ProgramKind::Batch : ProgramKind::Other;
+    }
+    return kNoError;
+}
+
+// The interpreter named by COMSPEC in the program's environment, C:\COMMAND.COM when
+// there is none. False when COMSPEC names one too long for DOS to start.
+bool FindInterpreter() {
+    Variable comspec = EnvironmentValue("COMSPEC", interpreter, sizeof interpreter);
+    if (comspec != Variable::Missing) return comspec == Variable::Found;
+    for (int i = 0; i < static_cast<int>(sizeof kDefaultInterpreter); ++i) interpreter[i] = kDefaultInterpreter[i];
+    return true;
+}
+
+// The tail as EXEC takes it: its length byte, its bytes and a CR, no blank put in front;
+// for a batch file, " /C " + the batch file + a blank + its tail, as COMMAND.COM is asked
+// to run one. False when that passes 126 bytes: a tail is never passed cut.
+bool StoreTail(const char* program, const char* tail, bool batch) {
+    const char* bytes = tail;
+    int count = Length(tail);
+    if (batch) {
+        if (!InterpreterTail(program, tail, interpreterTail)) return false;
+        bytes = interpreterTail.bytes;
+        count = interpreterTail.length;
+    }
+    int length = batch ? 1 + count : count;
+    if (length > kLongestTail) return false;
+    int at = 1;
+    if (batch) childTail[at++] = ' ';
+    for (int i = 0; i < count; ++i) childTail[at++] = static_cast<uint8_t>(bytes[i]);
+    childTail[0] = static_cast<uint8_t>(length);
+    childTail[at] = '\r';
+    return true;
+}
+
+// Whether the program name, the interpreter of a batch file and the tail all reach DOS
+// whole; the tail is then stored for EXEC.
+bool PrepareCommand(const char* program, const char* tail, bool batch) {
+    if (!FitsDosName(program)) return false;
+    if (batch && !FindInterpreter()) return false;
+    return StoreTail(program, tail, batch);
+}
+
+// 29h, as COMMAND.COM does for every program it starts: the first two words of the tail
+// in the two file control blocks, leading separators skipped.
+void ParseFileControlBlocks() {
+    for (int i = 0; i < kFcbSize; ++i) firstFcb[i] = secondFcb[i] = 0;
+    uint8_t* blocks[] = {firstFcb, secondFcb};
+    uint16_t at = OffsetOf(childTail + 1);
+    for (uint8_t* fcb : blocks) {
+        DosRegisters registers;
+        registers.ax = 0x2901;
+        registers.si = at;
+        registers.di = OffsetOf(fcb);
+        CallDos(registers);
+        at = registers.si;
+    }
+}
+
+}  // namespace
+
+DosBinding::DosBinding() {
+    for (int i = 0; i < kTailSize; ++i) commandTail_[i] = FarByte(ProgramSegment(), static_cast<uint16_t>(0x80 + i));
+    TakeOverVectors();
+}
+
+ClockReading DosBinding::ReadClock() {
+    ClockReading reading;
+    DosRegisters registers;
+    registers.ax = 0x2A00;  // CX year, DH month, DL day, AL weekday (0 Sunday)
+    CallDos(registers);
+    reading.Year = registers.cx;
+    reading.Month = registers.dx >> 8;
+    reading.Day = registers.dx & 0xFF;
+    reading.DayOfWeek = registers.ax & 0xFF;
+    registers = DosRegisters();
+    registers.ax = 0x2C00;  // CH hour, CL minute, DH second, DL hundredths
+    CallDos(registers);
+    reading.Hour = registers.cx >> 8;
+    reading.Minute = registers.cx & 0xFF;
+    reading.Second = registers.dx >> 8;
+    reading.Hundredths = registers.dx & 0xFF;
+    return reading;
+}
+
+void DosBinding::SwapInterruptVectors() { SwapVectors(); }
+
+// The memory above the program was given back at start, so EXEC has all of it.
+int32_t DosBinding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
+    ProgramKind kind = ProgramKind::Other;
+    int32_t result = KindOf(program, kind);
+    if (result != kNoError) return result;
+    if (kind == ProgramKind::Other) return kInvalidFormat;
+    bool batch = kind == ProgramKind::Batch;
+    if (batch && !FindInterpreter()) return kPathNotFound;
+    if (!StoreTail(program, tail, batch)) return kInvalidParameter;
+    ParseFileControlBlocks();
+    uint16_t segment = ProgramSegment();
+    execBlock.environment = 0;
+    execBlock.tailOffset = OffsetOf(childTail);
+    execBlock.firstFcbOffset = OffsetOf(firstFcb);
+    execBlock.secondFcbOffset = OffsetOf(secondFcb);
+    execBlock.tailSegment = execBlock.firstFcbSegment = execBlock.secondFcbSegment = segment;
+    result = DosExec(batch ? interpreter : program, &execBlock);
+    if (result != kNoError) return result;
+    DosRegisters registers;
+    registers.ax = 0x4D00;  // AH how it ended (1 Ctrl-C, 2 critical error), AL its exit code
+    CallDos(registers);
+    uint8_t ending = registers.ax >> 8;
+    outcome.EndedBySignal = ending == 1 || ending == 2;
+    outcome.Code = outcome.EndedBySignal ? ending : (registers.ax & 0xFF);
+    return kNoError;
+}
+
+bool DosBinding::CommandFits(const char* program, const char* tail) {
+    return PrepareCommand(program, tail, HasExtension(program, ".BAT"));
+}
+
+// COMMAND.COM, which starts a batch file, redirects at these.
+const char* DosBinding::InterpreterSpecialBytes() { return "<>|"; }
+
+// Bytes up to 20h separate arguments; a double quote is a byte like any other.
+Text DosBinding::ArgumentAt(int n) {
+    Text argument;
+    int length = commandTail_[0] < kTailSize - 1 ? commandTail_[0] : kTailSize - 1;
+    int at = 1;
+    for (int found = 1; n >= 1; ++found) {
+        while (at <= length && commandTail_[at] <= ' ') ++at;
+        if (at > length) break;
+        int start = at;
+        while (at <= length && commandTail_[at] > ' ') ++at;
+        if (found == n) {
+            Assign(argument, reinterpret_cast<const char*>(commandTail_ + start), at - start);
+            break;
+        }
+    }
+    return argument;
+}
+
+void DosBinding::TerminateProcess(int exitCode) { EndProgram(static_cast<uint8_t>(exitCode)); }
+
+// System facts
+
+const char* DosBinding::Banner() { return "Orvane {v4.0.DOS.Alpha}"; }
+
+bool DosBinding::NamesAreCaseSensitive() { return false; }
+
+bool DosBinding::ReplacesInOneStep() { return false; }
+
+// DOS hands on the low byte only; a status beyond it stops at 255.
+int DosBinding::FailureExitCode(int32_t status) { return status > 255 ? 255 : status; }
+
+bool DosBinding::ReportsCodeLocation() { return true; }
+
+uint16_t DosBinding::CodeSegment() { return ProgramSegment(); }

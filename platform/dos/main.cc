@@ -1,0 +1,10 @@
+#include "platform/dos/dos_binding.h"
+#include "platform/platform_services.h"
+#include "run/run_driver.h"
+
+// Called by the start-up code (dos_start.S) on the program's own stack.
+extern "C" [[noreturn]] void DosMain() {
+    static DosBinding binding;
+    static PlatformServices platform(binding);
+    RunOrvane(platform);
+}

@@ -28,7 +28,7 @@ constexpr ULONG kVolumeLabel = 0x0008;
 
 struct Search {
     std::string directory;  // this machine's path of the directory searched
-    std::string pattern;    // the last part of the file specification
+    std::string pattern;    // the last part of the pattern, wildcards and all
     ULONG attributes = 0;
     DIR* listing = nullptr;  // null for a name without wildcards, which matches once
     std::string single;      // that name as the directory spells it; empty once given

@@ -14,8 +14,10 @@ void TakeSettingsFrom(RunState& run, const Text& line) {
     if (FirstWordIs(line, "APPENDDESC")) run.Config.AppendDescription = RestOfLine(line);
 }
 
-// The work file goes to disk before it replaces the configuration in one step, so a
-// crash at any moment leaves the old configuration or the new one, never a part.
+// The work file goes to disk before it replaces the configuration, so a crash at any
+// moment leaves the old configuration or the new one, never a part: in one step where
+// the system renames over a file, else with the new one whole under its own name while
+// the old one is erased (ReplaceTarget).
 void ReplaceConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
     platform.FlushToDisk(run.WorkFile);

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 #include "platform/text.h"
 
 // True when the text holds a schedule word anywhere, also inside a longer word.

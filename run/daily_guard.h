@@ -2,7 +2,7 @@
 // full run keeps a second full run on the same day from hatching the same areas again.
 #pragma once
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
 bool MayRunToday(PlatformServices& platform);
 void RewriteWorkFlag(PlatformServices& platform);

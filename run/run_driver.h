@@ -1,7 +1,7 @@
 // The program's entry once a system has set up its binding: one whole run.
 #pragma once
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
 [[noreturn]] void RunOrvane(PlatformServices& platform);
 

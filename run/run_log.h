@@ -1,7 +1,7 @@
 // The run log: every message of a run, time-stamped, in "hatch.log" and on the console.
 #pragma once
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 #include "platform/text.h"
 
 struct RunLog {

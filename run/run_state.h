@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "config/settings.h"
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 #include "platform/text.h"
 #include "run/run_log.h"
 

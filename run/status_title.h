@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 #include "platform/text.h"
 
 uint8_t MapTitleChar(uint8_t c);

@@ -10,18 +10,21 @@ import pathlib
 import re
 import sys
 
-# Lowest first. A file takes the level of the first pattern it matches (a * also
-# crosses folders); the patterns name files without their extension, so a header and
-# its source share a level. A binding's entry points are the top.
+# Lowest first. A file takes the level of the first pattern it matches; the patterns
+# name files without their extension, so a header and its source share a level, and a
+# pattern ending in /* takes a whole folder, /** a folder with those below it (the
+# folder decides the level, so a new file lands where its folder stands). A file no pattern names is a fault: the root of
+# platform/ holds only the contract.
 LEVELS = [
     # The layer of OS/2 calls stands where OS/2 would: it includes nothing of the program.
-    ("os2_layer", ["platform/os2_layer/*"]),
-    ("text", ["platform/text", "platform/date_time", "platform/error_codes", "platform/wildcard",
-              "platform/command_words", "platform/interpreter_command", "platform/failure_texts"]),
-    # A binding's own files (platform/<system>/*) sit here: they see the contract and
-    # the shared helpers, never the layer above them.
-    ("system_binding", ["platform/system_binding", "platform/*/*"]),
-    ("platform_services", ["platform/*"]),
+    ("os2_layer", ["platform/os2_layer/**"]),
+    ("contract_texts", ["platform/text", "platform/date_time", "platform/error_codes"]),
+    # What several bindings share.
+    ("common", ["platform/common/*"]),
+    ("system_binding", ["platform/system_binding"]),
+    # A binding's own files see the contract and the shared helpers, never the services.
+    ("binding", ["platform/posix/*", "platform/win32/*", "platform/dos/*", "platform/os2/*"]),
+    ("platform_services", ["platform/services/*"]),
     ("line_words", ["config/line_words", "config/settings", "run/own_files"]),
     ("schedules", ["config/schedules"]),
     ("run_log", ["run/run_log", "run/status_title", "run/daily_guard"]),
@@ -31,19 +34,30 @@ LEVELS = [
     ("run_driver", ["run/run_driver"]),
     # The conformance suite runs a binding on its own: only its second entry point uses it.
     ("conformance", ["tests/conformance/*"]),
+    # A binding's entry points are the top.
     ("main", ["platform/*/main", "platform/*/conformance_main"]),
 ]
 FOLDERS = ("run", "config", "hatching", "platform")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
+def folder_match(stem, pattern):
+    """A folder pattern (ending in /*) takes only the files directly in that folder."""
+    if pattern.endswith("/**"):
+        return stem.startswith(pattern[:-2])
+    if pattern.endswith("/*"):
+        folder = pattern[:-2]
+        return stem.startswith(folder + "/") and "/" not in stem[len(folder) + 1:]
+    return stem == pattern
+
+
 def level_of(path):
     """Index into LEVELS, or None for a file the order does not place."""
     stem = str(pathlib.PurePosixPath(path).with_suffix(""))
-    if fnmatch.fnmatch(stem, "platform/*/main") or fnmatch.fnmatch(stem, "platform/*/conformance_main"):
+    if any(fnmatch.fnmatch(stem, pattern) for pattern in LEVELS[-1][1]):
         return len(LEVELS) - 1
     for index, (_, patterns) in enumerate(LEVELS):
-        if any(fnmatch.fnmatch(stem, pattern) for pattern in patterns):
+        if any(folder_match(stem, pattern) for pattern in patterns):
             return index
     return None
 

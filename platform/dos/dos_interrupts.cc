@@ -4,7 +4,7 @@
 // own vectors, and whichever way the run ends the system's set is put back.
 
 #include "platform/dos/dos_common.h"
-#include "platform/failure_texts.h"
+#include "platform/common/failure_texts.h"
 
 extern "C" {
 void CriticalErrorHandler();

@@ -3,7 +3,7 @@
 #include "platform/dos/dos_binding.h"
 #include "platform/dos/dos_common.h"
 #include "platform/error_codes.h"
-#include "platform/interpreter_command.h"
+#include "platform/common/interpreter_command.h"
 
 namespace {
 

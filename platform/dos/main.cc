@@ -1,5 +1,5 @@
 #include "platform/dos/dos_binding.h"
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 #include "run/run_driver.h"
 
 // Called by the start-up code (dos_start.S) on the program's own stack.

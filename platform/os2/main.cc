@@ -1,5 +1,5 @@
 #include "platform/os2/os2_binding.h"
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 #include "run/run_driver.h"
 
 // The arguments come from the process's information block, not from main.

@@ -2,9 +2,9 @@
 
 #include <doscalls.h>
 
-#include "platform/command_words.h"
+#include "platform/common/command_words.h"
 #include "platform/error_codes.h"
-#include "platform/interpreter_command.h"
+#include "platform/common/interpreter_command.h"
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
 

@@ -2,7 +2,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
 #include "run/run_driver.h"

@@ -8,7 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/command_words.h"
+#include "platform/common/command_words.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"

@@ -11,7 +11,7 @@
 #include "platform/system_binding.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
-#include "platform/wildcard.h"
+#include "platform/common/wildcard.h"
 
 namespace {
 

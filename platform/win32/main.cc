@@ -1,4 +1,4 @@
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 #include "platform/win32/win32_binding.h"
 #include "run/run_driver.h"
 

@@ -1,7 +1,7 @@
 // The Windows binding's clock, program start, command line, console title, end of run
 // and system facts.
 
-#include "platform/command_words.h"
+#include "platform/common/command_words.h"
 #include "platform/error_codes.h"
 #include "platform/win32/win32_binding.h"
 #include "platform/win32/win32_common.h"

@@ -3,7 +3,7 @@
 
 #include "conformance.h"
 #include "platform/error_codes.h"
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/date_time.h"
 #include "platform/error_codes.h"
-#include "platform/wildcard.h"
+#include "platform/common/wildcard.h"
 
 namespace {
 

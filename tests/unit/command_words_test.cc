@@ -1,11 +1,11 @@
-#include "platform/command_words.h"
+#include "platform/common/command_words.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/interpreter_command.h"
+#include "platform/common/interpreter_command.h"
 #include "unit/test_binding.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 #include "unit/test_binding.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

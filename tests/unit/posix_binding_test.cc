@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/error_codes.h"
-#include "platform/failure_texts.h"
-#include "platform/platform_services.h"
+#include "platform/common/failure_texts.h"
+#include "platform/services/platform_services.h"
 #include "platform/posix/posix_common.h"
 #include "unit/test_binding.h"
 

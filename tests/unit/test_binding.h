@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
 struct ProgramStart {
     std::string program;

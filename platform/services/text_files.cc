@@ -2,7 +2,7 @@
 // one pending I/O status, the same on every system. A file open for reading may fill
 // from the system in larger blocks (read_blocks.cc); lines are cut the same either way.
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
-#include "platform/failure_texts.h"
+#include "platform/common/failure_texts.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Replacing a file by another: in one step where the system can, across file systems
 // too; where it cannot, by erasing the target and renaming the new file at once.
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/interpreter_command.h"
+#include "platform/common/interpreter_command.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The binding's scratch area: read blocks for the text files at its front, the rest for
 // the logic.
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
 // A block no larger than the line buffer would save no system call.
 void PlatformServices::TakeReadBlocks() {

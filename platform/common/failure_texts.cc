@@ -1,4 +1,4 @@
-#include "platform/failure_texts.h"
+#include "platform/common/failure_texts.h"
 
 Text FailureText(int32_t status) {
     switch (status) {

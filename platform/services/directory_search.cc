@@ -1,6 +1,6 @@
 // The search of PlatformServices: the binding lists, the mask rule is applied here.
 
-#include "platform/platform_services.h"
+#include "platform/services/platform_services.h"
 
 namespace {
 

@@ -37,21 +37,13 @@ bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const 
     return IsHatchablePath(run, path);
 }
 
-// The run's own files may lie in a folder a DIRECTORY line names, under any spelling
-// of it: they are never hatched (nor erased after), and pass without a word.
-bool IsOwnFile(RunState& run, const Text& path) {
-    PlatformServices& platform = run.platform;
-    const Text& config = run.Config.ConfigFileName;
-    return platform.SameFile(path, config) || platform.SameFile(path, kWorkFileName) ||
-           platform.SameFile(path, platform.ReplacementCopyName(config)) || platform.SameFile(path, kLogFileName) ||
-           platform.SameFile(path, kWorkFlagName) || platform.SameFile(path, kLockFileName);
-}
-
 EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
     if (!SkipListAllows(run, skips, name)) return EntryFate::PassedOver;
     Text path = SystemCase(run, directory);
     Append(path, name);
-    if (IsOwnFile(run, path)) return EntryFate::PassedOver;
+    // The run's own files may lie in a folder a DIRECTORY line names, under any
+    // spelling of it: they are never hatched (nor erased after), and pass without a word.
+    if (IsOwnFile(run.platform, run.Config.ConfigFileName, path)) return EntryFate::PassedOver;
     if (!CanBeHatched(run, directory, name, path)) {
         LogUnhatchable(run, path);
         return EntryFate::PassedOver;

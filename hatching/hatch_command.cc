@@ -57,6 +57,8 @@ void LogTooLong(RunState& run, const Text& file) {
 // True when the hatch program was started.
 bool StartHatchProgram(RunState& run, const Text& command) {
     PlatformServices& platform = run.platform;
+    // A hatch program that writes to the log too lands after our whole lines.
+    WriteOutLog(platform, run.Log);
     platform.SwapInterruptVectors();
     platform.RunProgram(FirstWord(command), RestOfLine(command));
     platform.SwapInterruptVectors();

@@ -14,7 +14,7 @@ bool MayRunToday(PlatformServices& platform) {
 void RewriteWorkFlag(PlatformServices& platform) {
     TextFile flag;
     platform.BindFile(flag, kWorkFlagName);
-    platform.CreateForWriting(flag);
+    platform.CreateOwnFile(flag);
     if (platform.TakeIoStatus() != 0) {
         platform.ConsoleWriteLine("Error rewriting work flag!..");
         platform.CheckIoStatus();

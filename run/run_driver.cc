@@ -12,6 +12,7 @@ namespace {
 // Exit codes beside 0 (a run that did its work or was refused for today): a scheduler
 // must see that a node did nothing.
 constexpr int kNothingDoneExitCode = 1;
+constexpr int kCannotLockExitCode = 73;     // a file the run needs cannot be made
 constexpr int kRunInProgressExitCode = 75;  // try again later
 
 bool IsSwitch(PlatformServices& platform, int position, const char* name) {
@@ -29,11 +30,18 @@ void ApplyConfigSwitches(PlatformServices& platform, Settings& settings) {
     if (IsSwitch(platform, 2, "-C")) settings.ConfigFileName = ConfigurationName(platform, 3);
 }
 
+// A configuration that is also the work file, the log, the flag or a lock would be
+// emptied or written into by the run itself: such a run touches nothing at all.
+void RefuseRunFileAsConfiguration(PlatformServices& platform, const Text& config) {
+    if (config.IsEmpty() || !IsFileOfTheRun(platform, config)) return;
+    ConsoleLogLine(platform, " ! Configuration file can't be a file of the run..");
+    platform.TerminateProgram(kNothingDoneExitCode);
+}
+
 // One run at a time: two runs would hatch every file twice and write the one work file
 // and the configuration at once. The lock is taken before any file is touched and goes
-// with the process; a folder where it cannot be made does not stop the run.
-void TakeRunLock(PlatformServices& platform) {
-    int32_t result = platform.LockRun(kLockFileName);
+// with the process; a run that cannot take it does nothing.
+void EndUnlessLocked(PlatformServices& platform, int32_t result) {
     if (result == kNoError) return;
     if (result == kRunInProgress) {
         ConsoleLogLine(platform, " ! Another run is in progress..");
@@ -43,6 +51,22 @@ void TakeRunLock(PlatformServices& platform) {
     Append(cannot, kLockFileName);
     Append(cannot, "..");
     ConsoleLogLine(platform, cannot);
+    platform.TerminateProgram(kCannotLockExitCode);
+}
+
+// The lock of the current folder, then the one beside a configuration kept in another
+// folder, which nodes in two folders may share: whether it is another folder is told by
+// the lock file just taken, not by how the names are written.
+void TakeRunLocks(PlatformServices& platform, const Text& config) {
+    EndUnlessLocked(platform, platform.LockRun(kLockFileName));
+    if (config.IsEmpty()) return;
+    Text beside = LockBesideConfiguration(platform, config);
+    if (beside.IsEmpty()) EndUnlessLocked(platform, kAccessDenied);  // a name too long to be made
+    if (platform.SameFile(beside, kLockFileName)) return;
+    int32_t result = platform.LockRun(beside);
+    // A folder that does not exist holds no configuration to share: its open says so.
+    if (result == kPathNotFound) return;
+    EndUnlessLocked(platform, result);
 }
 
 // -N in any of the three places, except as the name that follows -C.
@@ -56,7 +80,6 @@ bool IsPreview(PlatformServices& platform) {
 
 bool OpenConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
-    ApplyConfigSwitches(platform, run.Config);
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
     return !run.Config.ConfigFileName.IsEmpty() && TryOpenForReading(platform, run.ConfigFile);
 }
@@ -68,6 +91,7 @@ void PreviewWalk(PlatformServices& platform, RunMode mode) {
     run.Log.Banner = platform.Banner();
     run.Log.LogUnusable = true;
     run.Log.Quiet = mode == RunMode::PreviewListing;
+    ApplyConfigSwitches(platform, run.Config);
     Text start = run.Log.Banner;
     Append(start, ": started..");
     LogLine(platform, run.Log, start);
@@ -92,7 +116,9 @@ void PreviewWalk(PlatformServices& platform, RunMode mode) {
 [[noreturn]] void FullRun(PlatformServices& platform) {
     RunState run(platform);
     run.Log.Banner = platform.Banner();
-    TakeRunLock(platform);
+    ApplyConfigSwitches(platform, run.Config);
+    RefuseRunFileAsConfiguration(platform, run.Config.ConfigFileName);
+    TakeRunLocks(platform, run.Config.ConfigFileName);
     OpenLog(platform, run.Log, kLogFileName);
 
     if (!MayRunToday(platform) && !IsSwitch(platform, 1, "-D")) {

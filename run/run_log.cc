@@ -113,3 +113,8 @@ void CloseLog(PlatformServices& platform, RunLog& log) {
     platform.CheckIoStatus();
     platform.CloseFileChecked(log.LogFile);
 }
+
+void WriteOutLog(PlatformServices& platform, RunLog& log) {
+    if (log.LogUnusable || log.LogFile.state != FileState::Writing) return;
+    platform.WriteOut(log.LogFile);
+}

@@ -19,6 +19,9 @@ void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text);
 void ConsoleLogLine(PlatformServices& platform, const Text& text);
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text);
 void CloseLog(PlatformServices& platform, RunLog& log);
+// Puts the lines logged so far into the file, before another program writes to it; a
+// failure stays pending, as a log line's does.
+void WriteOutLog(PlatformServices& platform, RunLog& log);
 
 Text DateText(PlatformServices& platform);
 Text TimeText(PlatformServices& platform);

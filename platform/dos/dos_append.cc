@@ -52,7 +52,7 @@ int32_t ReopenAppendHandle(uint16_t handle) {
     if (file == nullptr) return 0;
     CloseDosHandle(handle);
     DosRegisters registers;
-    int32_t result = CallWithName(0x3D02, file->name, registers);
+    int32_t result = CallWithName(0x3D82, file->name, registers);  // no-inherit, as OpenFile
     if (result != 0) return result;
     uint16_t fresh = registers.ax;
     if (fresh == handle) return 0;  // DOS gave back the lowest free number, the old one

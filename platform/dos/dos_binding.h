@@ -36,6 +36,7 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    bool SameFullName(const char* a, const char* b) override;
     uint8_t* ScratchArea(uint32_t& size) override;
     uint32_t ReadBlockSize() override;
 

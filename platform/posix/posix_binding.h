@@ -8,6 +8,7 @@ public:
     PosixBinding(int argc, char** argv);
 
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
+    int32_t CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
@@ -33,6 +34,7 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    bool SameFullName(const char* a, const char* b) override;
     Text LinkTarget(const char* name) override;
     uint8_t* ScratchArea(uint32_t& size) override;
 

@@ -32,7 +32,9 @@ int32_t ErrorFrom(int error, const char* path) {
         case EACCES:
         case EPERM:
         case EISDIR:
-        case EROFS: return kAccessDenied;
+        case EROFS:
+        case EEXIST:  // an exclusive make met a name that could not be cleared
+        case ELOOP: return kAccessDenied;  // a link where none may be followed
         case EXDEV: return kNotSameDevice;
         case ENOSPC:
         case EDQUOT: return kWriteFault;

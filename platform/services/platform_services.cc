@@ -41,7 +41,7 @@ TimeOfDay PlatformServices::CurrentTime() {
 void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors(); }
 
 // Buffered output of open files stays where it is: the child sees the files as far as
-// they were written out.
+// they were written out (the run log writes its lines out first, see hatch_command.cc).
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
     ZeroTerminated name(program);
     lastOutcome_ = ProgramOutcome();
@@ -62,6 +62,12 @@ bool PlatformServices::SameFile(const Text& a, const Text& b) {
     ZeroTerminated first(a);
     ZeroTerminated second(b);
     return first.whole && second.whole && binding_.SameFile(first.bytes, second.bytes);
+}
+
+bool PlatformServices::SameFullName(const Text& a, const Text& b) {
+    ZeroTerminated first(a);
+    ZeroTerminated second(b);
+    return first.whole && second.whole && binding_.SameFullName(first.bytes, second.bytes);
 }
 
 void PlatformServices::CheckIoStatus() {

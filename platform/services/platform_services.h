@@ -108,6 +108,11 @@ public:
     void BindFile(TextFile& file, const Text& name);
     void OpenForReading(TextFile& file);
     void CreateForWriting(TextFile& file);
+    // CreateForWriting of one of the run's own files, which never leads elsewhere (see
+    // SystemBinding::CreateOwnFile): the work flag; with `rightsOf`, a file made anew
+    // with no wider access rights than that file has (the work file).
+    void CreateOwnFile(TextFile& file);
+    void CreateOwnFile(TextFile& file, const Text& rightsOf);
     void OpenForAppending(TextFile& file);
     Text ReadLine(TextFile& file);
     bool AtEndOfFile(TextFile& file);
@@ -121,6 +126,10 @@ public:
     void CloseFile(TextFile& file);
     // Writes out what is buffered and makes the system put the file on disk.
     void FlushToDisk(TextFile& file);
+    // Writes out what the buffer of a file open for writing holds, so that another
+    // program writing to the file next lands after whole lines; nothing is asked of the
+    // disk. A failure stays pending, as a WriteLine's does.
+    void WriteOut(TextFile& file);
     void EraseFile(TextFile& file);
     void RenameFile(TextFile& file, const Text& newName);
     // Puts the closed file in place of `target`. Where the system replaces in one step,
@@ -134,6 +143,9 @@ public:
     void ProbeReplace(const Text& target);
     // The name ReplaceTarget gives the copy beside `target` when it needs one.
     Text ReplacementCopyName(const Text& target);
+    // `name` in the folder of the file that `target` leads to (after its links): where
+    // the copy or a lock of the run lies beside the configuration.
+    Text NameBeside(const Text& target, const char* name);
     int32_t TakeIoStatus();
 
     // Checked use: a nonzero status after the operation ends the run.
@@ -156,6 +168,7 @@ public:
     // One run at a time: see SystemBinding::LockRun.
     int32_t LockRun(const Text& name);
     bool SameFile(const Text& a, const Text& b);
+    bool SameFullName(const Text& a, const Text& b);
 
     // System facts the logic needs.
     Text Banner();
@@ -164,6 +177,12 @@ public:
 
 private:
     bool OpenWith(TextFile& file, OpenMode mode, FileState state);
+    void CreateOwnWith(TextFile& file, const char* rightsOf);
+    // The file's name for a system call, zero-terminated; false, with the failure set,
+    // for a file that was never bound or whose name holds a zero byte.
+    bool NameForCall(TextFile& file, char* name);
+    // Makes the file open in `state` with the handle that an open gave (`result` 0).
+    bool TakeHandle(TextFile& file, int32_t result, FileHandle handle, FileState state);
     bool ReadyForReading(TextFile& file);
     bool FillBuffer(TextFile& file);
     bool PeekByte(TextFile& file, uint8_t& byte);

@@ -39,18 +39,46 @@ void PlatformServices::OpenForAppending(TextFile& file) {
 }
 
 bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) {
+    char name[kTextCapacity + 1];
+    if (!NameForCall(file, name)) return false;
+    FileHandle handle = 0;
+    int32_t result = binding_.OpenFile(name, mode, handle);
+    return TakeHandle(file, result, handle, state);
+}
+
+void PlatformServices::CreateOwnFile(TextFile& file) { CreateOwnWith(file, nullptr); }
+
+void PlatformServices::CreateOwnFile(TextFile& file, const Text& rightsOf) {
+    char model[kTextCapacity + 1];
+    if (!CopyToZ(rightsOf, model)) {
+        Fail(kFileNotFound);  // no file has a zero byte in its name
+        return;
+    }
+    CreateOwnWith(file, model);
+}
+
+void PlatformServices::CreateOwnWith(TextFile& file, const char* rightsOf) {
+    char name[kTextCapacity + 1];
+    if (!NameForCall(file, name)) return;
+    FileHandle handle = 0;
+    int32_t result = binding_.CreateOwnFile(name, rightsOf, handle);
+    TakeHandle(file, result, handle, FileState::Writing);
+}
+
+bool PlatformServices::NameForCall(TextFile& file, char* name) {
     if (!file.bound) {
         Fail(kFileNotBound);
         return false;
     }
     if (file.state != FileState::Closed) CloseFile(file);
-    char name[kTextCapacity + 1];
     if (!CopyToZ(file.name, name)) {
         Fail(kFileNotFound);  // no file has a zero byte in its name
         return false;
     }
-    FileHandle handle = 0;
-    int32_t result = binding_.OpenFile(name, mode, handle);
+    return true;
+}
+
+bool PlatformServices::TakeHandle(TextFile& file, int32_t result, FileHandle handle, FileState state) {
     if (result != kNoError) {
         Fail(result);
         return false;
@@ -93,6 +121,15 @@ void PlatformServices::FlushToDisk(TextFile& file) {
     if (!FlushBuffer(file)) return;
     int32_t result = binding_.SyncToDisk(file.handle);
     if (result != kNoError) Fail(result);
+}
+
+void PlatformServices::WriteOut(TextFile& file) {
+    if (ioStatus_ != kNoError) return;  // as WriteLine does
+    if (file.state != FileState::Writing) {
+        Fail(NotOpenStatus(file, kNotOpenForWriting));
+        return;
+    }
+    FlushBuffer(file);
 }
 
 // Reading

@@ -36,6 +36,7 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    bool SameFullName(const char* a, const char* b) override;
     uint8_t* ScratchArea(uint32_t& size) override;
     uint32_t ReadBlockSize() override;
 
@@ -50,13 +51,18 @@ private:
     void RestoreConsoleTitle();
     bool AppendsAtEnd(FileHandle handle) const;
     void ForgetAppending(FileHandle handle);
+    // The handle of the lock the run holds under that full name (ANSI), else 0.
+    intptr_t HeldLockNamed(const char* ansi);
 
     static constexpr int kTitleBufferSize = 1024;
     static constexpr int kMostAppending = 8;  // as many files as the shared layer keeps open
 
     FileHandle appending_[kMostAppending] = {};  // handles opened to append, 0 for a free slot
 
-    intptr_t lockHandle_ = 0;     // the open lock file, 0 until LockRun took it
+    static constexpr int kMostLocks = 2;  // the current folder's, and one beside the configuration
+    static constexpr int kFullNameSize = 260;
+    intptr_t lockHandles_[kMostLocks] = {};           // the open lock files, 0 for a lock not taken
+    char lockNames_[kMostLocks][kFullNameSize] = {};  // their full names, ANSI
     intptr_t consoleWindow_ = 0;  // the window whose title was the console's at start
     bool titleSaved_ = false;
     char savedTitle_[kTitleBufferSize] = {};

@@ -78,6 +78,7 @@ void EraseFailuresUseSharedNumbers(Check& check);
 void ReplaceInOneStep(Check& check);
 void SameFileFollowsNamesToFiles(Check& check);
 void NameThatIsNoLinkLeadsToItself(Check& check);
+void FullNamesOfNamesNoFileHas(Check& check);
 
 void SearchListsNeitherDotNorDotDot(Check& check);
 void SearchOfNothingGivesNoMoreOrNotFound(Check& check);
@@ -88,7 +89,7 @@ void NamesOnlyListingKeepsNamesAndKinds(Check& check);
 
 void MissingProgramIsAnErrorOfRunProgram(Check& check);
 void OutcomeSaysHowTheChildEnded(Check& check);
-void OpenFilesStayOpenInTheChild(Check& check);
+void ChildCannotUseTheRunsFiles(Check& check);
 void CommandFitsWhatTheSystemTakes(Check& check);
 void SecondLockIsRefused(Check& check);
 void ClockReadsLocalDateAndTime(Check& check);

@@ -86,6 +86,7 @@ public:
     [[noreturn]] void TerminateProcess(int exitCode) override;
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    bool SameFullName(const char* a, const char* b) override { return Normalized(a) == Normalized(b); }
 
     const char* Banner() override { return "Orvane {memory}"; }
     bool NamesAreCaseSensitive() override { return true; }

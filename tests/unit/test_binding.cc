@@ -93,6 +93,15 @@ int32_t TestBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handl
     return result;
 }
 
+// Counted as the create it is: "OpenCreate orvane.tmp".
+int32_t TestBinding::CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) {
+    if (onOpen_) onOpen_(name);
+    if (Faulted(FaultKind::Open, "OpenCreate " + std::string(name))) return rule_.error;
+    int32_t result = system_.CreateOwnFile(name, rightsOf, handle);
+    if (result == 0) names_[handle] = name;
+    return result;
+}
+
 int32_t TestBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
     if (Faulted(FaultKind::Read, "ReadBytes " + NameOf(handle))) {
         got = 0;

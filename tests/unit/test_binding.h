@@ -98,6 +98,7 @@ public:
     const std::vector<std::string>& Titles() const { return titles_; }
 
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
+    int32_t CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
@@ -128,6 +129,7 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override { return system_.SameFile(a, b); }
+    bool SameFullName(const char* a, const char* b) override { return system_.SameFullName(a, b); }
     Text LinkTarget(const char* name) override { return system_.LinkTarget(name); }
 
     const char* Banner() override { return banner_.c_str(); }

@@ -7,6 +7,11 @@
 // HATCH_DELETE_ARG=n  erase the file named by word n of the tail afterwards, as a hatch
 //                     program that moves the file into its outbound would.
 // HATCH_EXIT=code     end with that exit code (0 when unset).
+// HATCH_OPEN_FILES=1  also write the line "open:" followed by " n" for every handle from 5
+//                     to 19 that IOCTL 4400h finds open when the program starts: what it
+//                     inherited beyond the five standard handles.
+// HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to HATCH.LOG in the
+//                     current folder, as a hatch program that logs to the node's log.
 //
 // Built on the DOS binding itself, which gives it the tail, the files and the end.
 
@@ -25,7 +30,49 @@ int NumberSetting(const char* name) {
     return number;
 }
 
-bool Record(DosBinding& binding) {
+void AppendTwoDigits(Text& text, int number) {
+    AppendByte(text, static_cast<char>('0' + number / 10 % 10));
+    AppendByte(text, static_cast<char>('0' + number % 10));
+}
+
+Text OpenHandlesLine() {
+    Text line = "open:";
+    for (uint16_t handle = 5; handle <= 19; ++handle) {
+        DosRegisters registers;
+        registers.ax = 0x4400;
+        registers.bx = handle;
+        if (CallDos(registers)) continue;  // 6: no such handle
+        AppendByte(line, ' ');
+        AppendDecimal(line, handle);
+    }
+    return line;
+}
+
+bool AppendLogLine(DosBinding& binding, const char* text) {
+    ClockReading now = binding.ReadClock();
+    Text line = " ";
+    AppendTwoDigits(line, now.Day);
+    AppendByte(line, '.');
+    AppendTwoDigits(line, now.Month);
+    AppendByte(line, '.');
+    AppendTwoDigits(line, now.Year);
+    AppendByte(line, ' ');
+    AppendTwoDigits(line, now.Hour);
+    AppendByte(line, ':');
+    AppendTwoDigits(line, now.Minute);
+    AppendByte(line, ':');
+    AppendTwoDigits(line, now.Second);
+    AppendByte(line, ' ');
+    Append(line, text);
+    Append(line, "\r\n");
+    FileHandle file = 0;
+    if (binding.OpenFile("HATCH.LOG", OpenMode::Append, file) != 0) return false;
+    uint32_t written = 0;
+    bool done = binding.WriteBytes(file, line.bytes, line.length, written) == 0;
+    return binding.CloseHandle(file) == 0 && done;
+}
+
+bool Record(DosBinding& binding, const Text& openHandles) {
     const char* name = "HATCH.REC";
     if (EnvironmentValue("HATCH_RECORD", setting, sizeof setting) == Variable::Found) name = setting;
     FileHandle file = 0;
@@ -39,6 +86,10 @@ bool Record(DosBinding& binding) {
     uint32_t written = 0;
     bool done = binding.WriteBytes(file, tail + 1, length, written) == 0 &&
                 binding.WriteBytes(file, "\r\n", 2, written) == 0;
+    if (!openHandles.IsEmpty()) {
+        done = done && binding.WriteBytes(file, openHandles.bytes, openHandles.length, written) == 0 &&
+               binding.WriteBytes(file, "\r\n", 2, written) == 0;
+    }
     return binding.CloseHandle(file) == 0 && done;
 }
 
@@ -46,7 +97,15 @@ bool Record(DosBinding& binding) {
 
 extern "C" [[noreturn]] void DosMain() {
     static DosBinding binding;
-    if (!Record(binding)) {
+    static char logLine[80];
+    // Before anything of its own is open.
+    Text openHandles = NumberSetting("HATCH_OPEN_FILES") != 0 ? OpenHandlesLine() : Text();
+    if (EnvironmentValue("HATCH_LOG_LINE", logLine, sizeof logLine) == Variable::Found &&
+        !AppendLogLine(binding, logLine)) {
+        WriteToConsole("HATCH: cannot append to HATCH.LOG\r\n", 35);
+        binding.TerminateProcess(98);
+    }
+    if (!Record(binding, openHandles)) {
         WriteToConsole("HATCH: cannot write the record file\r\n", 37);
         binding.TerminateProcess(99);
     }

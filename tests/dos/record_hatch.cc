@@ -11,7 +11,8 @@
 //                     to 19 that IOCTL 4400h finds open when the program starts: what it
 //                     inherited beyond the five standard handles.
 // HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to HATCH.LOG in the
-//                     current folder, as a hatch program that logs to the node's log.
+//                     current folder and write it on the console, as a hatch program that
+//                     logs to the node's log and its console.
 //
 // Built on the DOS binding itself, which gives it the tail, the files and the end.
 
@@ -69,6 +70,7 @@ bool AppendLogLine(DosBinding& binding, const char* text) {
     if (binding.OpenFile("HATCH.LOG", OpenMode::Append, file) != 0) return false;
     uint32_t written = 0;
     bool done = binding.WriteBytes(file, line.bytes, line.length, written) == 0;
+    WriteToConsole(line.bytes, line.length);
     return binding.CloseHandle(file) == 0 && done;
 }
 

@@ -42,13 +42,17 @@ LOCATION = "{location}"  # in an expected console line: a code location, SSSS:OO
 
 # ---- Starting the program -------------------------------------------------------------
 
-def run_program(options, args, cwd, env, console_to=None):
+def run_program(options, args, cwd, env, console_to=None, user=None):
     """Runs the build under test in cwd: (exit code, stdout bytes, stderr bytes), the exit
     code None when the run did not end in time. console_to: where standard output goes
-    instead of a pipe the runner reads, for the systems that can say (see systems.py)."""
-    if console_to is None:
-        return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT)
-    return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT, console_to=console_to)
+    instead of a pipe the runner reads, for the systems that can say (see systems.py);
+    user: the user to run as, where make_unwritable asked for one."""
+    how = {}
+    if console_to is not None:
+        how["console_to"] = console_to
+    if user is not None:
+        how["user"] = user
+    return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT, **how)
 
 
 # ---- Dates ------------------------------------------------------------------------------
@@ -312,9 +316,14 @@ class Node:
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(configuration_bytes(fill(self.scenario["cfg"])))
+        # After the configuration, which may be the file given a second name or its rights.
+        for path, target in fill(run.get("hard_links", {})).items():
+            os.link(os.path.join(self.folder, target), os.path.join(self.folder, path))
+        for path, mode in fill(run.get("modes", {})).items():
+            os.chmod(os.path.join(self.folder, path), mode)
         # Sizes and listing orders are taken from the folder as the run will find it.
         fill = self.filler(run)
-        laid_out = ("files", "links", "sparse", "read_only", "fifos")
+        laid_out = ("files", "links", "hard_links", "modes", "sparse", "read_only", "fifos")
         return fill({key: value for key, value in run.items() if key not in laid_out})
 
     def path(self, name):
@@ -347,17 +356,22 @@ class Node:
         return env
 
     def lock(self, expected):
-        if not expected.get("lock_held"):
+        """Another run's lock: of the current folder, or of the folder lock_held names."""
+        held = expected.get("lock_held")
+        if not held:
             return contextlib.nullcontext()
-        return self.options.system.lock_held(self.path("orvane.lck"))
+        return self.options.system.lock_held(self.path("orvane.lck" if held is True else held))
 
     def run(self, run, first):
         expected = self.prepare(run, first)
         before = self.snapshot(expected)
         dates = {self.today.strftime("%d.%m.%y")}
         with self.lock(expected):
+            # After the lock is held: whoever holds it keeps what it opened.
+            user = self.options.system.make_unwritable(os.path.dirname(self.folder),
+                                                       [self.path(name) for name in expected.get("not_writable", [])])
             code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
-                                               self.environment(expected), expected.get("console_to"))
+                                               self.environment(expected), expected.get("console_to"), user)
         dates.add(datetime.date.today().strftime("%d.%m.%y"))
 
         problems = []
@@ -453,7 +467,8 @@ class Node:
         return problems
 
 
-RUN_KEYS = ("args", "env", "files", "links", "sparse", "read_only", "fifos", "console_to", "lock_held", "flag",
+RUN_KEYS = ("args", "env", "files", "links", "hard_links", "modes", "sparse", "read_only", "fifos", "not_writable",
+            "console_to", "lock_held", "flag",
             "flag_folder", "order", "exit", "log", "console", "stdout", "cfg_out", "records", "exists", "absent",
             "unchanged", "untouched", "flag_after")
 

@@ -7,13 +7,17 @@ A scenario is a dict:
   cfg_file    where the configuration lies (default "orvane.cfg")
   files       path -> size in bytes (filled with "x"), text, or None for a folder
   links       path -> target of a symbolic link
+  hard_links  path -> the laid-out file it is another name of
+  modes       path -> access rights to give it (0o600)
   read_only   paths made read-only (no write permission)
   sparse      path -> size of a file made without its bytes (a hole)
   fifos       paths of named pipes to make (where the system has them)
   console_to  standard output goes to "full" (a device that is always full), "closed" (no
               standard output at all) or "broken" (a pipe whose reader goes away after
               300 bytes) instead of the runner; the console is then not compared
-  lock_held   another run holds the run lock while this one runs
+  lock_held   another run holds the run lock while this one runs: True for the current
+              folder's, or the path of another folder's orvane.lck
+  not_writable  paths the run may not write (see systems.py make_unwritable)
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
   env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
@@ -54,6 +58,10 @@ folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 before the run, {o1}... (see order).
 An expected console line may hold {location}, a code location SSSS:OOOO.
 """
+
+import types
+
+import table_own_files
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -1035,4 +1043,6 @@ SCENARIOS = [
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(3221225477)),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
          skip_on={"not exit_codes_32_bit": "an exit code has 8 bits there"}),
+
+    *table_own_files.scenarios(types.SimpleNamespace(**globals())),
 ]

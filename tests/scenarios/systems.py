@@ -17,6 +17,7 @@ traits, never by a system's name, so a new system takes every scenario its trait
 import contextlib
 import fcntl
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -59,6 +60,10 @@ TRAITS = {
     "exit_codes_32_bit": "a program's exit code has 32 bits (an exception's status is one)",
     "checked_failure_exit_1": "a checked failure ends the run with exit code 1 rather than the status",
     "report_shows_location": "a checked failure's report is \"Runtime error NNN at SSSS:OOOO.\"",
+    "same_file_sees_links": "the program tells a file by the file itself, not by its name: a link (hard or "
+                            "symbolic) laid out here leads to the file it names",
+    "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
+                        "and files carry access rights",
 }
 
 
@@ -108,6 +113,8 @@ class Posix:
     exit_codes_32_bit = False
     checked_failure_exit_1 = False
     report_shows_location = False
+    same_file_sees_links = True
+    links_and_rights = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -134,12 +141,34 @@ class Posix:
     def hatch_name(self, hatch, folder):
         return hatch
 
-    def run(self, program, args, cwd, env, timeout, console_to=None):
+    def make_unwritable(self, top, paths):
+        """Makes the paths files the run may not write, and gives the user the run is to be
+        made by (None: this one). Without root their write bits go; root writes whatever
+        the bits say, so then the run is made by nobody, whom every other file under the
+        scenario's folder `top` is given, and the paths stay root's."""
+        if not paths:
+            return None
+        if os.geteuid() != 0:
+            for path in paths:
+                os.chmod(path, 0o444)
+            return None
+        nobody = pwd.getpwnam("nobody")
+        os.chmod(top, 0o755)
+        for folder, folders, files in os.walk(top):
+            for name in folders + files:
+                os.lchown(os.path.join(folder, name), nobody.pw_uid, nobody.pw_gid)
+        for path in paths:
+            os.chown(path, 0, 0)
+            os.chmod(path, 0o644)
+        return "nobody"
+
+    def run(self, program, args, cwd, env, timeout, console_to=None, user=None):
         if console_to is not None:
             return self.run_with_console(program, args, cwd, env, timeout, console_to)
+        as_user = {} if user is None else {"user": user, "group": pwd.getpwnam(user).pw_gid, "extra_groups": []}
         try:
             done = subprocess.run([program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, **as_user)
             return done.returncode, done.stdout, done.stderr
         except subprocess.TimeoutExpired as stopped:
             return None, stopped.stdout or b"", stopped.stderr or b""
@@ -207,6 +236,8 @@ class Win32:
     exit_codes_32_bit = True
     checked_failure_exit_1 = True
     report_shows_location = False
+    same_file_sees_links = True
+    links_and_rights = False
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -248,6 +279,12 @@ class Win32:
 
     def hatch_name(self, hatch, folder):
         return wine_prefix.windows_path(hatch)
+
+    def make_unwritable(self, top, paths):
+        """The paths lose their write bits, which Windows shows as its read-only attribute."""
+        for path in paths:
+            os.chmod(path, 0o444)
+        return None
 
     def run(self, program, args, cwd, env, timeout, console_to=None):
         # Files, not pipes: a Wine service that the start brings up inherits the output
@@ -322,6 +359,8 @@ class Os2(Posix):
     exit_codes_32_bit = False
     checked_failure_exit_1 = True
     report_shows_location = False
+    same_file_sees_links = False
+    links_and_rights = False
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -408,6 +447,8 @@ class Dos:
     exit_codes_32_bit = False
     checked_failure_exit_1 = False
     report_shows_location = True
+    same_file_sees_links = False
+    links_and_rights = False
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):
@@ -450,6 +491,8 @@ class Dos:
             lines.pop()
         return [" ".join("[" + word + "]" for word in re.split(r"[\x00-\x20]+", line) if word)
                 for line in lines]
+
+    make_unwritable = Win32.make_unwritable
 
     def run(self, program, args, cwd, env, timeout):
         drives = {"C": cwd, "P": os.path.dirname(program)}

@@ -19,7 +19,8 @@
 //                     program found open when it started beyond standard input, output
 //                     and error (the last part of each name, in order): what it inherited.
 // HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to hatch.log in the
-//                     current directory, as a hatch program that logs to the node's log.
+//                     current directory and write it on standard output, as a hatch
+//                     program that logs to the node's log and its console.
 // HATCH_MODE_OF=path  (POSIX) also write the line "mode NNN": the access rights of the
 //                     file, in octal, while the run that started the program goes on.
 //
@@ -109,6 +110,8 @@ bool AppendLogLine(const char* text) {
     std::FILE* log = std::fopen("hatch.log", "ab");
     if (log == nullptr) return false;
     std::fprintf(log, "%s%s\r\n", stamp, text);
+    std::printf("%s%s\r\n", stamp, text);
+    std::fflush(stdout);
     return std::fclose(log) == 0;
 }
 

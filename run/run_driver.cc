@@ -56,11 +56,9 @@ void TakeRunLocks(PlatformServices& platform, const Text& config) {
     if (config.IsEmpty()) return;
     Text beside = LockBesideConfiguration(platform, config);
     if (beside.IsEmpty()) EndUnlessLocked(platform, kAccessDenied);  // a name too long to be made
-    if (platform.SameFile(beside, kLockFileName)) return;
-    int32_t result = platform.LockRun(beside);
-    // A folder that does not exist holds no configuration to share: its open says so.
-    if (result == kPathNotFound) return;
-    EndUnlessLocked(platform, result);
+    // A configuration that does not exist is shared by no one: its open says so.
+    if (platform.SameFile(beside, kLockFileName) || !platform.SameFile(config, config)) return;
+    EndUnlessLocked(platform, platform.LockRun(beside));
 }
 
 // -N in any of the three places, except as the name that follows -C.

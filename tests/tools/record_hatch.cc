@@ -110,7 +110,11 @@ bool AppendLogLine(const char* text) {
     std::FILE* log = std::fopen("hatch.log", "ab");
     if (log == nullptr) return false;
     std::fprintf(log, "%s%s\r\n", stamp, text);
+#ifdef _WIN32
+    std::printf("%s%s\n", stamp, text);  // standard output in text mode: LF goes out as CR LF
+#else
     std::printf("%s%s\r\n", stamp, text);
+#endif
     std::fflush(stdout);
     return std::fclose(log) == 0;
 }

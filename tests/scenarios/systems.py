@@ -64,6 +64,8 @@ TRAITS = {
                             "symbolic) laid out here leads to the file it names",
     "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
                         "and files carry access rights",
+    "not_writable_binds": "a file laid out as not_writable is one the program cannot open to write, even when "
+                          "the runner is root",
 }
 
 
@@ -115,6 +117,7 @@ class Posix:
     report_shows_location = False
     same_file_sees_links = True
     links_and_rights = True
+    not_writable_binds = True  # as root the run is made by nobody (make_unwritable)
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -238,6 +241,7 @@ class Win32:
     report_shows_location = False
     same_file_sees_links = True
     links_and_rights = False
+    not_writable_binds = os.geteuid() != 0  # Wine run by root writes a read-only file
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -361,6 +365,7 @@ class Os2(Posix):
     report_shows_location = False
     same_file_sees_links = False
     links_and_rights = False
+    not_writable_binds = True
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -449,6 +454,7 @@ class Dos:
     report_shows_location = True
     same_file_sees_links = False
     links_and_rights = False
+    not_writable_binds = os.geteuid() != 0
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):

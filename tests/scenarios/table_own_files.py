@@ -119,7 +119,9 @@ def scenarios(t):
              not_writable=["orvane.lck"], lock_held=True, exit=75, log=[], console=[t.BUSY], absent=["hatch.log"],
              flag_after="absent",
              then=[dict(one_hatch, not_writable=["orvane.lck"])],
-             skip_on={"not has_run_lock": "no run takes a lock"}),
+             skip_on={"not has_run_lock": "no run takes a lock",
+                      "not not_writable_binds": "run by root, the program writes any file (and cannot be run as "
+                                                "another user here)"}),
 
         # nodes in two folders share one configuration: a run locks the folder of the
         # configuration too, so the other node's run keeps this one out

@@ -555,6 +555,7 @@ def main():
     options.program = os.path.abspath(options.program)
     options.hatch = os.path.abspath(options.hatch)
     options.system = systems.SYSTEMS[options.system]()
+    options.system.programs = (options.program, options.hatch)
     options.banner = options.banner or options.system.banner
 
     scenarios = load_table(options.table)

@@ -81,6 +81,20 @@ def holds(system, condition):
     return all(term(words) for words in condition.split(" and "))
 
 
+def reachable_by_anyone(path):
+    """Whether a user without rights of its own may run the file: every folder on the way
+    may be passed, and the file read and run, by others."""
+    path = os.path.abspath(path)
+    if os.stat(path).st_mode & 0o005 != 0o005:
+        return False
+    folder = os.path.dirname(path)
+    while folder != os.path.dirname(folder):
+        if os.stat(folder).st_mode & 0o001 == 0:
+            return False
+        folder = os.path.dirname(folder)
+    return True
+
+
 def missing_traits(system_class):
     """The traits a system class does not state in its own body."""
     return [trait for trait in TRAITS if trait not in vars(system_class)]
@@ -117,7 +131,12 @@ class Posix:
     report_shows_location = False
     same_file_sees_links = True
     links_and_rights = True
-    not_writable_binds = True  # as root the run is made by nobody (make_unwritable)
+    programs = ()  # what a run starts: the build and its hatch program (the runner says)
+
+    @property
+    def not_writable_binds(self):
+        """As root the run is made by nobody (make_unwritable), who must reach the programs."""
+        return os.geteuid() != 0 or all(reachable_by_anyone(path) for path in self.programs)
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -365,7 +384,7 @@ class Os2(Posix):
     report_shows_location = False
     same_file_sees_links = False
     links_and_rights = False
-    not_writable_binds = True
+    not_writable_binds = Posix.not_writable_binds
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):

@@ -120,8 +120,8 @@ def scenarios(t):
              flag_after="absent",
              then=[dict(one_hatch, not_writable=["orvane.lck"])],
              skip_on={"not has_run_lock": "no run takes a lock",
-                      "not not_writable_binds": "run by root, the program writes any file (and cannot be run as "
-                                                "another user here)"}),
+                      "not not_writable_binds": "the runner is root, and cannot run the program as a user whom a "
+                                                "file's rights bind (Wine, or programs nobody can reach)"}),
 
         # nodes in two folders share one configuration: a run locks the folder of the
         # configuration too, so the other node's run keeps this one out

@@ -11,7 +11,7 @@ packages=(
     time                                           # peak memory in the benchmark
     man-db groff-base                              # the manual page, rendered
     systemd logrotate                              # the scheduler examples, tried
-    dpkg-dev file                                  # the Debian package and its dependencies
+    dpkg-dev file lintian                          # the Debian package, its dependencies, its check
 )
 sudo_cmd=""
 [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"

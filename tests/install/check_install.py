@@ -44,12 +44,12 @@ BANNER = b"Orvane {v4.0.Unix.Alpha}\n"
 # What the manual page must explain, each word as the rendered page shows it.
 MANUAL_WORDS = [
     "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONFIGURATION", "HATCH COMMAND", "SCHEDULES", "LIMITS",
-    "PREVIEW", "CONSOLE", "FILES", "EXIT STATUS", "RUNNING DAILY", "EXAMPLES",
+    "PREVIEW", "CONSOLE", "FILES", "EXIT STATUS", "DIAGNOSTICS", "RUNNING DAILY", "EXAMPLES",
     "-D", "-C configuration", "-N", "--help", "-h", "-?", "--version",
     "POSTPROG", "APPENDDESC", "DOSERROR", "AREA", "FILE", "DIRECTORY", "SKIP", "END",
     "-DESC", "-OPTION", "-DELETE", "-STAY", "@FILE", "@AREA", "@DESC",
     "DAILY", "WEEKLY", "MONTHLY", "YEARLY",
-    "orvane.cfg", "orvane.tmp", "hatch.log", "EVERYDAY.FLG", "Would execute",
+    "orvane.cfg", "orvane.tmp", "orvane.rej", "hatch.log", "EVERYDAY.FLG", "Would execute",
     "orvane.service", "orvane.timer", "orvane.crontab", "orvane.logrotate",
 ]
 

@@ -18,16 +18,18 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
 import systems  # noqa: E402
 
+import check_example  # noqa: E402
+
 # What each archive holds: its program, then its text files.
 ARCHIVES = {
-    "win32": ("orvane-win32.exe", ["README.TXT", "orvane.cfg", "hatch.bat", "LICENSE.TXT"], "hatch.log"),
-    "dos": ("ORVANE.COM", ["README.TXT", "ORVANE.CFG", "HATCH.BAT", "LICENSE.TXT"], "HATCH.LOG"),
+    "win32": ("orvane-win32.exe", ["README.TXT", "orvane.cfg", "hatch.bat", "LICENSE.TXT"]),
+    "dos": ("ORVANE.COM", ["README.TXT", "ORVANE.CFG", "HATCH.BAT", "LICENSE.TXT"]),
 }
 DOS_NAME = re.compile(r"[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?")
 
 
 def check_contents(system, archive, build):
-    program, texts, _ = ARCHIVES[system]
+    program, texts = ARCHIVES[system]
     problems = []
     names = archive.namelist()
     if sorted(names) != sorted([program] + texts):
@@ -54,35 +56,20 @@ def check_contents(system, archive, build):
 def check_run(system, archive, source):
     """Unpacks the archive into a node, adds the folders its example names (as its
     README.TXT says), and runs the program there once."""
-    program, _, log_name = ARCHIVES[system]
+    program = ARCHIVES[system][0]
     launcher = systems.SYSTEMS[system]()
     node = tempfile.mkdtemp(prefix=f"orvane-archive-{system}-")
     try:
         archive.extractall(node)
         os.chmod(os.path.join(node, program), 0o755)
         shutil.copytree(os.path.join(source, "example/outbound"), os.path.join(node, "outbound"))
-        config_name = ARCHIVES[system][1][1]
-        with open(os.path.join(node, config_name), "rb") as f:
-            before = f.read()
         launcher.start()
         try:
-            code, out, err = launcher.run(os.path.join(node, program), ["-D"], node, {}, 180)
+            code, out, _ = launcher.run(os.path.join(node, program), ["-D"], node, {}, 180)
         finally:
             launcher.stop()
-        problems = []
-        if code != 0:
-            problems.append(f"the archive's program ran its example with exit code {code}: {out!r} {err!r}")
-        log_path = os.path.join(node, log_name)
-        log = open(log_path, "rb").read().decode("latin-1") if os.path.exists(log_path) else ""
-        if log.count("Executing ") != 3 or "DOS error" in log or "[err]" in log or "End.." not in log:
-            problems.append(f"the example's log does not show three good hatch calls:\n{log}")
-        with open(os.path.join(node, config_name), "rb") as f:
-            after = f.read()
-        lines = after.decode("latin-1").splitlines()
-        if after == before or any(line.upper().startswith("FILE") and "WEEKLY.TXT" in line.upper() for line in lines) \
-                or not any(line.startswith("Skip ") for line in lines):
-            problems.append("the example's configuration was not rewritten:\n" + after.decode("latin-1"))
-        return problems
+        problems = [] if code == 0 else [f"the archive's program ran its example with exit code {code}: {out!r}"]
+        return problems + check_example.node_problems(node, system)
     finally:
         shutil.rmtree(node, ignore_errors=True)
 

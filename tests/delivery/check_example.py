@@ -22,6 +22,30 @@ NAMES = {"native": ("orvane.cfg", "hatch.log"), "win32": ("orvane.cfg", "hatch.l
 NEW_FILES = ["tools12.txt", "setup.txt"]
 
 
+def node_problems(node, system):
+    """What is wrong with a node after one run of the example on that system."""
+    config_name, log_name = NAMES[system]
+    try:
+        with open(os.path.join(node, log_name), "rb") as f:
+            log = f.read().decode("latin-1")
+        with open(os.path.join(node, config_name), "rb") as f:
+            config = f.read().decode("latin-1")
+    except OSError as missing:
+        return [f"the run left no {missing.filename}"]
+    problems = [f"hatch.log holds {bad!r}" for bad in ("DOS error", "[err]") if bad in log]
+    if log.count("Executing ") != 3 or "End.." not in log:
+        problems.append("hatch.log does not show three hatch calls and the end of the run")
+    lines = config.splitlines()
+    if any("weekly.txt" in line.lower() for line in lines):
+        problems.append("the hatched FILE line is still in the configuration")
+    wanted = ["Skip " + (name if system == "native" else name.upper()) for name in NEW_FILES]
+    if sorted(line for line in lines if line.startswith("Skip ")) != sorted(wanted):
+        problems.append(f"the configuration's Skip lines are not {wanted}")
+    if not config.endswith("\r\n") or config.count("\r\n") != config.count("\n"):
+        problems.append("the configuration was not rewritten with CR LF line ends")
+    return problems
+
+
 def check(system, source):
     node = tempfile.mkdtemp(prefix=f"orvane-example-check-{system}-")
     try:
@@ -32,30 +56,8 @@ def check(system, source):
                                   stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT, timeout=600)
             output.seek(0)
             shown = output.read().decode("latin-1")
-        problems = []
-        if done.returncode != 0:
-            problems.append(f"run-example.sh {system} ended with {done.returncode}")
-        config_name, log_name = NAMES[system]
-        try:
-            with open(os.path.join(node, log_name), "rb") as f:
-                log = f.read().decode("latin-1")
-            with open(os.path.join(node, config_name), "rb") as f:
-                config = f.read().decode("latin-1")
-        except OSError as missing:
-            return [f"the run left no {missing.filename}"] + problems + [shown]
-        for bad in ("DOS error", "[err]"):
-            if bad in log:
-                problems.append(f"hatch.log holds {bad!r}")
-        if log.count("Executing ") != 3 or "End.." not in log:
-            problems.append("hatch.log does not show three hatch calls and the end of the run")
-        lines = config.splitlines()
-        if any("weekly.txt" in line.lower() for line in lines):
-            problems.append("the hatched FILE line is still in the configuration")
-        wanted = ["Skip " + (name if system == "native" else name.upper()) for name in NEW_FILES]
-        if sorted(line for line in lines if line.startswith("Skip ")) != sorted(wanted):
-            problems.append(f"the configuration's Skip lines are not {wanted}")
-        if not config.endswith("\r\n") or config.count("\r\n") != config.count("\n"):
-            problems.append("the configuration was not rewritten with CR LF line ends")
+        problems = [] if done.returncode == 0 else [f"run-example.sh {system} ended with {done.returncode}"]
+        problems += node_problems(node, system)
         return problems + ([shown] if problems else [])
     finally:
         shutil.rmtree(node, ignore_errors=True)

@@ -30,21 +30,11 @@ public:
     void SwapInterruptVectors() override;
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
-    const char* InterpreterSpecialBytes() override;
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
-    uint8_t* ScratchArea(uint32_t& size) override;
-    uint32_t ReadBlockSize() override;
-
-    const char* Banner() override;
-    bool NamesAreCaseSensitive() override;
-    bool ReplacesInOneStep() override;
-    int FailureExitCode(int32_t status) override;
-    bool ReportsCodeLocation() override;
-    uint16_t CodeSegment() override;
 
 private:
     static constexpr int kTailSize = 128;  // the tail's place in the program segment prefix

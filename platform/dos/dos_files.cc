@@ -5,8 +5,6 @@
 #include "platform/dos/dos_common.h"
 #include "platform/error_codes.h"
 
-extern "C" char __scratch_start[], __scratch_end[];  // dos_com.ld
-
 namespace {
 
 constexpr uint16_t kLargestTransfer = 0xFFF0;  // one call moves at most this many bytes
@@ -184,18 +182,6 @@ bool DosBinding::IsDevice(FileHandle handle) {
     registers.bx = HandleOf(handle);
     return CallDos(registers) || (registers.dx & 0x80) != 0;
 }
-
-// What the program's segment has left above the stack, up to 8 KiB (dos_com.ld): it
-// stays with the program while a child runs, and every byte of it is a byte less for
-// the child. 8 KiB hold the two read blocks and the skip names of a section of about
-// 290 SKIP lines of 8.3 names; a larger section is read once per entry instead.
-uint8_t* DosBinding::ScratchArea(uint32_t& size) {
-    size = static_cast<uint32_t>(__scratch_end - __scratch_start);
-    return reinterpret_cast<uint8_t*>(__scratch_start);
-}
-
-// A kilobyte a call reads a configuration of a few hundred lines in a few calls.
-uint32_t DosBinding::ReadBlockSize() { return 1024; }
 
 int32_t DosBinding::LockRun(const char* name) {
     (void)name;

@@ -1,9 +1,11 @@
-// The DOS binding's clock, program start, command line, end of run and system facts.
+// The DOS binding's system facts, clock, program start, command line and end of run.
 
 #include "platform/dos/dos_binding.h"
 #include "platform/dos/dos_common.h"
 #include "platform/error_codes.h"
 #include "platform/common/interpreter_command.h"
+
+extern "C" char __scratch_start[], __scratch_end[];  // dos_com.ld
 
 namespace {
 
@@ -112,9 +114,33 @@ void ParseFileControlBlocks() {
     }
 }
 
+// The code segment is the program's own, known once it runs: the report of a checked
+// failure names it in front of the offset, as DOS programs report where they stopped.
+SystemFacts DosFacts() {
+    SystemFacts facts;
+    facts.SystemTag = "DOS";
+    facts.NamesAreCaseSensitive = false;
+    facts.ReplacesInOneStep = false;
+    // COMMAND.COM, which starts a batch file, redirects at these.
+    facts.InterpreterSpecialBytes = "<>|";
+    // DOS hands on the low byte only; a status beyond it stops at 255.
+    facts.ExitAfterFailure = FailureExit::Status;
+    facts.ReportsCodeLocation = true;
+    facts.CodeSegment = ProgramSegment();
+    // What the program's segment has left above the stack, up to 8 KiB (dos_com.ld): it
+    // stays with the program while a child runs, and every byte of it is a byte less for
+    // the child. 8 KiB hold the two read blocks and the skip names of a section of about
+    // 290 SKIP lines of 8.3 names; a larger section is read once per entry instead.
+    facts.ScratchArea = reinterpret_cast<uint8_t*>(__scratch_start);
+    facts.ScratchSize = static_cast<uint32_t>(__scratch_end - __scratch_start);
+    // A kilobyte a call reads a configuration of a few hundred lines in a few calls.
+    facts.ReadBlockSize = 1024;
+    return facts;
+}
+
 }  // namespace
 
-DosBinding::DosBinding() {
+DosBinding::DosBinding() : SystemBinding(DosFacts()) {
     for (int i = 0; i < kTailSize; ++i) commandTail_[i] = FarByte(ProgramSegment(), static_cast<uint16_t>(0x80 + i));
     TakeOverVectors();
 }
@@ -171,9 +197,6 @@ bool DosBinding::CommandFits(const char* program, const char* tail) {
     return PrepareCommand(program, tail, HasExtension(program, ".BAT"));
 }
 
-// COMMAND.COM, which starts a batch file, redirects at these.
-const char* DosBinding::InterpreterSpecialBytes() { return "<>|"; }
-
 // Bytes up to 20h separate arguments; a double quote is a byte like any other.
 Text DosBinding::ArgumentAt(int n) {
     Text argument;
@@ -193,18 +216,3 @@ Text DosBinding::ArgumentAt(int n) {
 }
 
 void DosBinding::TerminateProcess(int exitCode) { EndProgram(static_cast<uint8_t>(exitCode)); }
-
-// System facts
-
-const char* DosBinding::Banner() { return "Orvane {v4.0.DOS.Alpha}"; }
-
-bool DosBinding::NamesAreCaseSensitive() { return false; }
-
-bool DosBinding::ReplacesInOneStep() { return false; }
-
-// DOS hands on the low byte only; a status beyond it stops at 255.
-int DosBinding::FailureExitCode(int32_t status) { return status > 255 ? 255 : status; }
-
-bool DosBinding::ReportsCodeLocation() { return true; }
-
-uint16_t DosBinding::CodeSegment() { return ProgramSegment(); }

@@ -5,6 +5,8 @@
 
 class Os2Binding : public SystemBinding {
 public:
+    Os2Binding();
+
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
@@ -17,7 +19,6 @@ public:
     int32_t ReplaceName(const char* from, const char* to) override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
-    uint32_t ReadBlockSize() override;
 
     int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override;
     int32_t FindNext(SearchHandle& search, RawEntry& entry) override;
@@ -26,18 +27,11 @@ public:
     ClockReading ReadClock() override;
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
-    const char* InterpreterSpecialBytes() override;
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
-    uint8_t* ScratchArea(uint32_t& size) override;
-
-    const char* Banner() override;
-    bool NamesAreCaseSensitive() override;
-    bool ReplacesInOneStep() override;
-    int FailureExitCode(int32_t status) override;
 
 private:
     bool IsAppending(FileHandle handle) const;

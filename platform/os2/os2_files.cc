@@ -125,13 +125,10 @@ int32_t Os2Binding::EraseName(const char* name) { return ErrorFrom(DosDelete(nam
 int32_t Os2Binding::RenameFile(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
 
 // OS/2 has no call that puts a file in place of another in one step, so this is the
-// plain move and ReplacesInOneStep says so: the shared layer erases the target first.
+// plain move and the facts say so (ReplacesInOneStep): the shared layer erases the target first.
 int32_t Os2Binding::ReplaceName(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
 
 FileHandle Os2Binding::ConsoleHandle() { return kStandardOutput; }
-
-// DosRead takes any count; 64 KiB blocks keep the calls few.
-uint32_t Os2Binding::ReadBlockSize() { return 64 * 1024; }
 
 // Only a disk file may keep a line in its buffer; a log line to a device or a pipe must
 // be out when the call returns.

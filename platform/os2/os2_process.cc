@@ -1,4 +1,4 @@
-// The OS/2 binding's clock, program start, command line, end of run and system facts.
+// The OS/2 binding's system facts, clock, program start, command line and end of run.
 
 #include <doscalls.h>
 
@@ -36,7 +36,31 @@ const char* CommandLine() {
     return process->pib_pchcmd;
 }
 
+// A 32-bit OS/2 program has the memory: static storage, as large as on POSIX, the
+// program's own for the whole run, child programs or not.
+uint8_t scratchArea[4 * 1024 * 1024];
+
+SystemFacts Os2Facts() {
+    SystemFacts facts;
+    facts.SystemTag = "OS2";
+    // FAT and HPFS ignore letter case when they look a name up.
+    facts.NamesAreCaseSensitive = false;
+    facts.ReplacesInOneStep = false;
+    // What CMD.EXE takes as its own in a command, and where it splits a batch file's
+    // arguments; HPFS names may hold any of them.
+    facts.InterpreterSpecialBytes = "&|<>^%;,=";
+    // An unhandled I/O failure ends an OS/2 program with exit code 1, whatever the status.
+    facts.ExitAfterFailure = FailureExit::One;
+    facts.ScratchArea = scratchArea;
+    facts.ScratchSize = sizeof scratchArea;
+    // DosRead takes any count; 64 KiB blocks keep the calls few.
+    facts.ReadBlockSize = 64 * 1024;
+    return facts;
+}
+
 }  // namespace
+
+Os2Binding::Os2Binding() : SystemBinding(Os2Facts()) {}
 
 ClockReading Os2Binding::ReadClock() {
     DATETIME now;
@@ -85,10 +109,6 @@ bool Os2Binding::CommandFits(const char* program, const char* tail) {
     return Length(CommandInterpreter()) <= kTextCapacity && InterpreterTail(program, tail, interpreterTail);
 }
 
-// What CMD.EXE takes as its own in a command, and where it splits a batch file's
-// arguments; HPFS names may hold any of them.
-const char* Os2Binding::InterpreterSpecialBytes() { return "&|<>^%;,="; }
-
 // The command line that DosGetInfoBlocks gives is the program name, a zero and the
 // arguments; the name is argument 0.
 Text Os2Binding::ArgumentAt(int n) {
@@ -106,27 +126,4 @@ Text Os2Binding::ArgumentAt(int n) {
 void Os2Binding::TerminateProcess(int exitCode) {
     DosExit(EXIT_PROCESS, static_cast<ULONG>(exitCode));
     __builtin_unreachable();  // DosExit does not come back
-}
-
-// A 32-bit OS/2 program has the memory: static storage, as large as on POSIX, the
-// program's own for the whole run, child programs or not.
-uint8_t* Os2Binding::ScratchArea(uint32_t& size) {
-    static uint8_t area[4 * 1024 * 1024];
-    size = sizeof area;
-    return area;
-}
-
-// System facts
-
-const char* Os2Binding::Banner() { return "Orvane {v4.0.OS2.Alpha}"; }
-
-// FAT and HPFS ignore letter case when they look a name up.
-bool Os2Binding::NamesAreCaseSensitive() { return false; }
-
-bool Os2Binding::ReplacesInOneStep() { return false; }
-
-// An unhandled I/O failure ends an OS/2 program with exit code 1, whatever the status.
-int Os2Binding::FailureExitCode(int32_t status) {
-    (void)status;
-    return 1;
 }

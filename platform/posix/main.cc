@@ -53,9 +53,10 @@ int AnswerQuestion(PosixBinding& binding, int argc, char** argv) {
     static const char* const kVersion[] = {"--version", nullptr};
     if (IsOneOf(argv[1], kHelp)) return Answer(binding, kUsage);
     if (!IsOneOf(argv[1], kVersion)) return -1;
-    char banner[kTextCapacity + 2];
-    snprintf(banner, sizeof banner, "%s\n", binding.Banner());
-    return Answer(binding, banner);
+    Text banner = BannerOf(binding.Facts());
+    char line[kTextCapacity + 2];
+    snprintf(line, sizeof line, "%.*s\n", banner.length, banner.bytes);
+    return Answer(binding, line);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
-    uint32_t ReadBlockSize() override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
 
@@ -34,12 +33,6 @@ public:
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
     Text LinkTarget(const char* name) override;
-    uint8_t* ScratchArea(uint32_t& size) override;
-
-    const char* Banner() override;
-    bool NamesAreCaseSensitive() override;
-    bool ReplacesInOneStep() override;
-    int FailureExitCode(int32_t status) override;
 
 private:
     int argc_;

@@ -210,9 +210,6 @@ bool PosixBinding::SameFile(const char* a, const char* b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
-uint32_t PosixBinding::ReadBlockSize() { return 64 * 1024; }
-
 FileHandle PosixBinding::ConsoleHandle() { return STDOUT_FILENO; }
 
 // Only a regular file may keep a line in its buffer; a log line to anything else must

@@ -1,4 +1,4 @@
-// The POSIX binding's clock, program start, command line, end of run and system facts.
+// The POSIX binding's system facts, clock, program start, command line and end of run.
 
 #include <errno.h>
 #include <signal.h>
@@ -35,10 +35,28 @@ int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments)
     return error;
 }
 
+// Static, so that only the pages the run touches cost memory. The two read blocks and
+// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
+uint8_t scratchArea[4 * 1024 * 1024];
+
+SystemFacts PosixFacts() {
+    SystemFacts facts;
+    facts.SystemTag = "Unix";
+    facts.NamesAreCaseSensitive = true;
+    facts.ReplacesInOneStep = true;
+    // The status; above 255 it would wrap to a misleading exit code, so it stops there.
+    facts.ExitAfterFailure = FailureExit::Status;
+    facts.ScratchArea = scratchArea;
+    facts.ScratchSize = sizeof scratchArea;
+    // Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
+    facts.ReadBlockSize = 64 * 1024;
+    return facts;
+}
+
 }  // namespace
 
 PosixBinding::PosixBinding(int argc, char** argv)
-    : argc_(argc), argv_(argv), consoleTakesUtf8_(IsUtf8Terminal(STDOUT_FILENO)) {}
+    : SystemBinding(PosixFacts()), argc_(argc), argv_(argv), consoleTakesUtf8_(IsUtf8Terminal(STDOUT_FILENO)) {}
 
 ClockReading PosixBinding::ReadClock() {
     struct timespec now;
@@ -93,22 +111,3 @@ Text PosixBinding::ArgumentAt(int n) {
 }
 
 void PosixBinding::TerminateProcess(int exitCode) { _exit(exitCode); }
-
-// System facts
-
-// Static, so that only the pages the run touches cost memory. The two read blocks and
-// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
-uint8_t* PosixBinding::ScratchArea(uint32_t& size) {
-    static uint8_t area[4 * 1024 * 1024];
-    size = sizeof area;
-    return area;
-}
-
-const char* PosixBinding::Banner() { return "Orvane {v4.0.Unix.Alpha}"; }
-
-bool PosixBinding::NamesAreCaseSensitive() { return true; }
-
-bool PosixBinding::ReplacesInOneStep() { return true; }
-
-// A status above 255 would wrap to a misleading exit code, so it stops there.
-int PosixBinding::FailureExitCode(int32_t status) { return status > 255 ? 255 : status; }

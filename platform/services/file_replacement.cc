@@ -54,7 +54,7 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     bool named = CopyToZ(file.name, from);
     named = ResolveTarget(target, to) && named;
     int32_t result = !named                         ? kFileNotFound
-                     : binding_.ReplacesInOneStep() ? ReplaceInOneStep(from, to)
+                     : binding_.Facts().ReplacesInOneStep ? ReplaceInOneStep(from, to)
                                                     : ReplaceInTwoSteps(from, to);
     if (result != kNoError) {
         Fail(result);

@@ -30,20 +30,13 @@ public:
     ClockReading ReadClock() override;
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
-    const char* InterpreterSpecialBytes() override;
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
-    uint8_t* ScratchArea(uint32_t& size) override;
-    uint32_t ReadBlockSize() override;
 
-    const char* Banner() override;
-    bool NamesAreCaseSensitive() override;
-    bool ReplacesInOneStep() override;
     void SetStatusTitle(const Text& title) override;
-    int FailureExitCode(int32_t status) override;
 
 private:
     void SaveConsoleTitle();

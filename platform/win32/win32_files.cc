@@ -204,9 +204,6 @@ bool Win32Binding::SameFile(const char* a, const char* b) {
            identities[0].indexLow == identities[1].indexLow;
 }
 
-// Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
-uint32_t Win32Binding::ReadBlockSize() { return 64 * 1024; }
-
 FileHandle Win32Binding::ConsoleHandle() { return AsFileHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 // Only a disk file may keep a line in its buffer; a log line to a console or a pipe

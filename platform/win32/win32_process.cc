@@ -1,5 +1,5 @@
-// The Windows binding's clock, program start, command line, console title, end of run
-// and system facts.
+// The Windows binding's system facts, clock, program start, command line, console title
+// and end of run.
 
 #include "platform/common/command_words.h"
 #include "platform/error_codes.h"
@@ -36,9 +36,28 @@ int BuildCommandLine(const char* program, const char* tail, char* line) {
     return at;
 }
 
+// Static, so that only the pages the run touches are committed. The two read blocks and
+// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
+uint8_t scratchArea[4 * 1024 * 1024];
+
+SystemFacts Win32Facts() {
+    SystemFacts facts;
+    facts.SystemTag = "Win";
+    facts.NamesAreCaseSensitive = false;
+    facts.ReplacesInOneStep = true;
+    facts.InterpreterSpecialBytes = kCmdSpecialBytes;
+    // The report names the failure; the exit code only says that the run failed.
+    facts.ExitAfterFailure = FailureExit::One;
+    facts.ScratchArea = scratchArea;
+    facts.ScratchSize = sizeof scratchArea;
+    // Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
+    facts.ReadBlockSize = 64 * 1024;
+    return facts;
+}
+
 }  // namespace
 
-Win32Binding::Win32Binding() { SaveConsoleTitle(); }
+Win32Binding::Win32Binding() : SystemBinding(Win32Facts()) { SaveConsoleTitle(); }
 
 ClockReading Win32Binding::ReadClock() {
     SYSTEMTIME now;
@@ -87,8 +106,6 @@ bool Win32Binding::CommandFits(const char* program, const char* tail) {
     return Length(program) <= kTextCapacity && Length(tail) <= kTextCapacity;
 }
 
-const char* Win32Binding::InterpreterSpecialBytes() { return kCmdSpecialBytes; }
-
 // Position 0 is the program's own name, the first word of the command line.
 Text Win32Binding::ArgumentAt(int n) {
     if (n < 0) return Text();
@@ -134,26 +151,4 @@ void Win32Binding::RestoreConsoleTitle() {
     if (!titleSaved_) return;
     titleSaved_ = false;
     SetWindowTextA(reinterpret_cast<HWND>(consoleWindow_), savedTitle_);
-}
-
-// System facts
-
-// Static, so that only the pages the run touches are committed. The two read blocks and
-// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
-uint8_t* Win32Binding::ScratchArea(uint32_t& size) {
-    static uint8_t area[4 * 1024 * 1024];
-    size = sizeof area;
-    return area;
-}
-
-const char* Win32Binding::Banner() { return "Orvane {v4.0.Win.Alpha}"; }
-
-bool Win32Binding::NamesAreCaseSensitive() { return false; }
-
-bool Win32Binding::ReplacesInOneStep() { return true; }
-
-// The report names the failure; the exit code only says that the run failed.
-int Win32Binding::FailureExitCode(int32_t status) {
-    (void)status;
-    return 1;
 }

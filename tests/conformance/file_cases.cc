@@ -160,7 +160,7 @@ void EraseFailuresUseSharedNumbers(Check& check) {
 
 void ReplaceInOneStep(Check& check) {
     SystemBinding& binding = check.binding;
-    if (!binding.ReplacesInOneStep()) {
+    if (!binding.Facts().ReplacesInOneStep) {
         check.NotHere("the system's rename cannot replace: the shared layer erases and renames");
         return;
     }

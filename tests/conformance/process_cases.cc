@@ -88,7 +88,6 @@ void CommandFitsWhatTheSystemTakes(Check& check) {
     for (int i = 0; i < 1000; ++i) tail[i] = 'X';
     tail[1000] = 0;
     check.That(!binding.CommandFits("HATCH.EXE", tail), "a tail of 1000 bytes fits");
-    check.That(binding.InterpreterSpecialBytes() != nullptr, "no interpreter bytes, not even empty ones");
 }
 
 // A system that runs one program at a time gives 0 every time and makes no file; every
@@ -125,21 +124,19 @@ void ArgumentsCountFromOne(Check& check) {
     check.That(binding.ArgumentAt(9).IsEmpty(), "the ninth of one argument");
 }
 
-void SystemFacts(Check& check) {
-    SystemBinding& binding = check.binding;
-    check.That(binding.Banner() != nullptr && binding.Banner()[0] != 0, "no banner");
-    check.That(binding.FailureExitCode(kFileNotFound) != 0, "a checked failure ends with exit code 0");
+void SystemFactsAreFilled(Check& check) {
+    const SystemFacts& facts = check.binding.Facts();
+    check.That(facts.SystemTag != nullptr && facts.SystemTag[0] != 0, "no system tag for the banner");
+    check.That(facts.InterpreterSpecialBytes != nullptr, "no interpreter bytes, not even empty ones");
+    check.That(facts.ReadBlockSize > 0, "a read block of no bytes");
 }
 
 // The area is the program's for the whole run: a child started meanwhile leaves it as
 // it was (on DOS it lies inside the image the program keeps).
 void ScratchAreaOutlastsAChild(Check& check) {
     SystemBinding& binding = check.binding;
-    uint32_t size = 0;
-    uint8_t* area = binding.ScratchArea(size);
-    uint32_t again = 0;
-    check.That(binding.ScratchArea(again) == area && again == size, "a second call gives other storage");
-    check.That(binding.ReadBlockSize() > 0, "a read block of no bytes");
+    uint32_t size = binding.Facts().ScratchSize;
+    uint8_t* area = binding.Facts().ScratchArea;
     if (size == 0) {
         check.NotHere("no scratch area");
         return;

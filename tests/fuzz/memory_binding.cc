@@ -17,9 +17,19 @@ std::string ParentOf(const std::string& path) {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
+// A system like this machine's, with no scratch area until the fuzzer gives one.
+SystemFacts MemoryFacts() {
+    SystemFacts facts;
+    facts.SystemTag = "memory";
+    facts.NamesAreCaseSensitive = true;
+    facts.ReplacesInOneStep = true;
+    facts.ExitAfterFailure = FailureExit::Status;
+    return facts;
+}
+
 }  // namespace
 
-MemoryBinding::MemoryBinding() {
+MemoryBinding::MemoryBinding() : SystemBinding(MemoryFacts()) {
     folders_.insert("/");
     folders_.insert(kNodeFolder);
 }

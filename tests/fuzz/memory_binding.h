@@ -37,7 +37,9 @@ public:
     // alone), or `size` bytes read `block` at a time.
     void SetScratch(uint32_t size, uint32_t block) {
         scratch_.assign(size, 0);
-        readBlock_ = block;
+        facts_.ScratchArea = scratch_.empty() ? nullptr : scratch_.data();
+        facts_.ScratchSize = size;
+        facts_.ReadBlockSize = block;
     }
     // LockRun gives this instead of taking the lock.
     void SetLockResult(int32_t result) { lockResult_ = result; }
@@ -87,16 +89,6 @@ public:
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
 
-    const char* Banner() override { return "Orvane {memory}"; }
-    bool NamesAreCaseSensitive() override { return true; }
-    uint8_t* ScratchArea(uint32_t& size) override {
-        size = static_cast<uint32_t>(scratch_.size());
-        return scratch_.empty() ? nullptr : scratch_.data();
-    }
-    uint32_t ReadBlockSize() override { return readBlock_; }
-    bool ReplacesInOneStep() override { return true; }
-    int FailureExitCode(int32_t status) override { return status > 255 ? 255 : status; }
-
 private:
     static constexpr FileHandle kConsole = 1;
 
@@ -135,5 +127,4 @@ private:
     std::vector<std::string> hatched_;
     std::set<std::string> listed_;
     std::vector<uint8_t> scratch_;
-    uint32_t readBlock_ = 128;
 };

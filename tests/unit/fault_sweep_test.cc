@@ -51,7 +51,7 @@ struct Sweep {
     bool acrossDevices = false;  // the work file and the configuration on two file systems
     bool oneStep = true;         // false: the system's rename cannot replace
     bool configInSubfolder = false;
-    std::string banner = "Orvane {test}";
+    std::string systemTag = "test";
 
     const char* ConfigName() const { return configInSubfolder ? "node/sub/orvane.cfg" : "node/orvane.cfg"; }
     // Where the new configuration stays when the rename after the erase fails.
@@ -95,7 +95,7 @@ protected:
             binding.PassConsoleThrough();
             binding.ReportEndTo("../end.txt");
             binding.SetReplacesInOneStep(sweep.oneStep);
-            binding.SetBanner(sweep.banner);
+            binding.SetSystemTag(sweep.systemTag);
             binding.OnProgramStart([] { std::ofstream("../starts.txt", std::ios::app) << "started\n"; });
             binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
@@ -307,7 +307,7 @@ TEST_F(FaultSweepTest, RunThatFindsTheLockTakenChangesNothing) {
 // write is taken before the configuration is opened, never passed off as a configuration
 // that cannot be opened.
 TEST_F(FaultSweepTest, LogFailureLeftPendingEndsTheRunBeforeTheConfigurationOpens) {
-    sweep.banner = std::string(200, 'B');
+    sweep.systemTag = std::string(200, 'B');
     LayOutNode();
     Outcome clean = RunFailing(0);
     auto at = std::find(clean.steps.begin(), clean.steps.end(), "WriteBytes hatch.log");

@@ -389,16 +389,17 @@ TEST(FailureReport, NamesStatusOrCodeLocation) {
 }
 
 TEST_F(PosixBindingTest, SystemFacts) {
-    EXPECT_STREQ("Orvane {v4.0.Unix.Alpha}", binding.Banner());
-    EXPECT_TRUE(binding.ReplacesInOneStep());
-    EXPECT_EQ(2, binding.FailureExitCode(2));
-    EXPECT_EQ(255, binding.FailureExitCode(300));
-    EXPECT_TRUE(binding.NamesAreCaseSensitive());
+    const SystemFacts& facts = binding.Facts();
+    EXPECT_EQ("Orvane {v4.0.Unix.Alpha}", S(BannerOf(facts)));
+    EXPECT_TRUE(facts.ReplacesInOneStep);
+    EXPECT_EQ(2, FailureExitCode(facts, 2));
+    EXPECT_EQ(255, FailureExitCode(facts, 300));
+    EXPECT_TRUE(facts.NamesAreCaseSensitive);
+    EXPECT_FALSE(facts.ReportsCodeLocation);
     EXPECT_EQ(STDOUT_FILENO, binding.ConsoleHandle());
-    EXPECT_EQ(65536u, binding.ReadBlockSize());
-    uint32_t size = 0;
-    EXPECT_NE(nullptr, binding.ScratchArea(size));
-    EXPECT_EQ(4u << 20, size);
+    EXPECT_EQ(65536u, facts.ReadBlockSize);
+    EXPECT_NE(nullptr, facts.ScratchArea);
+    EXPECT_EQ(4u << 20, facts.ScratchSize);
 }
 
 TEST_F(PosixBindingTest, TerminateProcessEndsWithCode) {

@@ -21,7 +21,10 @@ int DayOfWeek(int year, int month, int day) {
 }
 }  // namespace
 
-TestBinding::TestBinding(SystemBinding& system) : system_(system), oneStep_(system.ReplacesInOneStep()) {
+TestBinding::TestBinding(SystemBinding& system) : SystemBinding(system.Facts()), system_(system) {
+    facts_.SystemTag = systemTag_.c_str();
+    facts_.NamesAreCaseSensitive = true;
+    facts_.InterpreterSpecialBytes = specialBytes_.c_str();
     SetClock(2026, 12, 22);
 }
 

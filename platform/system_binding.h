@@ -25,8 +25,8 @@ enum class OpenMode : uint8_t {
     // Existing file, for reading, at its start. Only a plain file opens: a device, a pipe
     // or a directory is refused (kAccessDenied) at once, without waiting for a writer.
     Read,
-    // Existing file, for reading and writing, at its start; every write lands at the
-    // file's end as it is at that moment, after whatever another process wrote there.
+    // Existing file, for reading and writing, at its start: the shared layer reads its
+    // last block and cuts it at a Ctrl-Z, then writes to it with AppendBytes only.
     Append,
     CreateEmpty,  // create, or empty an existing file, for writing
 };
@@ -98,6 +98,13 @@ public:
     // that stops part way (a full disk) is 0 with `written` short: the shared layer
     // calls any shortfall status 101. An error number only when nothing was written.
     virtual int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) = 0;
+    // The same for a file opened with OpenMode::Append under `name`, except that the bytes
+    // land at the file's end as it is at that moment, after whatever another process
+    // wrote there meanwhile (a hatch program writing to the log). The name is for a
+    // system whose handles do not see other writers (DOS reopens the file by it): every
+    // such write says that it appends, so no binding keeps track of which handles do.
+    virtual int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                uint32_t& written) = 0;
     // Moves the file pointer to `offset` from the start or the end; `position` is where
     // it stands then, counted from the start. Used by appending to find the last block.
     virtual int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) = 0;

@@ -39,12 +39,6 @@ int Length(const char* zeroTerminated);
 int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers);
 void CloseDosHandle(uint16_t handle);
 
-// Files opened to append (see dos_append.cc).
-void RememberAppendHandle(uint16_t handle, const char* name);
-void ForgetAppendHandle(uint16_t handle);
-bool IsAppendHandle(uint16_t handle);
-int32_t ReopenAppendHandle(uint16_t handle);
-
 // The interrupt vectors the program keeps (see dos_interrupts.cc).
 void TakeOverVectors();
 void SwapVectors();

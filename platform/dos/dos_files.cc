@@ -13,13 +13,6 @@ constexpr int32_t kInvalidFunction = 1;        // DOS: a call this version does 
 
 uint16_t HandleOf(FileHandle handle) { return static_cast<uint16_t>(handle); }
 
-int32_t SeekToEnd(uint16_t handle) {
-    DosRegisters registers;
-    registers.ax = 0x4202;
-    registers.bx = handle;
-    return DosResult(registers);
-}
-
 // DOSBox says "file not found" (2) for a directory named as a file and for a name in a
 // directory that does not exist, where DOS says 5 and 3: the attributes and an open of
 // the name, which DOSBox answers rightly, tell which it was.
@@ -82,7 +75,6 @@ int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle
         CloseDosHandle(opened);
         return kAccessDenied;
     }
-    if (mode == OpenMode::Append) RememberAppendHandle(opened, name);
     handle = opened;
     return kNoError;
 }
@@ -105,20 +97,10 @@ int32_t DosBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, u
     return kNoError;
 }
 
-// A file opened to append is opened anew before the write, to find its end as it is
-// now, and after it, so that the others see what was written (see dos_append.cc).
+// Appending writes come through here too, between two opens of the file (dos_append.cc).
 int32_t DosBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
     written = 0;
-    uint16_t dosHandle = HandleOf(handle);
-    bool appending = count > 0 && IsAppendHandle(dosHandle);
-    if (appending) {
-        int32_t result = ReopenAppendHandle(dosHandle);
-        if (result == kNoError) result = SeekToEnd(dosHandle);
-        if (result != kNoError) return result;
-    }
-    int32_t result = WriteAll(dosHandle, static_cast<const uint8_t*>(buffer), count, written);
-    if (appending) ReopenAppendHandle(dosHandle);
-    return result;
+    return WriteAll(HandleOf(handle), static_cast<const uint8_t*>(buffer), count, written);
 }
 
 int32_t DosBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
@@ -149,7 +131,6 @@ int32_t DosBinding::SyncToDisk(FileHandle handle) {
 }
 
 int32_t DosBinding::CloseHandle(FileHandle handle) {
-    ForgetAppendHandle(HandleOf(handle));
     DosRegisters registers;
     registers.ax = 0x3E00;
     registers.bx = HandleOf(handle);

@@ -10,6 +10,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
@@ -32,13 +34,4 @@ public:
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
-
-private:
-    bool IsAppending(FileHandle handle) const;
-
-    // OS/2 opens have no append mode: these handles go to the file's end before each
-    // write. As many as the shared layer keeps text files open, and some to spare.
-    static constexpr int kMostAppending = 16;
-    FileHandle appending_[kMostAppending] = {};
-    int appendingCount_ = 0;
 };

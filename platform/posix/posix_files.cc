@@ -143,6 +143,14 @@ int32_t PosixBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t
     return WriteAll(Descriptor(handle), static_cast<const char*>(buffer), count, written);
 }
 
+// O_APPEND, set when the file was opened to append, makes the system put each write at
+// the end in the same step: no name is needed.
+int32_t PosixBinding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                  uint32_t& written) {
+    (void)name;
+    return WriteBytes(handle, buffer, count, written);
+}
+
 int32_t PosixBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
     off_t result = lseek(Descriptor(handle), static_cast<off_t>(offset), from == SeekFrom::End ? SEEK_END : SEEK_SET);
     if (result < 0) return ErrorFrom(errno);

@@ -13,6 +13,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
@@ -41,13 +43,8 @@ public:
 private:
     void SaveConsoleTitle();
     void RestoreConsoleTitle();
-    bool AppendsAtEnd(FileHandle handle) const;
-    void ForgetAppending(FileHandle handle);
 
     static constexpr int kTitleBufferSize = 1024;
-    static constexpr int kMostAppending = 8;  // as many files as the shared layer keeps open
-
-    FileHandle appending_[kMostAppending] = {};  // handles opened to append, 0 for a free slot
 
     intptr_t lockHandle_ = 0;     // the open lock file, 0 until LockRun took it
     intptr_t consoleWindow_ = 0;  // the window whose title was the console's at start

@@ -118,7 +118,7 @@ int32_t MemoryBinding::OpenFile(const char* name, OpenMode mode, FileHandle& han
         return MissingError(path);
     }
     handle = nextHandle_++;
-    open_[handle] = OpenFileState{path, 0, mode == OpenMode::Append};
+    open_[handle] = OpenFileState{path, 0};
     return kNoError;
 }
 
@@ -155,13 +155,22 @@ int32_t MemoryBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_
     }
     std::string& content = file->second.content;
     size_t& position = state->second.position;
-    if (state->second.append) position = content.size();
     if (content.size() < position) content.resize(position, '\0');
     content.replace(position, std::min<size_t>(count, content.size() - position),
                     static_cast<const char*>(buffer), count);
     position += count;
     written = count;
     return kNoError;
+}
+
+// A write at the end as it is now; counted and failed as any other write.
+int32_t MemoryBinding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                   uint32_t& written) {
+    (void)name;
+    auto state = open_.find(handle);
+    auto file = state == open_.end() ? files_.end() : files_.find(state->second.path);
+    if (file != files_.end()) state->second.position = file->second.content.size();
+    return WriteBytes(handle, buffer, count, written);
 }
 
 int32_t MemoryBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {

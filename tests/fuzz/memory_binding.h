@@ -67,6 +67,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
@@ -95,7 +97,6 @@ private:
     struct OpenFileState {
         std::string path;
         size_t position = 0;
-        bool append = false;
     };
     struct Search {
         std::vector<RawEntry> entries;

@@ -168,7 +168,8 @@ protected:
 
         bool onLog = op.find("hatch.log") != std::string::npos;
         bool onFlag = op.find("EVERYDAY.FLG") != std::string::npos;
-        bool logOrConsoleWrite = op.rfind("WriteBytes", 0) == 0 && (onLog || op.find("console") != std::string::npos);
+        bool write = op.rfind("WriteBytes", 0) == 0 || op.rfind("AppendBytes", 0) == 0;
+        bool logOrConsoleWrite = write && (onLog || op.find("console") != std::string::npos);
         if (op == "LockRun orvane.lck") {
             // A lock that cannot be made does not stop the run.
             EXPECT_EQ(0, outcome.exitCode);
@@ -310,7 +311,7 @@ TEST_F(FaultSweepTest, LogFailureLeftPendingEndsTheRunBeforeTheConfigurationOpen
     sweep.systemTag = std::string(200, 'B');
     LayOutNode();
     Outcome clean = RunFailing(0);
-    auto at = std::find(clean.steps.begin(), clean.steps.end(), "WriteBytes hatch.log");
+    auto at = std::find(clean.steps.begin(), clean.steps.end(), "AppendBytes hatch.log");
     ASSERT_NE(clean.steps.end(), at);
     ASSERT_EQ(at, std::find(clean.steps.begin(), at, "OpenRead orvane.cfg"));
     LayOutNode();

@@ -101,7 +101,7 @@ TEST_F(PosixBindingTest, AppendWritesLandAtTheEnd) {
     ASSERT_EQ(6, write(other, "child\n", 6));
     close(other);
     uint32_t written = 0;
-    ASSERT_EQ(0, binding.WriteBytes(handle, "run\n", 4, written));
+    ASSERT_EQ(0, binding.AppendBytes(handle, "log.txt", "run\n", 4, written));
     binding.CloseHandle(handle);
     EXPECT_EQ("old\nchild\nrun\n", ReadFile("log.txt"));
 }

@@ -118,6 +118,16 @@ int32_t TestBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t 
     return system_.WriteBytes(handle, buffer, count, written);
 }
 
+// A fault rule for writes counts these too. The name logged is the one the write gives.
+int32_t TestBinding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                 uint32_t& written) {
+    if (Faulted(FaultKind::Write, "AppendBytes " + std::string(name))) {
+        written = 0;
+        return rule_.error;
+    }
+    return system_.AppendBytes(handle, name, buffer, count, written);
+}
+
 int32_t TestBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
     if (Faulted(FaultKind::Seek, "SeekFile " + NameOf(handle))) return rule_.error;
     return system_.SeekFile(handle, offset, from, position);

@@ -87,7 +87,7 @@ public:
     // Whether the rule has failed a call since it was set.
     bool FaultMet() const { return faults_ > 0; }
     int FileOperations() const { return static_cast<int>(operations_.size()); }
-    // Every file operation so far with the names of its files: "WriteBytes hatch.log",
+    // Every file operation so far with the names of its files: "AppendBytes hatch.log",
     // "ReplaceName work.tmp target.cfg".
     const std::vector<std::string>& Operations() const { return operations_; }
     // The first operation the rule failed.
@@ -108,6 +108,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;

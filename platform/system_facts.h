@@ -10,10 +10,11 @@
 
 // The exit code a run ends with when a checked failure stops it.
 enum class FailureExit : uint8_t {
-    Status,  // the status itself, stopping at 255 since only a byte of it gets out
-    One,     // 1 whatever the status: the report names the failure
+    Status,  // the status itself (POSIX, DOS), stopping at 255: only a byte of it gets out
+    One,     // 1 whatever the status (Windows, OS/2): the report names the failure
 };
 
+// Each default is what a system has that does not differ there: a binding sets the rest.
 struct SystemFacts {
     // The system's word in the banner, "Orvane {v4.0.<tag>.Alpha}": Unix, Win, DOS, OS2.
     const char* SystemTag = "";

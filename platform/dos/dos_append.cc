@@ -9,6 +9,8 @@
 #include "platform/dos/dos_common.h"
 #include "platform/error_codes.h"
 
+namespace dos {
+
 namespace {
 
 // Closing puts what the handle wrote into the file; the new open takes the old number,
@@ -45,3 +47,5 @@ int32_t DosBinding::AppendBytes(FileHandle handle, const char* name, const void*
     Reopen(dosHandle, name);
     return result;
 }
+
+}  // namespace dos

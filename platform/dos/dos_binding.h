@@ -3,6 +3,8 @@
 
 #include "platform/system_binding.h"
 
+namespace dos {
+
 class DosBinding : public SystemBinding {
 public:
     // Takes the command tail from the program segment prefix, before anything uses the
@@ -42,3 +44,5 @@ private:
     static constexpr int kTailSize = 128;  // the tail's place in the program segment prefix
     uint8_t commandTail_[kTailSize];       // its length byte, its bytes and a CR
 };
+
+}  // namespace dos

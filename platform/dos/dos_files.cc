@@ -5,6 +5,8 @@
 #include "platform/dos/dos_common.h"
 #include "platform/error_codes.h"
 
+namespace dos {
+
 namespace {
 
 constexpr uint16_t kLargestTransfer = 0xFFF0;  // one call moves at most this many bytes
@@ -197,3 +199,5 @@ bool DosBinding::SameFile(const char* a, const char* b) {
     }
     return true;
 }
+
+}  // namespace dos

@@ -2,10 +2,13 @@
 
 #include "platform/dos/dos_binding.h"
 #include "platform/dos/dos_common.h"
+#include "platform/dos/dos_interrupts.h"
 #include "platform/error_codes.h"
 #include "platform/common/interpreter_command.h"
 
 extern "C" char __scratch_start[], __scratch_end[];  // dos_com.ld
+
+namespace dos {
 
 namespace {
 
@@ -114,17 +117,13 @@ void ParseFileControlBlocks() {
     }
 }
 
-// The code segment is the program's own, known once it runs: the report of a checked
-// failure names it in front of the offset, as DOS programs report where they stopped.
 SystemFacts DosFacts() {
     SystemFacts facts;
-    facts.SystemTag = "DOS";
-    facts.NamesAreCaseSensitive = false;
-    facts.ReplacesInOneStep = false;
+    facts.SystemTag = "DOS";  // names in any letter case, a rename that never replaces
     // COMMAND.COM, which starts a batch file, redirects at these.
     facts.InterpreterSpecialBytes = "<>|";
-    // DOS hands on the low byte only; a status beyond it stops at 255.
-    facts.ExitAfterFailure = FailureExit::Status;
+    // The status is the exit code, as DOS programs end; the report says where the program
+    // stopped, in the program's own code segment.
     facts.ReportsCodeLocation = true;
     facts.CodeSegment = ProgramSegment();
     // What the program's segment has left above the stack, up to 8 KiB (dos_com.ld): it
@@ -216,3 +215,5 @@ Text DosBinding::ArgumentAt(int n) {
 }
 
 void DosBinding::TerminateProcess(int exitCode) { EndProgram(static_cast<uint8_t>(exitCode)); }
+
+}  // namespace dos

@@ -3,6 +3,8 @@
 
 #include "platform/system_binding.h"
 
+namespace os2 {
+
 class Os2Binding : public SystemBinding {
 public:
     Os2Binding();
@@ -35,3 +37,5 @@ public:
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
 };
+
+}  // namespace os2

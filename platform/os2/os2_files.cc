@@ -7,6 +7,8 @@
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
 
+namespace os2 {
+
 namespace {
 
 constexpr HFILE kStandardOutput = 1;
@@ -154,3 +156,5 @@ bool Os2Binding::SameFile(const char* a, const char* b) {
     if (DosQueryPathInfo(b, FIL_QUERYFULLNAME, fullB, sizeof fullB) != NO_ERROR) return false;
     return SameNameIgnoringCase(fullA, fullB);
 }
+
+}  // namespace os2

@@ -3,10 +3,13 @@
 #include <doscalls.h>
 
 #include "platform/common/command_words.h"
+#include "platform/common/large_scratch.h"
 #include "platform/error_codes.h"
 #include "platform/common/interpreter_command.h"
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
+
+namespace os2 {
 
 namespace {
 
@@ -36,25 +39,15 @@ const char* CommandLine() {
     return process->pib_pchcmd;
 }
 
-// A 32-bit OS/2 program has the memory: static storage, as large as on POSIX, the
-// program's own for the whole run, child programs or not.
-uint8_t scratchArea[4 * 1024 * 1024];
-
 SystemFacts Os2Facts() {
     SystemFacts facts;
-    facts.SystemTag = "OS2";
-    // FAT and HPFS ignore letter case when they look a name up.
-    facts.NamesAreCaseSensitive = false;
-    facts.ReplacesInOneStep = false;
+    facts.SystemTag = "OS2";  // FAT and HPFS ignore letter case; a move never replaces
     // What CMD.EXE takes as its own in a command, and where it splits a batch file's
     // arguments; HPFS names may hold any of them.
     facts.InterpreterSpecialBytes = "&|<>^%;,=";
     // An unhandled I/O failure ends an OS/2 program with exit code 1, whatever the status.
     facts.ExitAfterFailure = FailureExit::One;
-    facts.ScratchArea = scratchArea;
-    facts.ScratchSize = sizeof scratchArea;
-    // DosRead takes any count; 64 KiB blocks keep the calls few.
-    facts.ReadBlockSize = 64 * 1024;
+    GiveLargeScratchArea(facts);
     return facts;
 }
 
@@ -127,3 +120,5 @@ void Os2Binding::TerminateProcess(int exitCode) {
     DosExit(EXIT_PROCESS, static_cast<ULONG>(exitCode));
     __builtin_unreachable();  // DosExit does not come back
 }
+
+}  // namespace os2

@@ -3,6 +3,8 @@
 
 #include "platform/system_binding.h"
 
+namespace posix {
+
 class PosixBinding : public SystemBinding {
 public:
     PosixBinding(int argc, char** argv);
@@ -41,3 +43,5 @@ private:
     char** argv_;
     bool consoleTakesUtf8_;  // standard output is a terminal that shows UTF-8
 };
+
+}  // namespace posix

@@ -13,6 +13,8 @@
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
 
+namespace posix {
+
 namespace {
 
 constexpr int kMostLinkHops = 40;  // as the system itself follows at most
@@ -226,3 +228,5 @@ bool PosixBinding::IsDevice(FileHandle handle) {
     struct stat info;
     return fstat(Descriptor(handle), &info) != 0 || !S_ISREG(info.st_mode);
 }
+
+}  // namespace posix

@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include "platform/common/command_words.h"
+#include "platform/common/large_scratch.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
 
 extern char** environ;
+
+namespace posix {
 
 namespace {
 
@@ -35,21 +38,12 @@ int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments)
     return error;
 }
 
-// Static, so that only the pages the run touches cost memory. The two read blocks and
-// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
-uint8_t scratchArea[4 * 1024 * 1024];
-
 SystemFacts PosixFacts() {
     SystemFacts facts;
     facts.SystemTag = "Unix";
     facts.NamesAreCaseSensitive = true;
     facts.ReplacesInOneStep = true;
-    // The status; above 255 it would wrap to a misleading exit code, so it stops there.
-    facts.ExitAfterFailure = FailureExit::Status;
-    facts.ScratchArea = scratchArea;
-    facts.ScratchSize = sizeof scratchArea;
-    // Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
-    facts.ReadBlockSize = 64 * 1024;
+    GiveLargeScratchArea(facts);
     return facts;
 }
 
@@ -111,3 +105,5 @@ Text PosixBinding::ArgumentAt(int n) {
 }
 
 void PosixBinding::TerminateProcess(int exitCode) { _exit(exitCode); }
+
+}  // namespace posix

@@ -5,6 +5,8 @@
 
 #include "platform/system_binding.h"
 
+namespace win32 {
+
 class Win32Binding : public SystemBinding {
 public:
     // Saves the console window's title, which every end of the program puts back.
@@ -51,3 +53,5 @@ private:
     bool titleSaved_ = false;
     char savedTitle_[kTitleBufferSize] = {};
 };
+
+}  // namespace win32

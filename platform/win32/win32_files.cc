@@ -9,6 +9,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace win32 {
+
 namespace {
 
 HANDLE Handle(FileHandle handle) { return static_cast<HANDLE>(SystemHandle(handle)); }
@@ -201,3 +203,5 @@ FileHandle Win32Binding::ConsoleHandle() { return AsFileHandle(GetStdHandle(STD_
 // Only a disk file may keep a line in its buffer; a log line to a console or a pipe
 // must be out when the call returns.
 bool Win32Binding::IsDevice(FileHandle handle) { return GetFileType(Handle(handle)) != FILE_TYPE_DISK; }
+
+}  // namespace win32

@@ -2,6 +2,7 @@
 // and end of run.
 
 #include "platform/common/command_words.h"
+#include "platform/common/large_scratch.h"
 #include "platform/error_codes.h"
 #include "platform/win32/win32_binding.h"
 #include "platform/win32/win32_common.h"
@@ -10,18 +11,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace win32 {
+
 namespace {
 
 // cmd.exe, which starts a .bat or .cmd hatch program, parses its command line once
 // more: & and | start commands of their own, % expands variables, ^ escapes, < and >
 // redirect, and ; , = split words as a blank does.
 constexpr char kCmdSpecialBytes[] = "&|<>^%;,=";
-
-int Length(const char* zeroTerminated) {
-    int length = 0;
-    while (zeroTerminated[length] != 0) ++length;
-    return length;
-}
 
 // A double quote, the program, a double quote, one blank and the tail, which may be
 // empty: the child always finds the blank.
@@ -36,22 +33,14 @@ int BuildCommandLine(const char* program, const char* tail, char* line) {
     return at;
 }
 
-// Static, so that only the pages the run touches are committed. The two read blocks and
-// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
-uint8_t scratchArea[4 * 1024 * 1024];
-
 SystemFacts Win32Facts() {
     SystemFacts facts;
     facts.SystemTag = "Win";
-    facts.NamesAreCaseSensitive = false;
     facts.ReplacesInOneStep = true;
     facts.InterpreterSpecialBytes = kCmdSpecialBytes;
     // The report names the failure; the exit code only says that the run failed.
     facts.ExitAfterFailure = FailureExit::One;
-    facts.ScratchArea = scratchArea;
-    facts.ScratchSize = sizeof scratchArea;
-    // Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
-    facts.ReadBlockSize = 64 * 1024;
+    GiveLargeScratchArea(facts);
     return facts;
 }
 
@@ -152,3 +141,5 @@ void Win32Binding::RestoreConsoleTitle() {
     titleSaved_ = false;
     SetWindowTextA(reinterpret_cast<HWND>(consoleWindow_), savedTitle_);
 }
+
+}  // namespace win32

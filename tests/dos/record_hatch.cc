@@ -14,6 +14,8 @@
 #include "platform/dos/dos_common.h"
 #include "platform/text.h"
 
+using namespace dos;  // a test program on the DOS binding itself
+
 namespace {
 
 char setting[80];

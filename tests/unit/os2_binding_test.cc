@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace os2;  // the binding under test and its helpers
+
 class Os2BindingTest : public InTempFolder {
 protected:
     std::map<std::string, RawEntry> FindAll(const char* pattern) {

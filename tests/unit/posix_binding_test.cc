@@ -21,6 +21,8 @@
 
 namespace {
 
+using namespace posix;  // the binding under test and its helpers
+
 char* kArguments[] = {const_cast<char*>("orvane"), const_cast<char*>("-D"), const_cast<char*>("-C"), nullptr};
 
 class PosixBindingTest : public InTempFolder {

@@ -29,7 +29,7 @@ TestBinding::TestBinding(SystemBinding& system) : SystemBinding(system.Facts()),
 }
 
 SystemBinding& HostBinding() {
-    static PosixBinding host(1, kNoArguments);
+    static posix::PosixBinding host(1, kNoArguments);
     return host;
 }
 

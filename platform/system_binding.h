@@ -70,9 +70,10 @@ struct ProgramOutcome {
     uint32_t Code = 0;  // the exit code (unsigned, as Windows gives an NTSTATUS) or the signal
 };
 
+// The date and the time of one moment.
 struct ClockReading {
-    uint16_t Year, Month, Day, DayOfWeek;
-    uint16_t Hour, Minute, Second, Hundredths;
+    CalendarDate Date;
+    TimeOfDay Time;
 };
 
 class SystemBinding {

@@ -149,17 +149,17 @@ ClockReading DosBinding::ReadClock() {
     DosRegisters registers;
     registers.ax = 0x2A00;  // CX year, DH month, DL day, AL weekday (0 Sunday)
     CallDos(registers);
-    reading.Year = registers.cx;
-    reading.Month = registers.dx >> 8;
-    reading.Day = registers.dx & 0xFF;
-    reading.DayOfWeek = registers.ax & 0xFF;
+    reading.Date.Year = registers.cx;
+    reading.Date.Month = registers.dx >> 8;
+    reading.Date.Day = registers.dx & 0xFF;
+    reading.Date.DayOfWeek = registers.ax & 0xFF;
     registers = DosRegisters();
     registers.ax = 0x2C00;  // CH hour, CL minute, DH second, DL hundredths
     CallDos(registers);
-    reading.Hour = registers.cx >> 8;
-    reading.Minute = registers.cx & 0xFF;
-    reading.Second = registers.dx >> 8;
-    reading.Hundredths = registers.dx & 0xFF;
+    reading.Time.Hour = registers.cx >> 8;
+    reading.Time.Minute = registers.cx & 0xFF;
+    reading.Time.Second = registers.dx >> 8;
+    reading.Time.Hundredths = registers.dx & 0xFF;
     return reading;
 }
 

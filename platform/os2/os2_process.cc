@@ -58,16 +58,7 @@ Os2Binding::Os2Binding() : SystemBinding(Os2Facts()) {}
 ClockReading Os2Binding::ReadClock() {
     DATETIME now;
     DosGetDateTime(&now);
-    ClockReading reading;
-    reading.Year = now.year;
-    reading.Month = now.month;
-    reading.Day = now.day;
-    reading.DayOfWeek = now.weekday;
-    reading.Hour = now.hours;
-    reading.Minute = now.minutes;
-    reading.Second = now.seconds;
-    reading.Hundredths = now.hundredths;
-    return reading;
+    return {{now.year, now.month, now.day, now.weekday}, {now.hours, now.minutes, now.seconds, now.hundredths}};
 }
 
 // The child inherits this program's environment (pEnv 0) and its open handles. A .CMD

@@ -58,16 +58,8 @@ ClockReading PosixBinding::ReadClock() {
     struct tm local;
     localtime_r(&now.tv_sec, &local);
     DateTimeParts parts = PartsOf(local);
-    ClockReading reading;
-    reading.Year = parts.Year;
-    reading.Month = parts.Month;
-    reading.Day = parts.Day;
-    reading.DayOfWeek = static_cast<uint16_t>(local.tm_wday);
-    reading.Hour = parts.Hour;
-    reading.Minute = parts.Minute;
-    reading.Second = parts.Second;
-    reading.Hundredths = static_cast<uint16_t>(now.tv_nsec / 10000000);
-    return reading;
+    return {{parts.Year, parts.Month, parts.Day, static_cast<uint16_t>(local.tm_wday)},
+            {parts.Hour, parts.Minute, parts.Second, static_cast<uint16_t>(now.tv_nsec / 10000000)}};
 }
 
 // The program name as given: no search path, no shell. posix_spawn reports a failed

@@ -18,25 +18,9 @@ PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding), 
     TakeReadBlocks();
 }
 
-CalendarDate PlatformServices::CurrentDate() {
-    ClockReading clock = binding_.ReadClock();
-    CalendarDate date;
-    date.Year = clock.Year;
-    date.Month = clock.Month;
-    date.Day = clock.Day;
-    date.DayOfWeek = clock.DayOfWeek;
-    return date;
-}
+CalendarDate PlatformServices::CurrentDate() { return binding_.ReadClock().Date; }
 
-TimeOfDay PlatformServices::CurrentTime() {
-    ClockReading clock = binding_.ReadClock();
-    TimeOfDay time;
-    time.Hour = clock.Hour;
-    time.Minute = clock.Minute;
-    time.Second = clock.Second;
-    time.Hundredths = clock.Hundredths;
-    return time;
-}
+TimeOfDay PlatformServices::CurrentTime() { return binding_.ReadClock().Time; }
 
 void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors(); }
 

@@ -51,16 +51,8 @@ Win32Binding::Win32Binding() : SystemBinding(Win32Facts()) { SaveConsoleTitle();
 ClockReading Win32Binding::ReadClock() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    ClockReading reading;
-    reading.Year = now.wYear;
-    reading.Month = now.wMonth;
-    reading.Day = now.wDay;
-    reading.DayOfWeek = now.wDayOfWeek;
-    reading.Hour = now.wHour;
-    reading.Minute = now.wMinute;
-    reading.Second = now.wSecond;
-    reading.Hundredths = static_cast<uint16_t>(now.wMilliseconds / 10);
-    return reading;
+    return {{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek},
+            {now.wHour, now.wMinute, now.wSecond, static_cast<uint16_t>(now.wMilliseconds / 10)}};
 }
 
 // The program name goes to CreateProcessA as the application name, so no search path

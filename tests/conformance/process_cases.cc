@@ -109,12 +109,14 @@ void SecondLockIsRefused(Check& check) {
 
 void ClockReadsLocalDateAndTime(Check& check) {
     ClockReading now = check.binding.ReadClock();
-    check.That(now.Year >= 2000 && now.Year <= 2107, "the year");
-    check.That(now.Month >= 1 && now.Month <= 12, "the month");
-    check.That(now.Day >= 1 && now.Day <= 31, "the day");
-    check.That(now.DayOfWeek <= 6, "the day of the week");
-    check.That(now.Hour <= 23 && now.Minute <= 59 && now.Second <= 59, "the time of day");
-    check.That(now.Hundredths <= 99, "the hundredths");
+    const CalendarDate& date = now.Date;
+    const TimeOfDay& time = now.Time;
+    check.That(date.Year >= 2000 && date.Year <= 2107, "the year");
+    check.That(date.Month >= 1 && date.Month <= 12, "the month");
+    check.That(date.Day >= 1 && date.Day <= 31, "the day");
+    check.That(date.DayOfWeek <= 6, "the day of the week");
+    check.That(time.Hour <= 23 && time.Minute <= 59 && time.Second <= 59, "the time of day");
+    check.That(time.Hundredths <= 99, "the hundredths");
 }
 
 void ArgumentsCountFromOne(Check& check) {

@@ -112,8 +112,8 @@ int32_t MemoryBinding::OpenFile(const char* name, OpenMode mode, FileHandle& han
     auto found = files_.find(path);
     if (mode == OpenMode::CreateEmpty) {
         if (!IsFolder(ParentOf(path))) return kPathNotFound;
-        files_[path] = File{std::string(), PackDateTime({clock_.Year, clock_.Month, clock_.Day, clock_.Hour,
-                                                         clock_.Minute, clock_.Second})};
+        files_[path] = File{std::string(), PackDateTime({clock_.Date.Year, clock_.Date.Month, clock_.Date.Day,
+                                                         clock_.Time.Hour, clock_.Time.Minute, clock_.Time.Second})};
     } else if (found == files_.end()) {
         return MissingError(path);
     }

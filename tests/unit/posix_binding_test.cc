@@ -272,12 +272,12 @@ TEST_F(PosixBindingTest, ClockGivesLocalTimeWithSundayAsZero) {
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    EXPECT_EQ(local.tm_year + 1900, reading.Year);
-    EXPECT_EQ(local.tm_mon + 1, reading.Month);
-    EXPECT_EQ(local.tm_mday, reading.Day);
-    EXPECT_EQ(local.tm_wday, reading.DayOfWeek);
-    EXPECT_EQ(local.tm_hour, reading.Hour);
-    EXPECT_LT(reading.Hundredths, 100);
+    EXPECT_EQ(local.tm_year + 1900, reading.Date.Year);
+    EXPECT_EQ(local.tm_mon + 1, reading.Date.Month);
+    EXPECT_EQ(local.tm_mday, reading.Date.Day);
+    EXPECT_EQ(local.tm_wday, reading.Date.DayOfWeek);
+    EXPECT_EQ(local.tm_hour, reading.Time.Hour);
+    EXPECT_LT(reading.Time.Hundredths, 100);
 }
 
 TEST_F(PosixBindingTest, ArgumentsCountFromOne) {

@@ -34,14 +34,14 @@ SystemBinding& HostBinding() {
 }
 
 void TestBinding::SetClock(int year, int month, int day, int hour, int minute, int second) {
-    clock_.Year = static_cast<uint16_t>(year);
-    clock_.Month = static_cast<uint16_t>(month);
-    clock_.Day = static_cast<uint16_t>(day);
-    clock_.DayOfWeek = static_cast<uint16_t>(DayOfWeek(year, month, day));
-    clock_.Hour = static_cast<uint16_t>(hour);
-    clock_.Minute = static_cast<uint16_t>(minute);
-    clock_.Second = static_cast<uint16_t>(second);
-    clock_.Hundredths = 0;
+    clock_.Date.Year = static_cast<uint16_t>(year);
+    clock_.Date.Month = static_cast<uint16_t>(month);
+    clock_.Date.Day = static_cast<uint16_t>(day);
+    clock_.Date.DayOfWeek = static_cast<uint16_t>(DayOfWeek(year, month, day));
+    clock_.Time.Hour = static_cast<uint16_t>(hour);
+    clock_.Time.Minute = static_cast<uint16_t>(minute);
+    clock_.Time.Second = static_cast<uint16_t>(second);
+    clock_.Time.Hundredths = 0;
 }
 
 std::vector<std::string> TestBinding::ConsoleLines() const {

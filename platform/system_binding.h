@@ -128,9 +128,9 @@ public:
     // Gives `to` the file `from` in one step, replacing a file of that name, so that at
     // every moment `to` names the old file or the new one (ReplaceTarget). Two drives or
     // file systems give 17; the shared layer then copies beside the target. Called only
-    // where the facts say ReplacesInOneStep. The new file keeps the access rights (and, where
-    // the process may give it, the owner) of the one it replaces, and the replacement is
-    // on disk when the call returns.
+    // where the facts say ReplacesInOneStep. The new file keeps the access rights (and,
+    // where the process may give it, the owner) of the one it replaces, and the
+    // replacement is on disk when the call returns.
     virtual int32_t ReplaceName(const char* from, const char* to) = 0;
     // Standard output, which ConsoleWriteLine and the failure report write with
     // WriteBytes; the shared layer never closes it.

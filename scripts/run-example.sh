@@ -24,6 +24,14 @@ case "$system" in
     *) echo "usage: $0 [native|win32|dos|os2]" >&2; exit 64 ;;
 esac
 
+# The emulator a build runs in here.
+runner=""
+case "$system" in win32) runner=wine ;; dos) runner=dosbox ;; esac
+if [ -n "$runner" ] && ! command -v "$runner" >/dev/null; then
+    echo "$runner is missing: install the Debian package $runner (scripts/setup.sh does)" >&2
+    exit 69
+fi
+
 if [ ! -e "$program" ]; then
     "$root/scripts/setup.sh"
     [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -41,9 +41,15 @@ void PlatformServices::OpenForAppending(TextFile& file) {
 bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) {
     char name[kTextCapacity + 1];
     if (!NameForCall(file, name)) return false;
+    if (mode == OpenMode::Append && !HasRoomToAppend()) {
+        Fail(kTooManyOpenFiles);
+        return false;
+    }
     FileHandle handle = 0;
     int32_t result = binding_.OpenFile(name, mode, handle);
-    return TakeHandle(file, result, handle, state);
+    if (!TakeHandle(file, result, handle, state)) return false;
+    if (mode == OpenMode::Append) StartAppending(file, name);
+    return true;
 }
 
 void PlatformServices::CreateOwnFile(TextFile& file) { CreateOwnWith(file, nullptr); }
@@ -270,7 +276,9 @@ bool PlatformServices::FlushBuffer(TextFile& file) {
     if (file.count == 0) return true;
     uint32_t count = file.count;
     uint32_t written = 0;
-    int32_t result = binding_.WriteBytes(file.handle, file.buffer, count, written);
+    const char* appendName = AppendingName(file);
+    int32_t result = appendName != nullptr ? binding_.AppendBytes(file.handle, appendName, file.buffer, count, written)
+                                           : binding_.WriteBytes(file.handle, file.buffer, count, written);
     file.count = 0;
     if (result != kNoError || written < count) {
         Fail(kWriteFault);
@@ -361,6 +369,7 @@ void PlatformServices::Forget(TextFile& file) {
     for (TextFile*& slot : openFiles_) {
         if (slot == &file) slot = nullptr;
     }
+    StopAppending(file);
     ReturnReadBlock(file);
 }
 
@@ -373,6 +382,7 @@ void PlatformServices::CloseAllOpenFiles() {
         binding_.CloseHandle(file->handle);
         file->state = FileState::Closed;
         slot = nullptr;
+        StopAppending(*file);
         ReturnReadBlock(*file);
     }
 }

@@ -20,6 +20,8 @@
 #include "platform/dos/dos_common.h"
 #include "platform/text.h"
 
+using namespace dos;  // a test program on the DOS binding itself
+
 namespace {
 
 char setting[80];
@@ -52,24 +54,24 @@ Text OpenHandlesLine() {
 bool AppendLogLine(DosBinding& binding, const char* text) {
     ClockReading now = binding.ReadClock();
     Text line = " ";
-    AppendTwoDigits(line, now.Day);
+    AppendTwoDigits(line, now.Date.Day);
     AppendByte(line, '.');
-    AppendTwoDigits(line, now.Month);
+    AppendTwoDigits(line, now.Date.Month);
     AppendByte(line, '.');
-    AppendTwoDigits(line, now.Year);
+    AppendTwoDigits(line, now.Date.Year);
     AppendByte(line, ' ');
-    AppendTwoDigits(line, now.Hour);
+    AppendTwoDigits(line, now.Time.Hour);
     AppendByte(line, ':');
-    AppendTwoDigits(line, now.Minute);
+    AppendTwoDigits(line, now.Time.Minute);
     AppendByte(line, ':');
-    AppendTwoDigits(line, now.Second);
+    AppendTwoDigits(line, now.Time.Second);
     AppendByte(line, ' ');
     Append(line, text);
     Append(line, "\r\n");
     FileHandle file = 0;
     if (binding.OpenFile("HATCH.LOG", OpenMode::Append, file) != 0) return false;
     uint32_t written = 0;
-    bool done = binding.WriteBytes(file, line.bytes, line.length, written) == 0;
+    bool done = binding.AppendBytes(file, "HATCH.LOG", line.bytes, line.length, written) == 0;
     WriteToConsole(line.bytes, line.length);
     return binding.CloseHandle(file) == 0 && done;
 }
@@ -86,11 +88,11 @@ bool Record(DosBinding& binding, const Text& openHandles) {
     for (int i = 0; i < 128; ++i) tail[i] = FarByte(ProgramSegment(), static_cast<uint16_t>(0x80 + i));
     int length = tail[0] < 127 ? tail[0] : 127;
     uint32_t written = 0;
-    bool done = binding.WriteBytes(file, tail + 1, length, written) == 0 &&
-                binding.WriteBytes(file, "\r\n", 2, written) == 0;
+    bool done = binding.AppendBytes(file, name, tail + 1, length, written) == 0 &&
+                binding.AppendBytes(file, name, "\r\n", 2, written) == 0;
     if (!openHandles.IsEmpty()) {
-        done = done && binding.WriteBytes(file, openHandles.bytes, openHandles.length, written) == 0 &&
-               binding.WriteBytes(file, "\r\n", 2, written) == 0;
+        done = done && binding.AppendBytes(file, name, openHandles.bytes, openHandles.length, written) == 0 &&
+               binding.AppendBytes(file, name, "\r\n", 2, written) == 0;
     }
     return binding.CloseHandle(file) == 0 && done;
 }

@@ -73,7 +73,7 @@ def kill_when(program, node, new_size, fraction):
     """Starts a run and kills it once orvane.tmp holds the fraction of the new size;
     fraction None kills it at the moment orvane.tmp is gone again (the replace)."""
     folder = node.folder
-    child = subprocess.Popen([program] + node.args, cwd=folder, stdout=subprocess.DEVNULL)
+    child = subprocess.Popen([program] + node.args, cwd=folder, stdout=subprocess.DEVNULL, start_new_session=True)
     seen_work_file = False
     while child.poll() is None:
         size = work_file_size(folder)
@@ -82,8 +82,19 @@ def kill_when(program, node, new_size, fraction):
             break
         if fraction is None and seen_work_file and size < 0:
             break
-    child.send_signal(signal.SIGKILL)
+    # The whole session: a hatch program started at that moment holds the run's files
+    # until its exec closes them.
+    os.killpg(child.pid, signal.SIGKILL)
     child.wait()
+
+
+def next_run(program, node):
+    for _ in range(50):
+        after = subprocess.run([program] + node.args, cwd=node.folder, stdout=subprocess.DEVNULL).returncode
+        if after != 75:
+            return after
+        time.sleep(0.02)
+    return after
 
 
 def main():
@@ -107,8 +118,9 @@ def main():
             kill_when(program, node, len(new), fraction)
             config = node.read_config()
             state = "old" if config == old else "new" if config == new else "BROKEN"
-            # The killed run's locks went with it: the next run does its work at once.
-            after = subprocess.run([program] + node.args, cwd=node.folder, stdout=subprocess.DEVNULL).returncode
+            # The killed run's locks went with it: the next run does its work, once a process
+            # killed in the middle of starting a hatch program has died too.
+            after = next_run(program, node)
             again = "the next run ended with 0" if after == 0 and node.read_config() == new else \
                 f"the next run ended with {after}, configuration {'new' if node.read_config() == new else 'other'}"
             print(f"kill at {fraction if fraction is not None else 'replace'}: configuration {state}"

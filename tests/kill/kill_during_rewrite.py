@@ -84,7 +84,10 @@ def kill_when(program, node, new_size, fraction):
             break
     # The whole session: a hatch program started at that moment holds the run's files
     # until its exec closes them.
-    os.killpg(child.pid, signal.SIGKILL)
+    try:
+        os.killpg(child.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass  # the run had ended already
     child.wait()
 
 

@@ -153,7 +153,7 @@ def failed_hatches(name, env, error):
     """A hatch program that runs for a FILE line and a DIRECTORY entry and fails: the error
     line, the files stay; the FILE line goes, the entry gets its Skip line."""
     return dict(
-        name=name, env=env, links=HATCH_LINK,
+        name=name, env=env, links=HATCH_LINK, exit=10,
         cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
         files={"out/a.txt": 1, "out/d/b.txt": 2},
         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning("out/d/"),
@@ -224,7 +224,7 @@ def preview(cfg="orvane.cfg", refused=True):
 
 # names_the_command_interpreter_would_take where CMD.EXE may start the hatch program
 INTERPRETER_REFUSES = dict(
-    log=run_log(area("ODD", 1), unhatchable("out/x^y.zip"), scanning("out/a/"), unhatchable("out/a/a&b.zip"),
+    exit=10, log=run_log(area("ODD", 1), unhatchable("out/x^y.zip"), scanning("out/a/"), unhatchable("out/a/a&b.zip"),
                 scanning("out/s/"), unhatchable("out/s/c;d.zip"), scanning("out/p/"), unhatchable("out/p/e%f.zip")),
     cfg_out=[POST, "AREA ODD", "FILE out/x^y.zip", "END"], records=[])
 
@@ -362,7 +362,7 @@ SCENARIOS = [
          skip_on={"not device_names_in_every_folder": "devices have no names of their own in every folder there"}),
 
     # a path that holds a wildcard is a pattern: it could lead to other files, the run's own too
-    dict(name="directory_paths_with_wildcards_never_hatched",
+    dict(name="directory_paths_with_wildcards_never_hatched", exit=10,
          cfg=[POST, "AREA ODD", "DIRECTORY out/d/", "DIRECTORY out/e/a*", "END"],
          files={"out/d/b*.zip": 2, "out/e/a.zip": 1},
          log=run_log(area("ODD", 1), scanning("out/d/"), unhatchable("out/d/b*.zip"), scanning("out/e/a*"),
@@ -371,7 +371,7 @@ SCENARIOS = [
          skip_on={"not sees_host_files": "no other system has a file name holding a wildcard"}),
 
     # the scan would list the node folder and hand names like "-rf" over as they are
-    dict(name="directory_line_naming_no_directory_kept", cfg=[POST, "AREA NODE", "DIRECTORY ", "directory   ", "END"],
+    dict(name="directory_line_naming_no_directory_kept", exit=10, cfg=[POST, "AREA NODE", "DIRECTORY ", "directory   ", "END"],
          files={"-rf": 1}, log=run_log(area("NODE", 1), NO_DIRECTORY, NO_DIRECTORY)),
 
     dict(name="console_full_is_no_failure", cfg=NEWS_A, files={"out/a.txt": 1}, console_to="full",
@@ -410,8 +410,8 @@ SCENARIOS = [
 
     # ---- The preview: tomorrow's run on the console, every file as it was ----
     *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
-           args=args, log=[], console=preview(cfg_file), untouched=True,
-           on={"names_8_3": dict(files=PREVIEW_FILES_DOS, console=preview(cfg_file, refused=False))})
+           args=args, exit=10, log=[], console=preview(cfg_file), untouched=True,
+           on={"names_8_3": dict(files=PREVIEW_FILES_DOS, console=preview(cfg_file, refused=False), exit=0)})
       for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
                                     ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
                                     ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
@@ -436,7 +436,7 @@ SCENARIOS = [
 
     dict(name="flag_in_future_runs", cfg=[POST], flag="future", log=run_log()),
 
-    dict(name="flag_cannot_be_rewritten", cfg=[POST], flag="yesterday", flag_folder=True,
+    dict(name="flag_cannot_be_rewritten", exit=10, cfg=[POST], flag="yesterday", flag_folder=True,
          log=run_log(), console=[FLAG_ERROR], flag_after="unchanged"),
 
     # the guard's search sees every kind of entry, a folder included
@@ -450,7 +450,7 @@ SCENARIOS = [
     dict(name="flag_folder_dated_today_refuses", cfg=[POST], flag="today", flag_folder=True,
          log=[NEW_LOG, START, REFUSED]),
 
-    dict(name="log_cannot_be_made", cfg=NEWS_A, files={"out/a.txt": 2}, links={"hatch.log": "gone/hatch.log"},
+    dict(name="log_cannot_be_made", exit=10, cfg=NEWS_A, files={"out/a.txt": 2}, links={"hatch.log": "gone/hatch.log"},
          log=[], console=[NO_LOG_FILE, load(), area("NEWS", 1), *hatched("out/a.txt", 2, 0, "NEWS")],
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], flag_after="today"),
 
@@ -477,7 +477,7 @@ SCENARIOS = [
     # check: an area above every POSTPROG runs the empty command; its program name is empty,
     # nothing starts and the FILE line stays for the next run (Windows cannot start a
     # program without a name: "path not found")
-    dict(name="postprog_takes_effect_below",
+    dict(name="postprog_takes_effect_below", exit=10,
          cfg=["AREA ZERO", "FILE out/z.txt", "END",
               "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "FILE out/a.txt", "END",
               "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "FILE out/b.txt", "END",
@@ -503,7 +503,7 @@ SCENARIOS = [
          records=[record("out/a.txt", "NOW")]),
 
     # a hatch program that ran and failed is logged; the lines go as after a hatch that went well
-    dict(name="file_keep_rule", env={"HATCH_EXIT": "7"},
+    dict(name="file_keep_rule", exit=10, env={"HATCH_EXIT": "7"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(7),
@@ -753,7 +753,7 @@ SCENARIOS = [
          on={"plain_command_tail": dict(
              records=['[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] ["Pack] [of] [the] [week"]'])}),
 
-    dict(name="names_that_cannot_be_hatched",
+    dict(name="names_that_cannot_be_hatched", exit=10,
          cfg=[POST, "AREA ODD", "DIRECTORY out/b/", "DIRECTORY out/q/", "DIRECTORY out/t/", "DIRECTORY out/ok/", "END"],
          files={"out/b/my file.zip": 1, 'out/q/q"x.zip': 2, "out/t/tab\tname.zip": 3, "out/ok/ok.zip": 4},
          log=run_log(area("ODD", 1), scanning("out/b/"), unhatchable("out/b/my file.zip"),
@@ -802,7 +802,7 @@ SCENARIOS = [
     # ---- Hatches that did not happen ----
     # the program is missing: nothing is erased, both lines and no Skip line stay; once it
     # is there, the next run hatches each file once
-    dict(name="hatch_program_not_started_keeps_everything",
+    dict(name="hatch_program_not_started_keeps_everything", exit=10,
          cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
          files={"out/a.txt": 1, "out/d/b.txt": 2},
          log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", DOS_ERROR_2), scanning("out/d/"),
@@ -826,7 +826,7 @@ SCENARIOS = [
          skip_on={"not programs_end_by_signal": "a program there does not end by a signal"}),
 
     # a command that does not fit whole is never started: nothing erased, the lines stay
-    dict(name="hatch_command_of_255_and_256_bytes", links=HATCH_LINK,
+    dict(name="hatch_command_of_255_and_256_bytes", exit=10, links=HATCH_LINK,
          cfg=[PADDED_POST, "AREA NEWS", f"FILE {FITS_FILE} -DELETE", f"FILE {LONG_FILE} -DELETE",
               "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
          files={FITS_FILE: 1, LONG_FILE: 2, "out/d/" + FITS_ENTRY: 3, "out/e/" + LONG_ENTRY: 4},
@@ -844,7 +844,7 @@ SCENARIOS = [
     # a command tail of 126 bytes starts, of 127 not; through COMMAND.COM the tail that counts
     # is " /C " + the batch file + a blank + the tail; a program name of 79 bytes is tried, of
     # 80 not; whatever does not start keeps its file and its line
-    dict(name="dos_command_limits", links=HATCH_LINK,
+    dict(name="dos_command_limits", exit=10, links=HATCH_LINK,
          cfg=[f"POSTPROG H.COM {DOS_PAD} @FILE", "AREA TAIL", "FILE out/a.txt -DELETE", "FILE out/ab.txt -DELETE", "END",
               f"POSTPROG {{dir}}HATCH.BAT {DOS_BATCH_PAD} @FILE", "AREA BATCH", "FILE out/c.txt", "FILE out/cd.txt", "END",
               f"POSTPROG {DOS_NAME_79} @FILE", "AREA NAME", "FILE out/n.txt", "END",
@@ -880,7 +880,7 @@ SCENARIOS = [
          records=["[-f] [out/m/{o%d}] [-a] [NEWS] [-d] [Weekly] [list]" % n for n in (1, 2, 3)]),
 
     # "Skip " and a 251-byte name would be cut and never match the entry again
-    dict(name="names_whose_skip_line_fits_or_not", links=HATCH_LINK,
+    dict(name="names_whose_skip_line_fits_or_not", exit=10, links=HATCH_LINK,
          skip_on={"names_8_3": "DOS names are 8.3 names"},
          cfg=["POSTPROG h @AREA", "AREA NEWS", "DIRECTORY d/ -STAY", "DIRECTORY e/", "END"],
          files={"d/" + NAME_250: 1, "e/" + NAME_251: 2},
@@ -908,7 +908,7 @@ SCENARIOS = [
     # a file that is no program does not start, and -DELETE keeps it: POSIX refuses to run
     # it, OS/2 and Windows find no executable header in it, DOS (which would run its text as
     # machine code) starts only an .EXE by its mark, a .COM and a .BAT by their names
-    dict(name="hatch_program_is_no_program",
+    dict(name="hatch_program_is_no_program", exit=10,
          cfg=["POSTPROG NOTES.TXT @FILE", "AREA NEWS", "FILE out/a.txt -STAY -DELETE", "END"],
          files={"out/a.txt": 1, "NOTES.TXT": "not a program\n"},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
@@ -942,7 +942,7 @@ SCENARIOS = [
          skip_on={"not cmd_through_comspec": "the system starts a .CMD file itself, or not at all"}),
 
     # "true" is on the search path, but the hatch program is not looked for there
-    dict(name="hatch_program_missing",
+    dict(name="hatch_program_missing", exit=10,
          cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true out/a.txt ", DOS_ERROR_2,
@@ -994,7 +994,8 @@ SCENARIOS = [
          absent=["out/a.txt", "out/b.txt"]),
 
     # check: a FILE line naming a folder counts as found; erasing it fails and the run goes on
-    dict(name="delete_fails",
+    # (OS/2 gives a folder no size)
+    dict(name="delete_fails", exit=10,
          cfg=[POST, "AREA NEWS", "FILE out/sub -DELETE", "FILE out/a.txt", "END"],
          files={"out/sub/inner.txt": 1, "out/a.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/sub", "{size:out/sub}", 0, "NEWS"), deleting("out/sub"),
@@ -1016,7 +1017,7 @@ SCENARIOS = [
 
     # a batch file runs through cmd.exe, which gives its exit code back; a path that the
     # interpreter would read as its own syntax is never passed
-    dict(name="batch_file_through_cmd_exe",
+    dict(name="batch_file_through_cmd_exe", exit=10,
          cfg=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/p,q.txt",
               "DIRECTORY out/in/", "END"],
          files={"hatch.bat": '@echo off\r\necho [%1] [%2]>>"%HATCH_RECORD%"\r\nexit /b 3\r\n',
@@ -1030,7 +1031,7 @@ SCENARIOS = [
          skip_on={"not bat_through_cmd_exe": "a batch file is started through cmd.exe on Windows only"}),
 
     # Windows gives a program that ended on an exception the exception's status as its code
-    dict(name="exit_code_of_an_exception", env={"HATCH_EXIT": "0xC0000005"}, cfg=NEWS_A, files={"out/a.txt": 1},
+    dict(name="exit_code_of_an_exception", exit=10, env={"HATCH_EXIT": "0xC0000005"}, cfg=NEWS_A, files={"out/a.txt": 1},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(3221225477)),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
          skip_on={"not exit_codes_32_bit": "an exit code has 8 bits there"}),

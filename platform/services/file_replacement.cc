@@ -53,9 +53,9 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     char to[kTextCapacity + 1];
     bool named = CopyToZ(file.name, from);
     named = ResolveTarget(target, to) && named;
-    int32_t result = !named                         ? kFileNotFound
-                     : binding_.ReplacesInOneStep() ? ReplaceInOneStep(from, to)
-                                                    : ReplaceInTwoSteps(from, to);
+    int32_t result = !named                              ? kFileNotFound
+                     : binding_.Facts().ReplacesInOneStep ? ReplaceInOneStep(from, to)
+                                                          : ReplaceInTwoSteps(from, to);
     if (result != kNoError) {
         Fail(result);
         return;

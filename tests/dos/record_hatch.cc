@@ -14,6 +14,8 @@
 #include "platform/dos/dos_common.h"
 #include "platform/text.h"
 
+using namespace dos;  // a test program on the DOS binding itself
+
 namespace {
 
 char setting[80];
@@ -37,8 +39,8 @@ bool Record(DosBinding& binding) {
     for (int i = 0; i < 128; ++i) tail[i] = FarByte(ProgramSegment(), static_cast<uint16_t>(0x80 + i));
     int length = tail[0] < 127 ? tail[0] : 127;
     uint32_t written = 0;
-    bool done = binding.WriteBytes(file, tail + 1, length, written) == 0 &&
-                binding.WriteBytes(file, "\r\n", 2, written) == 0;
+    bool done = binding.AppendBytes(file, name, tail + 1, length, written) == 0 &&
+                binding.AppendBytes(file, name, "\r\n", 2, written) == 0;
     return binding.CloseHandle(file) == 0 && done;
 }
 

@@ -62,7 +62,7 @@ int AnswerQuestion(PosixBinding& binding, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     OpenClosedStandardStreams();
-    IgnoreBrokenPipes();
+    IgnoreWriteSignals();
     PosixBinding binding(argc, argv);
     int answered = AnswerQuestion(binding, argc, argv);
     if (answered >= 0) return answered;

@@ -21,7 +21,8 @@ struct ProgramStart {
 // Which calls a fault rule counts: every file operation, or one kind of them.
 // The run lock counts as a file operation: taking it makes its file.
 enum class FaultKind : uint8_t {
-    AnyFileOperation, Open, Read, Write, Seek, Truncate, Sync, Close, Erase, Rename, Replace, Lock
+    AnyFileOperation, Open, Read, Write, Seek, Truncate, Sync, Close, Erase, Rename, Replace, Lock, Stamp, Reserve,
+    Attributes
 };
 
 enum class FaultLasts : uint8_t { Once, FromThenOn };
@@ -107,6 +108,10 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
+    int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
+    int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
+    int32_t SetReadOnly(const char* name, bool readOnly) override;
     uint8_t* ScratchArea(uint32_t& size) override { return system_.ScratchArea(size); }
     uint32_t ReadBlockSize() override { return system_.ReadBlockSize(); }
     FileHandle ConsoleHandle() override { return consoleThrough_ ? system_.ConsoleHandle() : kConsole; }

@@ -20,5 +20,8 @@ void ConsoleLogLine(PlatformServices& platform, const Text& text);
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text);
 void CloseLog(PlatformServices& platform, RunLog& log);
 
+// Every byte below 20h but the tab becomes "?": how a text from outside is shown.
+void MaskControlBytes(Text& text);
+
 Text DateText(PlatformServices& platform);
 Text TimeText(PlatformServices& platform);

@@ -478,11 +478,12 @@ SCENARIOS = [
          cfg_out=["; lf", "; cr", "; crlf", "", "; after an empty line", "", POST, "AREA NEWS", "END", "; last"],
          records=[record("out/a.txt", "NEWS")]),
 
-    # the logic reads the first 255 bytes of a line, and a line it keeps comes back whole
+    # a line it keeps comes back whole; one longer than 255 bytes is not acted on by its
+    # first 255, which could name another file
     dict(name="long_lines_kept_whole",
          cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "FILE " + LONG_PATH + "q" * 30,
               "END"],
-         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], not_found(LONG_PATH)[:236])),
+         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], "[err] Line longer than 255 bytes left as it is")),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty,
     # nothing starts and the FILE line stays for the next run (Windows cannot start a

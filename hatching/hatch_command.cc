@@ -120,7 +120,7 @@ void LogUnhatchable(RunState& run, const Text& path) {
     Text line = " -> File ";
     Append(line, path);
     Append(line, " has a name that can't be hatched..");
-    LogLine(run.platform, run.Log, line);
+    LogUndoneLine(run.platform, run.Log, line);
 }
 
 bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {

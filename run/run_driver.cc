@@ -10,11 +10,6 @@
 
 namespace {
 
-// Exit codes beside 0 (a run that did its work or was refused for today): a scheduler
-// must see that a node did nothing.
-constexpr int kNothingDoneExitCode = 1;
-constexpr int kRunInProgressExitCode = 75;  // try again later
-
 bool IsSwitch(PlatformServices& platform, int position, const char* name) {
     return Equals(UpperText(platform.ArgumentAt(position)), name);
 }
@@ -38,7 +33,7 @@ void TakeRunLock(PlatformServices& platform) {
     if (result == kNoError) return;
     if (result == kRunInProgress) {
         ConsoleLogLine(platform, " ! Another run is in progress..");
-        platform.TerminateProgram(kRunInProgressExitCode);
+        platform.TerminateProgram(kExitRunInProgress);
     }
     Text cannot = " ! Can't create lock file ";
     Append(cannot, kLockFileName);
@@ -64,8 +59,8 @@ bool OpenConfiguration(RunState& run) {
     return true;
 }
 
-// One walk of a preview over the whole configuration.
-void PreviewWalk(PlatformServices& platform, RunMode mode) {
+// One walk of a preview over the whole configuration; the exit code the run would end with.
+int PreviewWalk(PlatformServices& platform, RunMode mode) {
     RunState run(platform);
     run.Mode = mode;
     run.Log.Banner = platform.Banner();
@@ -76,19 +71,20 @@ void PreviewWalk(PlatformServices& platform, RunMode mode) {
     LogLine(platform, run.Log, start);
     if (!OpenConfiguration(run)) {
         LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kNothingDoneExitCode);
+        platform.TerminateProgram(kExitNothingDone);
     }
     RewriteConfiguration(run);
     LogLine(platform, run.Log, "End..");
+    return RunExitCode(run.Log);
 }
 
 // What the next run would do, on the console only: no lock, no log, no work file, no
 // flag, no hatch program. The second walk decides every line again, as the first did,
 // and lists those that would change, so nothing has to be kept between the two.
 [[noreturn]] void PreviewRun(PlatformServices& platform) {
-    PreviewWalk(platform, RunMode::Preview);
+    int exitCode = PreviewWalk(platform, RunMode::Preview);
     PreviewWalk(platform, RunMode::PreviewListing);
-    platform.TerminateProgram(0);
+    platform.TerminateProgram(exitCode);
 }
 
 // The run itself: hatching, the rewrite, the flag and the log.
@@ -108,13 +104,13 @@ void PreviewWalk(PlatformServices& platform, RunMode mode) {
     platform.CheckIoStatus();
     if (!OpenConfiguration(run)) {
         LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kNothingDoneExitCode);
+        platform.TerminateProgram(kExitNothingDone);
     }
 
     RewriteConfiguration(run);
-    RewriteWorkFlag(platform);
+    RewriteWorkFlag(platform, run.Log);
     CloseLog(platform, run.Log);
-    platform.TerminateProgram(0);
+    platform.TerminateProgram(RunExitCode(run.Log));
 }
 
 }  // namespace

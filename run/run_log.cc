@@ -92,7 +92,10 @@ void OpenLog(PlatformServices& platform, RunLog& log, const Text& name) {
         log.LogUnusable = true;
         LogLine(platform, log, " ! I can't make log file!!!..");
     }
-    if (log.LogUnusable) return;
+    if (log.LogUnusable) {
+        log.Undone = true;  // the run leaves no record of what it did
+        return;
+    }
     Text start = log.Banner;
     Append(start, ": started..");
     LogLine(platform, log, start);
@@ -105,8 +108,21 @@ void ConsoleLogLine(PlatformServices& platform, const Text& text) {
 }
 
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text) {
+    log.Undone = true;
     WriteLogLine(platform, log, "[err] ", text);
 }
+
+void LogUndoneLine(PlatformServices& platform, RunLog& log, const Text& text) {
+    log.Undone = true;
+    LogLine(platform, log, text);
+}
+
+void ConsoleUndoneLine(PlatformServices& platform, RunLog& log, const Text& text) {
+    log.Undone = true;
+    platform.ConsoleWriteLine(text);
+}
+
+int RunExitCode(const RunLog& log) { return log.Undone ? kExitDoneWithErrors : kExitDone; }
 
 void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text) {
     LogLine(platform, log, text);

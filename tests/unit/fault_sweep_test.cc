@@ -185,12 +185,12 @@ protected:
             EXPECT_TRUE(complete);
             EXPECT_NE(std::string::npos, outcome.console.find(" ! Can't create lock file orvane.lck.."));
         } else if (op == "OpenRead hatch.log" || op == "OpenCreate hatch.log") {
-            // Tested: the run goes on with the console only.
-            EXPECT_EQ(0, outcome.exitCode);
+            // Tested: the run goes on with the console only, and says it left no record.
+            EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
             EXPECT_TRUE(complete);
             EXPECT_NE(std::string::npos, outcome.console.find(" ! I can't make log file!!!.."));
         } else if (op == "OpenCreate EVERYDAY.FLG") {
-            EXPECT_EQ(0, outcome.exitCode);
+            EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
             EXPECT_TRUE(complete);
             EXPECT_NE(std::string::npos, outcome.console.find("Error rewriting work flag!.."));
         } else if (keptApart) {

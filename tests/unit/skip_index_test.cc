@@ -272,7 +272,8 @@ TEST_F(WholeRunTest, SameLogCallsAndConfigurationWithIndexOrStreaming) {
         RunResult streamed = Run(node, 1);  // every lookup reads, every read is 128 bytes
         uint32_t areaSize = 2 + sizes() % 700;
         SCOPED_TRACE("seed " + std::to_string(seed) + ", area " + std::to_string(areaSize) + "\n" + node.config);
-        EXPECT_EQ(0, streamed.exitCode) << streamed.console;
+        bool undone = streamed.console.find("[err] ") != std::string::npos;
+        EXPECT_EQ(undone ? kExitDoneWithErrors : kExitDone, streamed.exitCode) << streamed.console;
         for (uint32_t size : {0u, areaSize}) {
             SCOPED_TRACE(size);
             RunResult other = Run(node, size);

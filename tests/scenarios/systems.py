@@ -63,6 +63,7 @@ TRAITS = {
                     "under a limit on the size of a file (a prefix command)",
     "file_identity": "the system tells a file apart from another put under its name, and keeps write times finer "
                      "than two seconds",
+    "windows_error_numbers": "the system's own error numbers are Windows' (a link loop: 1921, not 40)",
 }
 
 
@@ -114,6 +115,7 @@ class Posix:
     report_shows_location = False
     host_process = True
     file_identity = True
+    windows_error_numbers = False
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -215,6 +217,7 @@ class Win32:
     report_shows_location = False
     host_process = False
     file_identity = True
+    windows_error_numbers = True
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -332,6 +335,7 @@ class Os2(Posix):
     report_shows_location = False
     host_process = True
     file_identity = False
+    windows_error_numbers = False
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -420,6 +424,7 @@ class Dos:
     report_shows_location = True
     host_process = False
     file_identity = False
+    windows_error_numbers = False
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):

@@ -118,6 +118,8 @@ def scenarios(t):
         dict(name="folder_in_a_link_loop_kept", exit=10, links={"loop": "loop"},
              cfg=[t.POST, "AREA NEWS", "DIRECTORY loop/", "END"],
              log=t.run_log(t.area("NEWS", 1), t.scanning("loop/"), "[err] Can't scan directory loop/ (DOS error #40)"),
+             on={"windows_error_numbers": dict(log=t.run_log(t.area("NEWS", 1), t.scanning("loop/"),
+                                                              "[err] Can't scan directory loop/ (DOS error #1921)"))},
              cfg_out="unchanged",
              skip_on={"not file_identity": "its file systems have no links"}),
 
@@ -127,7 +129,7 @@ def scenarios(t):
              cfg=[t.POST, "AREA NEWS", "DIRECTORY in/", "END"], files={"in/café.txt": 1},
              log=t.run_log(t.area("NEWS", 1), t.scanning("in/"), t.hatching("IN/CAF\x82.TXT", 1, 0),
                            "Executing {hatch} IN/CAF\x82.TXT NEWS "),
-             cfg_out=[t.POST, "AREA NEWS", "Skip CAF\x82.TXT", "END"], records=["[IN/CAF\xe9.TXT] [NEWS]"],
+             cfg_out=[t.POST, "AREA NEWS", "Skip CAF\x82.TXT", "DIRECTORY in/", "END"], records=["[IN/CAF\xe9.TXT] [NEWS]"],
              skip_on={"not child_gets_command_line": "only Windows turns names between two code pages"}),
 
         # an ESC, a BEL or a line end from a name or a line is shown as "?": no log line can
@@ -140,6 +142,8 @@ def scenarios(t):
         dict(name="control_bytes_of_names_shown_as_question_marks", exit=10,
              cfg=[t.POST, "AREA NEWS", "DIRECTORY in/", "END"], files={"in/e\n\x1bf.txt": 1},
              log=t.run_log(t.area("NEWS", 1), t.scanning("in/"), t.unhatchable("in/e??f.txt")),
+             on={"names_fold_case": dict(log=t.run_log(t.area("NEWS", 1), t.scanning("in/"),
+                                                        t.unhatchable("IN/E??F.TXT")))},
              cfg_out=[t.POST, "AREA NEWS", "END"],
              skip_on={"not sees_host_files": "no name there holds a byte below 20h"}),
     ]

@@ -64,6 +64,8 @@ TRAITS = {
     "file_identity": "the system tells a file apart from another put under its name, and keeps write times finer "
                      "than two seconds",
     "windows_error_numbers": "the system's own error numbers are Windows' (a link loop: 1921, not 40)",
+    "reads_what_others_append": "a file open for reading shows what another program appended to it since",
+    "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
 }
 
 
@@ -116,6 +118,8 @@ class Posix:
     host_process = True
     file_identity = True
     windows_error_numbers = False
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -218,6 +222,8 @@ class Win32:
     host_process = False
     file_identity = True
     windows_error_numbers = True
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -336,6 +342,8 @@ class Os2(Posix):
     host_process = True
     file_identity = False
     windows_error_numbers = False
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -425,6 +433,8 @@ class Dos:
     host_process = False
     file_identity = False
     windows_error_numbers = False
+    reads_what_others_append = False  # each open keeps the size it found
+    keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):

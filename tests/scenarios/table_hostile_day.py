@@ -72,6 +72,7 @@ def scenarios(t):
              log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS"), KEPT_APART),
              cfg_out=t.NEWS_A + [CHANGED], file_out={"orvane.rej": t.NEWS_A_DONE + [CHANGED]}, exists=["orvane.rej"],
              records=[t.record("out/a.txt", "NEWS")],
+             on={"not reads_what_others_append": dict(file_out={"orvane.rej": t.NEWS_A_DONE})},
              then=[dict(log=t.again(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS")),
                         cfg_out=t.NEWS_A_DONE + [CHANGED], records=[t.record("out/a.txt", "NEWS")],
                         exists=["orvane.rej"], args=["-D"])]),
@@ -104,7 +105,9 @@ def scenarios(t):
         # replace erases it first
         dict(name="read_only_configuration_rewritten", cfg=t.NEWS_A, files={"out/a.txt": 1}, read_only=["orvane.cfg"],
              log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS")), cfg_out=t.NEWS_A_DONE,
-             read_only_after=["orvane.cfg"], records=[t.record("out/a.txt", "NEWS")]),
+             read_only_after=["orvane.cfg"], records=[t.record("out/a.txt", "NEWS")],
+             skip_on={"not keeps_read_only_attribute": "DOSBox erases a read-only file of the host folder, and the "
+                                                       "attribute a program gives a file is not kept"}),
 
         # a folder the run may not read is no empty folder: the DIRECTORY line stays
         dict(name="folder_that_cannot_be_listed_kept", exit=10, user="nobody", unreadable=["in/"],

@@ -19,6 +19,8 @@ LEVELS = [
     # The layer of OS/2 calls stands where OS/2 would: it includes nothing of the program.
     ("os2_layer", ["platform/os2_layer/**"]),
     ("contract_texts", ["platform/text", "platform/date_time", "platform/error_codes"]),
+    # What tells the systems apart, as data, and the version header the build makes.
+    ("system_facts", ["platform/system_facts", "platform/version"]),
     # What several bindings share.
     ("common", ["platform/common/*"]),
     ("system_binding", ["platform/system_binding"]),

@@ -11,6 +11,8 @@
 
 #include "platform/error_codes.h"
 
+namespace posix {
+
 std::string DirectoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -121,3 +123,5 @@ int Cp866ToUtf8(uint8_t byte, char* out) {
     out[2] = static_cast<char>(0x80 | (code & 0x3F));
     return 3;
 }
+
+}  // namespace posix

@@ -8,6 +8,8 @@
 
 #include "platform/date_time.h"
 
+namespace posix {
+
 std::string DirectoryOf(const std::string& path);
 bool IsDirectory(const std::string& path);
 // `path` tells "file not found" from "path not found", which errno does not.
@@ -26,3 +28,5 @@ void IgnoreWriteSignals();
 bool IsUtf8Terminal(int fd);
 // Puts the UTF-8 form of one CP866 byte at out (room for 3 bytes); gives its length.
 int Cp866ToUtf8(uint8_t byte, char* out);
+
+}  // namespace posix

@@ -13,6 +13,8 @@
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
 
+namespace posix {
+
 namespace {
 
 constexpr int kMostLinkHops = 40;  // as the system itself follows at most
@@ -143,6 +145,14 @@ int32_t PosixBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t
     return WriteAll(Descriptor(handle), static_cast<const char*>(buffer), count, written);
 }
 
+// O_APPEND, set when the file was opened to append, makes the system put each write at
+// the end in the same step: no name is needed.
+int32_t PosixBinding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                  uint32_t& written) {
+    (void)name;
+    return WriteBytes(handle, buffer, count, written);
+}
+
 int32_t PosixBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
     off_t result = lseek(Descriptor(handle), static_cast<off_t>(offset), from == SeekFrom::End ? SEEK_END : SEEK_SET);
     if (result < 0) return ErrorFrom(errno);
@@ -242,9 +252,6 @@ bool PosixBinding::SameFile(const char* a, const char* b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
-uint32_t PosixBinding::ReadBlockSize() { return 64 * 1024; }
-
 FileHandle PosixBinding::ConsoleHandle() { return STDOUT_FILENO; }
 
 // Only a regular file may keep a line in its buffer; a log line to anything else must
@@ -253,3 +260,5 @@ bool PosixBinding::IsDevice(FileHandle handle) {
     struct stat info;
     return fstat(Descriptor(handle), &info) != 0 || !S_ISREG(info.st_mode);
 }
+
+}  // namespace posix

@@ -59,9 +59,9 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     char to[kTextCapacity + 1];
     bool named = CopyToZ(file.name, from);
     named = ResolveTarget(target, to) && named;
-    int32_t result = !named                         ? kFileNotFound
-                     : binding_.ReplacesInOneStep() ? ReplaceInOneStep(from, to)
-                                                    : ReplaceInTwoSteps(from, to);
+    int32_t result = !named                              ? kFileNotFound
+                     : binding_.Facts().ReplacesInOneStep ? ReplaceInOneStep(from, to)
+                                                          : ReplaceInTwoSteps(from, to);
     GiveBackReservedCopy();
     if (result != kNoError) {
         Fail(result);
@@ -86,7 +86,7 @@ void PlatformServices::KeepAs(TextFile& file, const Text& name) {
     bool named = CopyToZ(file.name, from);
     named = CopyToZ(name, to) && named;
     int32_t result = !named                         ? kFileNotFound
-                     : binding_.ReplacesInOneStep() ? binding_.ReplaceName(from, to)
+                     : binding_.Facts().ReplacesInOneStep ? binding_.ReplaceName(from, to)
                                                     : ReplaceInTwoSteps(from, to);
     if (result != kNoError) {
         Fail(result);
@@ -213,7 +213,7 @@ void PlatformServices::ProbeReplace(const Text& target) {
     }
     // The two-step replace of a read-only target clears the attribute and sets it again.
     bool readOnly = false;
-    if (result == kNoError && !binding_.ReplacesInOneStep()) result = ClearReadOnly(to, readOnly);
+    if (result == kNoError && !binding_.Facts().ReplacesInOneStep) result = ClearReadOnly(to, readOnly);
     if (result == kNoError && readOnly) result = binding_.SetReadOnly(to, true);
     if (result != kNoError) Fail(result);
 }

@@ -191,6 +191,10 @@ private:
     bool Remember(TextFile& file);  // false when every slot is taken
     void Forget(TextFile& file);
     void CloseAllOpenFiles();
+    bool HasRoomToAppend() const;
+    void StartAppending(const TextFile& file, const char* name);
+    const char* AppendingName(const TextFile& file) const;  // null for a file that does not append
+    void StopAppending(const TextFile& file);
     void TakeReadBlocks();
     void LendReadBlock(TextFile& file);
     void ReturnReadBlock(TextFile& file);
@@ -209,6 +213,12 @@ private:
     bool ResolveTarget(const Text& target, char* realTarget);
 
     static constexpr int kMaxOpenFiles = 8;
+    // Text files open to append at once: the run log, and room to spare (appending.cc).
+    static constexpr int kMostAppending = 4;
+    struct AppendingFile {
+        const TextFile* file = nullptr;
+        char name[kTextCapacity + 1];  // as it was opened, for AppendBytes
+    };
     // Two files are read at once: the configuration by the pass and by the skip lookup.
     static constexpr int kReadBlocks = 2;
 
@@ -219,6 +229,7 @@ private:
     ProgramOutcome lastOutcome_;
     FileHandle console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
+    AppendingFile appending_[kMostAppending];
     uint8_t* readBlocks_[kReadBlocks] = {};
     TextFile* readBlockOwners_[kReadBlocks] = {};
     uint32_t readBlockSize_ = 0;

@@ -50,6 +50,10 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
         Fail(kFileNotFound);  // no file has a zero byte in its name
         return false;
     }
+    if (mode == OpenMode::Append && !HasRoomToAppend()) {
+        Fail(kTooManyOpenFiles);
+        return false;
+    }
     FileHandle handle = 0;
     int32_t result = binding_.OpenFile(name, mode, handle);
     if (result != kNoError) {
@@ -61,6 +65,7 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
         Fail(kTooManyOpenFiles);
         return false;
     }
+    if (mode == OpenMode::Append) StartAppending(file, name);
     file.handle = handle;
     file.state = state;
     file.device = binding_.IsDevice(handle);
@@ -246,7 +251,9 @@ bool PlatformServices::FlushBuffer(TextFile& file) {
     if (file.count == 0) return true;
     uint32_t count = file.count;
     uint32_t written = 0;
-    int32_t result = binding_.WriteBytes(file.handle, file.buffer, count, written);
+    const char* appendName = AppendingName(file);
+    int32_t result = appendName != nullptr ? binding_.AppendBytes(file.handle, appendName, file.buffer, count, written)
+                                           : binding_.WriteBytes(file.handle, file.buffer, count, written);
     file.count = 0;
     if (result != kNoError || written < count) {
         Fail(kWriteFault);
@@ -337,6 +344,7 @@ void PlatformServices::Forget(TextFile& file) {
     for (TextFile*& slot : openFiles_) {
         if (slot == &file) slot = nullptr;
     }
+    StopAppending(file);
     ReturnReadBlock(file);
 }
 
@@ -349,6 +357,7 @@ void PlatformServices::CloseAllOpenFiles() {
         binding_.CloseHandle(file->handle);
         file->state = FileState::Closed;
         slot = nullptr;
+        StopAppending(*file);
         ReturnReadBlock(*file);
     }
     GiveBackReservedCopy();

@@ -1,7 +1,8 @@
-// The Windows binding's clock, program start, command line, console title, end of run
-// and system facts.
+// The Windows binding's system facts, clock, program start, command line, console title
+// and end of run.
 
 #include "platform/common/command_words.h"
+#include "platform/common/large_scratch.h"
 #include "platform/error_codes.h"
 #include "platform/win32/win32_binding.h"
 #include "platform/win32/win32_common.h"
@@ -10,18 +11,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace win32 {
+
 namespace {
 
 // cmd.exe, which starts a .bat or .cmd hatch program, parses its command line once
 // more: & and | start commands of their own, % expands variables, ^ escapes, < and >
 // redirect, and ; , = split words as a blank does.
 constexpr char kCmdSpecialBytes[] = "&|<>^%;,=";
-
-int Length(const char* zeroTerminated) {
-    int length = 0;
-    while (zeroTerminated[length] != 0) ++length;
-    return length;
-}
 
 // A double quote, the program, a double quote, one blank and the tail, which may be
 // empty: the child always finds the blank.
@@ -36,23 +33,26 @@ int BuildCommandLine(const char* program, const char* tail, char* line) {
     return at;
 }
 
+SystemFacts Win32Facts() {
+    SystemFacts facts;
+    facts.SystemTag = "Win";
+    facts.ReplacesInOneStep = true;
+    facts.InterpreterSpecialBytes = kCmdSpecialBytes;
+    // The report names the failure; the exit code only says that the run failed.
+    facts.ExitAfterFailure = FailureExit::One;
+    GiveLargeScratchArea(facts);
+    return facts;
+}
+
 }  // namespace
 
-Win32Binding::Win32Binding() { SaveConsoleTitle(); }
+Win32Binding::Win32Binding() : SystemBinding(Win32Facts()) { SaveConsoleTitle(); }
 
 ClockReading Win32Binding::ReadClock() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    ClockReading reading;
-    reading.Year = now.wYear;
-    reading.Month = now.wMonth;
-    reading.Day = now.wDay;
-    reading.DayOfWeek = now.wDayOfWeek;
-    reading.Hour = now.wHour;
-    reading.Minute = now.wMinute;
-    reading.Second = now.wSecond;
-    reading.Hundredths = static_cast<uint16_t>(now.wMilliseconds / 10);
-    return reading;
+    return {{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek},
+            {now.wHour, now.wMinute, now.wSecond, static_cast<uint16_t>(now.wMilliseconds / 10)}};
 }
 
 // The program name goes to CreateProcessA as the application name, so no search path is
@@ -90,8 +90,6 @@ int32_t Win32Binding::RunProgram(const char* oemProgram, const char* tail, Progr
 bool Win32Binding::CommandFits(const char* program, const char* tail) {
     return Length(program) <= kTextCapacity && Length(tail) <= kTextCapacity;
 }
-
-const char* Win32Binding::InterpreterSpecialBytes() { return kCmdSpecialBytes; }
 
 // Position 0 is the program's own name, the first word of the command line.
 Text Win32Binding::ArgumentAt(int n) {
@@ -144,24 +142,4 @@ void Win32Binding::RestoreConsoleTitle() {
     SetWindowTextA(reinterpret_cast<HWND>(consoleWindow_), savedTitle_);
 }
 
-// System facts
-
-// Static, so that only the pages the run touches are committed. The two read blocks and
-// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
-uint8_t* Win32Binding::ScratchArea(uint32_t& size) {
-    static uint8_t area[4 * 1024 * 1024];
-    size = sizeof area;
-    return area;
-}
-
-const char* Win32Binding::Banner() { return "Orvane {v4.0.Win.Alpha}"; }
-
-bool Win32Binding::NamesAreCaseSensitive() { return false; }
-
-bool Win32Binding::ReplacesInOneStep() { return true; }
-
-// The report names the failure; the exit code only says that the run failed.
-int Win32Binding::FailureExitCode(int32_t status) {
-    (void)status;
-    return 1;
-}
+}  // namespace win32

@@ -9,6 +9,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace win32 {
+
 namespace {
 
 constexpr DWORD kListedAttributes =
@@ -65,3 +67,5 @@ void Win32Binding::FindClose(SearchHandle& search) {
     search.value = 0;
     search.open = false;
 }
+
+}  // namespace win32

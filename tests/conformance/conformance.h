@@ -96,7 +96,7 @@ void CommandFitsWhatTheSystemTakes(Check& check);
 void SecondLockIsRefused(Check& check);
 void ClockReadsLocalDateAndTime(Check& check);
 void ArgumentsCountFromOne(Check& check);
-void SystemFacts(Check& check);
+void SystemFactsAreFilled(Check& check);
 void ScratchAreaOutlastsAChild(Check& check);
 
 // What the program does when it was started as its own child.

@@ -32,7 +32,7 @@ void StampTellsWhatChanged(Check& check) {
     check.Equal(binding.SetReadOnly("STAMP.TXT", true), 0, "making the file read-only");
     binding.SetReadOnly("STAMP.TXT", false);
     check.That(StampOfName(binding, "STAMP.TXT", again) && SameStamp(opened, again), "the attribute moves the stamp");
-    if (opened.File != 0 && binding.ReplacesInOneStep()) {
+    if (opened.File != 0 && binding.Facts().ReplacesInOneStep) {
         check.Equal(binding.ReplaceName("OTHER.TXT", "STAMP.TXT"), 0, "another file put in its place");
         check.That(StampOfName(binding, "STAMP.TXT", again) && !SameStamp(opened, again),
                    "another file in its place gives the same stamp");

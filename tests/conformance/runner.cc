@@ -39,7 +39,7 @@ const Case kCases[] = {
     {"a second lock is refused", SecondLockIsRefused},
     {"the clock reads a local date and time", ClockReadsLocalDateAndTime},
     {"arguments count from 1", ArgumentsCountFromOne},
-    {"system facts", SystemFacts},
+    {"system facts", SystemFactsAreFilled},
     {"the scratch area outlasts a child", ScratchAreaOutlastsAChild},
 };
 

@@ -16,6 +16,8 @@
 #include "platform/dos/dos_common.h"
 #include "platform/text.h"
 
+using namespace dos;  // a test program on the DOS binding itself
+
 namespace {
 
 char setting[80];
@@ -39,8 +41,8 @@ bool Record(DosBinding& binding) {
     for (int i = 0; i < 128; ++i) tail[i] = FarByte(ProgramSegment(), static_cast<uint16_t>(0x80 + i));
     int length = tail[0] < 127 ? tail[0] : 127;
     uint32_t written = 0;
-    bool done = binding.WriteBytes(file, tail + 1, length, written) == 0 &&
-                binding.WriteBytes(file, "\r\n", 2, written) == 0;
+    bool done = binding.AppendBytes(file, name, tail + 1, length, written) == 0 &&
+                binding.AppendBytes(file, name, "\r\n", 2, written) == 0;
     return binding.CloseHandle(file) == 0 && done;
 }
 
@@ -50,7 +52,7 @@ void AppendToNamedFile(DosBinding& binding) {
     if (binding.OpenFile(setting, OpenMode::Append, file) != 0) return;
     static const char kLine[] = "; changed by another writer\r\n";
     uint32_t written = 0;
-    binding.WriteBytes(file, kLine, sizeof kLine - 1, written);
+    binding.AppendBytes(file, setting, kLine, sizeof kLine - 1, written);
     binding.CloseHandle(file);
 }
 

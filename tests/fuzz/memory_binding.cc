@@ -17,9 +17,19 @@ std::string ParentOf(const std::string& path) {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
+// A system like this machine's, with no scratch area until the fuzzer gives one.
+SystemFacts MemoryFacts() {
+    SystemFacts facts;
+    facts.SystemTag = "memory";
+    facts.NamesAreCaseSensitive = true;
+    facts.ReplacesInOneStep = true;
+    facts.ExitAfterFailure = FailureExit::Status;
+    return facts;
+}
+
 }  // namespace
 
-MemoryBinding::MemoryBinding() {
+MemoryBinding::MemoryBinding() : SystemBinding(MemoryFacts()) {
     folders_.insert("/");
     folders_.insert(kNodeFolder);
 }
@@ -103,14 +113,14 @@ int32_t MemoryBinding::OpenFile(const char* name, OpenMode mode, FileHandle& han
     if (mode == OpenMode::CreateEmpty) {
         if (!IsFolder(ParentOf(path))) return kPathNotFound;
         files_[path] = File{std::string(),
-                            PackDateTime({clock_.Year, clock_.Month, clock_.Day, clock_.Hour, clock_.Minute,
-                                          clock_.Second}),
+                            PackDateTime({clock_.Date.Year, clock_.Date.Month, clock_.Date.Day, clock_.Time.Hour,
+                                          clock_.Time.Minute, clock_.Time.Second}),
                             nextIdentity_++, 0};
     } else if (found == files_.end()) {
         return MissingError(path);
     }
     handle = nextHandle_++;
-    open_[handle] = OpenFileState{path, 0, mode == OpenMode::Append};
+    open_[handle] = OpenFileState{path, 0};
     return kNoError;
 }
 
@@ -147,7 +157,6 @@ int32_t MemoryBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_
     }
     std::string& content = file->second.content;
     size_t& position = state->second.position;
-    if (state->second.append) position = content.size();
     if (content.size() < position) content.resize(position, '\0');
     content.replace(position, std::min<size_t>(count, content.size() - position),
                     static_cast<const char*>(buffer), count);
@@ -155,6 +164,16 @@ int32_t MemoryBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_
     position += count;
     written = count;
     return kNoError;
+}
+
+// A write at the end as it is now; counted and failed as any other write.
+int32_t MemoryBinding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                   uint32_t& written) {
+    (void)name;
+    auto state = open_.find(handle);
+    auto file = state == open_.end() ? files_.end() : files_.find(state->second.path);
+    if (file != files_.end()) state->second.position = file->second.content.size();
+    return WriteBytes(handle, buffer, count, written);
 }
 
 int32_t MemoryBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {

@@ -53,7 +53,7 @@ struct Sweep {
     bool acrossDevices = false;  // the work file and the configuration on two file systems
     bool oneStep = true;         // false: the system's rename cannot replace
     bool configInSubfolder = false;
-    std::string banner = "Orvane {test}";
+    std::string systemTag = "test";
 
     const char* ConfigName() const { return configInSubfolder ? "node/sub/orvane.cfg" : "node/orvane.cfg"; }
     // Where the new configuration stays when the rename after the erase fails.
@@ -97,7 +97,7 @@ protected:
             binding.PassConsoleThrough();
             binding.ReportEndTo("../end.txt");
             binding.SetReplacesInOneStep(sweep.oneStep);
-            binding.SetBanner(sweep.banner);
+            binding.SetSystemTag(sweep.systemTag);
             binding.OnProgramStart([] { std::ofstream("../starts.txt", std::ios::app) << "started\n"; });
             binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
@@ -178,7 +178,8 @@ protected:
 
         bool onLog = op.find("hatch.log") != std::string::npos;
         bool onFlag = op.find("EVERYDAY.FLG") != std::string::npos;
-        bool logOrConsoleWrite = op.rfind("WriteBytes", 0) == 0 && (onLog || op.find("console") != std::string::npos);
+        bool write = op.rfind("WriteBytes", 0) == 0 || op.rfind("AppendBytes", 0) == 0;
+        bool logOrConsoleWrite = write && (onLog || op.find("console") != std::string::npos);
         if (op == "LockRun orvane.lck") {
             // A lock that cannot be made does not stop the run.
             EXPECT_EQ(0, outcome.exitCode);
@@ -321,10 +322,10 @@ TEST_F(FaultSweepTest, RunThatFindsTheLockTakenChangesNothing) {
 // write is taken before the configuration is opened, never passed off as a configuration
 // that cannot be opened.
 TEST_F(FaultSweepTest, LogFailureLeftPendingEndsTheRunBeforeTheConfigurationOpens) {
-    sweep.banner = std::string(200, 'B');
+    sweep.systemTag = std::string(200, 'B');
     LayOutNode();
     Outcome clean = RunFailing(0);
-    auto at = std::find(clean.steps.begin(), clean.steps.end(), "WriteBytes hatch.log");
+    auto at = std::find(clean.steps.begin(), clean.steps.end(), "AppendBytes hatch.log");
     ASSERT_NE(clean.steps.end(), at);
     ASSERT_EQ(at, std::find(clean.steps.begin(), at, "OpenRead orvane.cfg"));
     LayOutNode();

@@ -39,7 +39,7 @@ void StampTellsWhatChanged(Check& check) {
     }
     check.Equal(binding.OpenFile("STAMP.TXT", OpenMode::Append, handle), 0, "open to append");
     uint32_t written = 0;
-    binding.WriteBytes(handle, "more", 4, written);
+    binding.AppendBytes(handle, "STAMP.TXT", "more", 4, written);
     binding.CloseHandle(handle);
     check.That(StampOfName(binding, "STAMP.TXT", again) && !SameStamp(opened, again), "a longer file's stamp");
     binding.EraseName("STAMP.TXT");

@@ -195,7 +195,7 @@ protected:
             EXPECT_TRUE(complete);
             EXPECT_NE(std::string::npos, outcome.console.find("Error rewriting work flag!.."));
         } else if (keptApart) {
-            EXPECT_EQ(0, outcome.exitCode);
+            EXPECT_EQ(10, outcome.exitCode);  // an error line in a run that ended
         } else if (op == "EraseName orvane.tmp") {
             // The copy already stands in the configuration's place: the run goes on.
             EXPECT_EQ(0, outcome.exitCode);

@@ -31,7 +31,7 @@ LEVELS = [
     ("line_words", ["config/line_words", "config/settings", "run/own_files"]),
     ("schedules", ["config/schedules"]),
     ("run_log", ["run/run_log", "run/status_title", "run/daily_guard"]),
-    ("run_state", ["run/run_state", "run/work_lines"]),
+    ("run_state", ["run/run_state", "run/work_lines", "run/configuration_guard"]),
     ("hatching", ["hatching/*"]),
     ("rewrite_pass", ["config/rewrite_pass"]),
     ("run_driver", ["run/run_driver"]),

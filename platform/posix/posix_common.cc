@@ -37,7 +37,8 @@ int32_t ErrorFrom(int error, const char* path) {
         case EROFS: return kAccessDenied;
         case EXDEV: return kNotSameDevice;
         case ENOSPC:
-        case EDQUOT: return kWriteFault;
+        case EDQUOT:
+        case EFBIG: return kWriteFault;  // no room, on the disk or under the size limit
         default: return error;
     }
 }
@@ -69,7 +70,10 @@ void OpenClosedStandardStreams() {
     }
 }
 
-void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+void IgnoreWriteSignals() {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 // The program's own locale stays "C": only the code set is asked for.
 bool IsUtf8Terminal(int fd) {

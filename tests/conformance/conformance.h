@@ -78,6 +78,9 @@ void EraseFailuresUseSharedNumbers(Check& check);
 void ReplaceInOneStep(Check& check);
 void SameFileFollowsNamesToFiles(Check& check);
 void NameThatIsNoLinkLeadsToItself(Check& check);
+void StampTellsWhatChanged(Check& check);
+void RoomIsTakenAndCut(Check& check);
+void ReadOnlyAttributeOfAFile(Check& check);
 
 void SearchListsNeitherDotNorDotDot(Check& check);
 void SearchOfNothingGivesNoMoreOrNotFound(Check& check);

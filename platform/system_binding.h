@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "platform/date_time.h"
+#include "platform/error_codes.h"
 #include "platform/system_facts.h"
 #include "platform/text.h"
 
@@ -69,6 +70,20 @@ struct ProgramOutcome {
     bool EndedBySignal = false;
     uint32_t Code = 0;  // the exit code (unsigned, as Windows gives an NTSTATUS) or the signal
 };
+
+// What tells whether a file changed since a moment: which file a name leads to, its
+// size, and its last write at the finest grain the system keeps. A chmod or a new
+// owner changes none of it.
+struct FileStamp {
+    uint64_t Volume = 0;  // Volume and File: the file itself where the system can tell, else 0
+    uint64_t File = 0;
+    uint64_t Size = 0;
+    uint64_t WriteTime = 0;  // in the system's own units
+};
+
+inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.Volume == b.Volume && a.File == b.File && a.Size == b.Size && a.WriteTime == b.WriteTime;
+}
 
 // The date and the time of one moment.
 struct ClockReading {
@@ -145,6 +160,22 @@ public:
     // where the process may give it, the owner) of the one it replaces, and the
     // replacement is on disk when the call returns.
     virtual int32_t ReplaceName(const char* from, const char* to) = 0;
+    // The stamp of the open file: what another process writes to it, and a file put in
+    // place of it under its name, change the stamp a new open of the name gives.
+    virtual int32_t StampOf(FileHandle handle, FileStamp& stamp) = 0;
+    // Makes sure that the file, open for writing with its pointer at its end, can grow to
+    // `length` bytes without meeting a full disk: the disk's blocks are taken, since a
+    // length alone may leave a sparse hole that a later write still cannot fill. The
+    // pointer stands where it stood afterwards; the file may then be longer than what was
+    // written, until TruncateAtPosition cuts it. No room gives 101 (a full disk), or the
+    // system's number for a file grown past what the process may write.
+    virtual int32_t ReserveRoom(FileHandle handle, uint64_t length) = 0;
+    // The read-only attribute of the file `name`; where the system keeps none, whether the
+    // file's owner may not write it. The two-step replace must clear it to erase the file
+    // it replaces on a system that refuses to erase a read-only file, and sets it again on
+    // the new one.
+    virtual int32_t ReadOnlyOf(const char* name, bool& readOnly) = 0;
+    virtual int32_t SetReadOnly(const char* name, bool readOnly) = 0;
     // Standard output, which ConsoleWriteLine and the failure report write with
     // WriteBytes; the shared layer never closes it.
     virtual FileHandle ConsoleHandle() = 0;
@@ -233,6 +264,24 @@ public:
 protected:
     explicit SystemBinding(const SystemFacts& facts) : facts_(facts) {}
     ~SystemBinding() = default;
+
+    // ReserveRoom where giving a file a length leaves a sparse hole: the room is written,
+    // `block` (its bytes zero) at a time from the end on, and the pointer put back.
+    int32_t WriteRoom(FileHandle handle, uint64_t length, const uint8_t* block, uint32_t blockSize) {
+        int64_t end = 0;
+        int32_t result = SeekFile(handle, 0, SeekFrom::End, end);
+        for (uint64_t size = static_cast<uint64_t>(end); result == kNoError && size < length;) {
+            uint64_t left = length - size;
+            uint32_t count = left < blockSize ? static_cast<uint32_t>(left) : blockSize;
+            uint32_t written = 0;
+            result = WriteBytes(handle, block, count, written);
+            if (result == kNoError && written < count) result = kWriteFault;
+            size += written;
+        }
+        int64_t back = 0;
+        int32_t returned = SeekFile(handle, end, SeekFrom::Start, back);
+        return result != kNoError ? result : returned;
+    }
 
     SystemFacts facts_;
 };

@@ -2,6 +2,7 @@
 
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
+#include "run/configuration_guard.h"
 #include "run/daily_guard.h"
 #include "run/own_files.h"
 #include "run/run_log.h"
@@ -73,7 +74,9 @@ bool IsPreview(PlatformServices& platform) {
 bool OpenConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
-    return !run.Config.ConfigFileName.IsEmpty() && TryOpenForReading(platform, run.ConfigFile);
+    if (run.Config.ConfigFileName.IsEmpty() || !TryOpenForReading(platform, run.ConfigFile)) return false;
+    TakeConfigurationStamp(run);
+    return true;
 }
 
 // One walk of a preview over the whole configuration; the exit code the run would end with.

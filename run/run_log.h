@@ -35,5 +35,8 @@ void CloseLog(PlatformServices& platform, RunLog& log);
 // failure stays pending, as a log line's does.
 void WriteOutLog(PlatformServices& platform, RunLog& log);
 
+// Every byte below 20h but the tab becomes "?": how a text from outside is shown.
+void MaskControlBytes(Text& text);
+
 Text DateText(PlatformServices& platform);
 Text TimeText(PlatformServices& platform);

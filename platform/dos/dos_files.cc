@@ -162,6 +162,61 @@ int32_t DosBinding::RenameFile(const char* from, const char* to) {
 // this is the plain rename, and the shared layer erases the target first.
 int32_t DosBinding::ReplaceName(const char* from, const char* to) { return RenameFile(from, to); }
 
+// DOS keeps no identity beyond the name: the size (by moving the pointer to the end and
+// back) and the write date and time of the handle (5700h), to two seconds.
+int32_t DosBinding::StampOf(FileHandle handle, FileStamp& stamp) {
+    int64_t here = 0;
+    int64_t size = 0;
+    int64_t back = 0;
+    DosRegisters registers;
+    registers.ax = 0x4201;
+    registers.bx = HandleOf(handle);
+    int32_t result = DosResult(registers);
+    if (result != kNoError) return result;
+    here = (static_cast<int64_t>(registers.dx) << 16) | registers.ax;
+    result = SeekFile(handle, 0, SeekFrom::End, size);
+    if (result == kNoError) result = SeekFile(handle, here, SeekFrom::Start, back);
+    if (result != kNoError) return result;
+    registers = DosRegisters();
+    registers.ax = 0x5700;
+    registers.bx = HandleOf(handle);
+    result = DosResult(registers);
+    if (result != kNoError) return result;
+    stamp = FileStamp();
+    stamp.Size = static_cast<uint64_t>(size);
+    stamp.WriteTime = static_cast<uint32_t>(registers.dx) << 16 | registers.cx;
+    return kNoError;
+}
+
+// Moving the end of a file out leaves what lies between unwritten where the drive is a
+// host folder: the room is written, a small block at a time, as the segment has no room
+// for a larger one.
+int32_t DosBinding::ReserveRoom(FileHandle handle, uint64_t length) {
+    static const uint8_t kZeros[256] = {};
+    return WriteRoom(handle, length, kZeros, sizeof kZeros);
+}
+
+// 4300h and 4301h: bit 0 of the attributes is read-only.
+int32_t DosBinding::ReadOnlyOf(const char* name, bool& readOnly) {
+    DosRegisters registers;
+    int32_t result = NameCall(0x4300, name, registers);
+    if (result == kNoError) readOnly = (registers.cx & kAttrReadOnly) != 0;
+    return result;
+}
+
+// Only the bits a file may be given: never the directory or the volume-label bit.
+int32_t DosBinding::SetReadOnly(const char* name, bool readOnly) {
+    constexpr uint16_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+    DosRegisters registers;
+    int32_t result = NameCall(0x4300, name, registers);
+    if (result != kNoError) return result;
+    uint16_t attributes = registers.cx & kSettable;
+    attributes = readOnly ? attributes | kAttrReadOnly : attributes & ~kAttrReadOnly;
+    registers = DosRegisters();
+    registers.cx = attributes;
+    return NameCall(0x4301, name, registers);
+}
+
 FileHandle DosBinding::ConsoleHandle() { return 1; }
 
 // IOCTL 4400h: bit 7 of the device information marks a device (CON, NUL, PRN...).

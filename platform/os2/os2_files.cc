@@ -124,6 +124,43 @@ int32_t Os2Binding::RenameFile(const char* from, const char* to) { return ErrorF
 // plain move and the facts say so (ReplacesInOneStep): the shared layer erases the target first.
 int32_t Os2Binding::ReplaceName(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
 
+// OS/2 keeps no identity beyond the name: the size and the last write, to two seconds.
+int32_t Os2Binding::StampOf(FileHandle handle, FileStamp& stamp) {
+    FILESTATUS3 status;
+    APIRET rc = DosQueryFileInfo(Handle(handle), FIL_STANDARD, &status, sizeof status);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    stamp = FileStamp();
+    stamp.Size = status.cbFile;
+    stamp.WriteTime = PackedTimeOf(status.fdateLastWrite, status.ftimeLastWrite);
+    return kNoError;
+}
+
+// DosSetFileSize may leave the new part unallocated (a sparse file on the host folder
+// under the layer): the room is written.
+int32_t Os2Binding::ReserveRoom(FileHandle handle, uint64_t length) {
+    static const uint8_t kZeros[4096] = {};
+    return WriteRoom(handle, length, kZeros, sizeof kZeros);
+}
+
+int32_t Os2Binding::ReadOnlyOf(const char* name, bool& readOnly) {
+    FILESTATUS3 status;
+    APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    readOnly = (status.attrFile & FILE_READONLY) != 0;
+    return kNoError;
+}
+
+// The dates are given as zero, which leaves the file's own; only the attribute changes.
+int32_t Os2Binding::SetReadOnly(const char* name, bool readOnly) {
+    FILESTATUS3 status;
+    APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    ULONG attributes = status.attrFile & ~static_cast<ULONG>(FILE_DIRECTORY);
+    status = FILESTATUS3();
+    status.attrFile = readOnly ? attributes | FILE_READONLY : attributes & ~static_cast<ULONG>(FILE_READONLY);
+    return ErrorFrom(DosSetPathInfo(name, FIL_STANDARD, &status, sizeof status, 0));
+}
+
 FileHandle Os2Binding::ConsoleHandle() { return kStandardOutput; }
 
 // Only a disk file may keep a line in its buffer; a log line to a device or a pipe must

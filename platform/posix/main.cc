@@ -63,7 +63,7 @@ int AnswerQuestion(posix::PosixBinding& binding, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     posix::OpenClosedStandardStreams();
-    posix::IgnoreBrokenPipes();
+    posix::IgnoreWriteSignals();
     posix::PosixBinding binding(argc, argv);
     int answered = AnswerQuestion(binding, argc, argv);
     if (answered >= 0) return answered;

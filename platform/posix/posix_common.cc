@@ -35,11 +35,11 @@ int32_t ErrorFrom(int error, const char* path) {
         case EPERM:
         case EISDIR:
         case EROFS:
-        case EEXIST:  // an exclusive make met a name that could not be cleared
-        case ELOOP: return kAccessDenied;  // a link where none may be followed
+        case EEXIST: return kAccessDenied;  // an exclusive make met a name that could not be cleared
         case EXDEV: return kNotSameDevice;
         case ENOSPC:
-        case EDQUOT: return kWriteFault;
+        case EDQUOT:
+        case EFBIG: return kWriteFault;  // no room, on the disk or under the size limit
         default: return error;
     }
 }
@@ -71,7 +71,10 @@ void OpenClosedStandardStreams() {
     }
 }
 
-void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+void IgnoreWriteSignals() {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 // The program's own locale stays "C": only the code set is asked for.
 bool IsUtf8Terminal(int fd) {

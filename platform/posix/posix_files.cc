@@ -223,6 +223,38 @@ int32_t PosixBinding::ReplaceName(const char* from, const char* to) {
     return SyncFolderOf(to);
 }
 
+// The change time is left out: a chmod moves it.
+int32_t PosixBinding::StampOf(FileHandle handle, FileStamp& stamp) {
+    struct stat info;
+    if (fstat(Descriptor(handle), &info) != 0) return ErrorFrom(errno);
+    stamp.Volume = static_cast<uint64_t>(info.st_dev);
+    stamp.File = static_cast<uint64_t>(info.st_ino);
+    stamp.Size = static_cast<uint64_t>(info.st_size);
+    stamp.WriteTime = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return kNoError;
+}
+
+// The blocks themselves, not a length: a sparse file could still meet a full disk.
+int32_t PosixBinding::ReserveRoom(FileHandle handle, uint64_t length) {
+    int error = posix_fallocate(Descriptor(handle), 0, static_cast<off_t>(length));
+    return error == 0 ? kNoError : ErrorFrom(error);
+}
+
+// A file is read-only here when its owner may not write it.
+int32_t PosixBinding::ReadOnlyOf(const char* name, bool& readOnly) {
+    struct stat info;
+    if (stat(name, &info) != 0) return ErrorFrom(errno, name);
+    readOnly = (info.st_mode & S_IWUSR) == 0;
+    return kNoError;
+}
+
+int32_t PosixBinding::SetReadOnly(const char* name, bool readOnly) {
+    struct stat info;
+    if (stat(name, &info) != 0) return ErrorFrom(errno, name);
+    mode_t mode = readOnly ? info.st_mode & ~static_cast<mode_t>(0222) : info.st_mode | S_IWUSR;
+    return chmod(name, mode & 07777) == 0 ? kNoError : ErrorFrom(errno, name);
+}
+
 // A relative link leads from the link's own folder.
 Text PosixBinding::LinkTarget(const char* name) {
     std::string path = name;

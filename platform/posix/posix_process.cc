@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kMostWords = kTextCapacity / 2 + 1;  // a 255-byte tail holds no more
 
-// The run ignores SIGPIPE (see main.cc), and an ignored signal stays ignored across exec:
+// The run ignores SIGPIPE and SIGXFSZ (see main.cc), and an ignored signal stays ignored across exec:
 // the hatch program gets the default back, as from any shell.
 int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments) {
     posix_spawnattr_t attributes;
@@ -31,6 +31,7 @@ int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments)
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     error = posix_spawnattr_setsigdefault(&attributes, &defaults);
     if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     if (error == 0) error = posix_spawn(&child, program, nullptr, &attributes, arguments, environ);

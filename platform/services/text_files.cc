@@ -20,6 +20,7 @@ void PlatformServices::BindFile(TextFile& file, const Text& name) {
     file.count = 0;
     file.position = 0;
     file.lineCut = false;
+    file.roomReserved = false;
 }
 
 void PlatformServices::OpenForReading(TextFile& file) { OpenWith(file, OpenMode::Read, FileState::Reading); }
@@ -100,6 +101,7 @@ bool PlatformServices::TakeHandle(TextFile& file, int32_t result, FileHandle han
     file.count = 0;
     file.position = 0;
     file.lineCut = false;
+    file.roomReserved = false;
     if (state == FileState::Reading) LendReadBlock(file);
     return true;
 }
@@ -109,7 +111,7 @@ void PlatformServices::CloseFile(TextFile& file) {
         Fail(kFileNotOpen);
         return;
     }
-    if (file.state == FileState::Writing) FlushBuffer(file);
+    if (file.state == FileState::Writing) CutToLength(file);
     int32_t result = binding_.CloseHandle(file.handle);
     if (result != kNoError) Fail(result);
     Forget(file);
@@ -124,7 +126,7 @@ void PlatformServices::FlushToDisk(TextFile& file) {
         Fail(NotOpenStatus(file, kNotOpenForWriting));
         return;
     }
-    if (!FlushBuffer(file)) return;
+    if (!CutToLength(file)) return;
     int32_t result = binding_.SyncToDisk(file.handle);
     if (result != kNoError) Fail(result);
 }
@@ -136,6 +138,17 @@ void PlatformServices::WriteOut(TextFile& file) {
         return;
     }
     FlushBuffer(file);
+}
+
+// What is buffered goes out; room taken past it (ReserveRoom) goes, as the file is
+// written from its start on, where the pointer stands.
+bool PlatformServices::CutToLength(TextFile& file) {
+    if (!FlushBuffer(file)) return false;
+    if (!file.roomReserved) return true;
+    file.roomReserved = false;
+    int32_t result = binding_.TruncateAtPosition(file.handle);
+    if (result != kNoError) Fail(result);
+    return result == kNoError;
 }
 
 // Reading
@@ -378,11 +391,12 @@ void PlatformServices::CloseAllOpenFiles() {
     for (TextFile*& slot : openFiles_) {
         TextFile* file = slot;
         if (file == nullptr) continue;
-        if (file->state == FileState::Writing) FlushBuffer(*file);
+        if (file->state == FileState::Writing) CutToLength(*file);
         binding_.CloseHandle(file->handle);
         file->state = FileState::Closed;
         slot = nullptr;
         StopAppending(*file);
         ReturnReadBlock(*file);
     }
+    GiveBackReservedCopy();
 }

@@ -143,7 +143,11 @@ int32_t Win32Binding::EraseName(const char* name) {
 // denied". MoveFileExA without flags is MoveFileA that will not turn into a copy on
 // another volume: a rename stays one step or fails with ERROR_NOT_SAME_DEVICE.
 int32_t Win32Binding::RenameFile(const char* from, const char* to) {
-    return MoveFileExA(from, to, 0) ? kNoError : LastError();
+    char ansiFrom[kTextCapacity + 1];
+    char ansiTo[kTextCapacity + 1];
+    AnsiName(from, ansiFrom);
+    AnsiName(to, ansiTo);
+    return MoveFileExA(ansiFrom, ansiTo, 0) ? kNoError : LastError();
 }
 
 // Without MOVEFILE_COPY_ALLOWED a move to another volume fails with
@@ -151,7 +155,11 @@ int32_t Win32Binding::RenameFile(const char* from, const char* to) {
 // MOVEFILE_WRITE_THROUGH returns once the move is on disk. The new file takes the old
 // one's attributes (read-only, hidden, system, archive): a read-only file, which a move
 // may not replace, is made writable for the move and read-only again after it.
-int32_t Win32Binding::ReplaceName(const char* from, const char* to) {
+int32_t Win32Binding::ReplaceName(const char* oemFrom, const char* oemTo) {
+    char from[kTextCapacity + 1];
+    char to[kTextCapacity + 1];
+    AnsiName(oemFrom, from);
+    AnsiName(oemTo, to);
     DWORD kept = GetFileAttributesA(to);
     bool keeps = kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (keeps && (kept & FILE_ATTRIBUTE_READONLY) != 0) SetFileAttributesA(to, kept & ~FILE_ATTRIBUTE_READONLY);
@@ -162,6 +170,42 @@ int32_t Win32Binding::ReplaceName(const char* from, const char* to) {
     }
     if (keeps) SetFileAttributesA(to, kept);
     return kNoError;
+}
+
+int32_t Win32Binding::StampOf(FileHandle handle, FileStamp& stamp) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(Handle(handle), &information)) return LastError();
+    stamp.Volume = information.dwVolumeSerialNumber;
+    stamp.File = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    stamp.Size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    stamp.WriteTime = (static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                      information.ftLastWriteTime.dwLowDateTime;
+    return kNoError;
+}
+
+// SetEndOfFile gives a length without the disk's blocks (Wine makes a sparse host file):
+// the room is written.
+int32_t Win32Binding::ReserveRoom(FileHandle handle, uint64_t length) {
+    static const uint8_t kZeros[64 * 1024] = {};
+    return WriteRoom(handle, length, kZeros, sizeof kZeros);
+}
+
+int32_t Win32Binding::ReadOnlyOf(const char* name, bool& readOnly) {
+    char ansi[kTextCapacity + 1];
+    AnsiName(name, ansi);
+    DWORD attributes = GetFileAttributesA(ansi);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return kNoError;
+}
+
+int32_t Win32Binding::SetReadOnly(const char* name, bool readOnly) {
+    char ansi[kTextCapacity + 1];
+    AnsiName(name, ansi);
+    DWORD attributes = GetFileAttributesA(ansi);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    attributes = readOnly ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~FILE_ATTRIBUTE_READONLY;
+    return SetFileAttributesA(ansi, attributes) ? kNoError : LastError();
 }
 
 // Share mode 0 keeps every other open out while the handle lives, and the system

@@ -55,12 +55,16 @@ ClockReading Win32Binding::ReadClock() {
             {now.wHour, now.wMinute, now.wSecond, static_cast<uint16_t>(now.wMilliseconds / 10)}};
 }
 
-// The program name goes to CreateProcessA as the application name, so no search path
-// is applied and no extension added; a .bat or .cmd runs through cmd.exe. The child
-// inherits the open files, the environment and the current directory.
-int32_t Win32Binding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
+// The program name goes to CreateProcessA as the application name, so no search path is
+// applied and no extension added; a .bat or .cmd runs through cmd.exe. It and the command
+// line go in the ANSI code page. The child inherits the open files, the environment and
+// the current directory.
+int32_t Win32Binding::RunProgram(const char* oemProgram, const char* tail, ProgramOutcome& outcome) {
     char commandLine[2 * kTextCapacity + 8];
-    BuildCommandLine(program, tail, commandLine);
+    BuildCommandLine(oemProgram, tail, commandLine);
+    OemToCharA(commandLine, commandLine);  // converts in place
+    char program[kTextCapacity + 1];
+    AnsiName(oemProgram, program);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -95,7 +99,11 @@ Text Win32Binding::ArgumentAt(int n) {
     for (int i = 0; i <= n; ++i) {
         if (!NextCommandWord(at, word)) return Text();
     }
-    return word;
+    // The logic's texts are OEM text, the names in it among them.
+    char oem[kTextCapacity + 1];
+    CopyToZ(word, oem);
+    CharToOemA(oem, oem);
+    return Text(oem);
 }
 
 void Win32Binding::TerminateProcess(int exitCode) {

@@ -33,10 +33,13 @@ HANDLE Handle(const SearchHandle& search) { return reinterpret_cast<HANDLE>(sear
 
 }  // namespace
 
+// The pattern goes to the system in the ANSI code page, as every name does.
 // The search handle is the whole state of a search: no memory of ours is held.
 int32_t Win32Binding::FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) {
     WIN32_FIND_DATAA found;
-    HANDLE handle = FindFirstFileA(pattern, &found);
+    char ansi[kTextCapacity + 1];
+    AnsiName(pattern, ansi);
+    HANDLE handle = FindFirstFileA(ansi, &found);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     search.value = reinterpret_cast<intptr_t>(handle);
     search.open = true;

@@ -7,6 +7,8 @@
 // HATCH_DELETE_ARG=n  erase the file named by word n of the tail afterwards, as a hatch
 //                     program that moves the file into its outbound would.
 // HATCH_EXIT=code     end with that exit code (0 when unset).
+// HATCH_APPEND=file   append the line "; changed by another writer" to that file, as an
+//                     editor or a hatch program that rewrites the configuration would.
 // HATCH_OPEN_FILES=1  also write the line "open:" followed by " n" for every handle from 5
 //                     to 19 that IOCTL 4400h finds open when the program starts: what it
 //                     inherited beyond the five standard handles.
@@ -97,6 +99,16 @@ bool Record(DosBinding& binding, const Text& openHandles) {
     return binding.CloseHandle(file) == 0 && done;
 }
 
+void AppendToNamedFile(DosBinding& binding) {
+    if (EnvironmentValue("HATCH_APPEND", setting, sizeof setting) != Variable::Found) return;
+    FileHandle file = 0;
+    if (binding.OpenFile(setting, OpenMode::Append, file) != 0) return;
+    static const char kLine[] = "; changed by another writer\r\n";
+    uint32_t written = 0;
+    binding.AppendBytes(file, setting, kLine, sizeof kLine - 1, written);
+    binding.CloseHandle(file);
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
@@ -119,5 +131,6 @@ extern "C" [[noreturn]] void DosMain() {
         CopyToZ(binding.ArgumentAt(erase), name);
         if (name[0] != 0) binding.EraseName(name);
     }
+    AppendToNamedFile(binding);
     binding.TerminateProcess(NumberSetting("HATCH_EXIT"));
 }

@@ -467,7 +467,11 @@ void CheckFailingOperation(const Input& input, const ClockReading& clock, const 
     bool whole = outcome.configExists && outcome.config == clean.config;
     if (!old && !whole) Fault("a failing operation left a configuration that is neither the old nor the new", outcome);
     bool endedNormally = outcome.exitCode == 0 || outcome.exitCode == 10;
-    if (endedNormally && !whole && !Refused(outcome)) {
+    // A configuration the run cannot look at again before the replace counts as changed:
+    // the run keeps its new one apart, says so, and ends with 10.
+    bool keptApart = outcome.exitCode == 10 && outcome.console.find("[err] Configuration changed during the run") !=
+                                                   std::string::npos;
+    if (endedNormally && !whole && !Refused(outcome) && !(keptApart && old)) {
         Fault("a run that did not rewrite its configuration ended as one that did", outcome);
     }
     if (outcome.hatched.size() > clean.hatched.size() ||

@@ -69,7 +69,7 @@ bool MemoryBinding::AddFile(const std::string& name, const std::string& content,
     if (folder) {
         folders_.insert(path);
     } else {
-        files_[path] = File{content, packedTime};
+        files_[path] = File{content, packedTime, nextIdentity_++, 0};
     }
     return true;
 }
@@ -112,8 +112,10 @@ int32_t MemoryBinding::OpenFile(const char* name, OpenMode mode, FileHandle& han
     auto found = files_.find(path);
     if (mode == OpenMode::CreateEmpty) {
         if (!IsFolder(ParentOf(path))) return kPathNotFound;
-        files_[path] = File{std::string(), PackDateTime({clock_.Date.Year, clock_.Date.Month, clock_.Date.Day,
-                                                         clock_.Time.Hour, clock_.Time.Minute, clock_.Time.Second})};
+        files_[path] = File{std::string(),
+                            PackDateTime({clock_.Date.Year, clock_.Date.Month, clock_.Date.Day, clock_.Time.Hour,
+                                          clock_.Time.Minute, clock_.Time.Second}),
+                            nextIdentity_++, 0};
     } else if (found == files_.end()) {
         return MissingError(path);
     }
@@ -158,6 +160,7 @@ int32_t MemoryBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_
     if (content.size() < position) content.resize(position, '\0');
     content.replace(position, std::min<size_t>(count, content.size() - position),
                     static_cast<const char*>(buffer), count);
+    ++file->second.writes;
     position += count;
     written = count;
     return kNoError;
@@ -191,7 +194,10 @@ int32_t MemoryBinding::TruncateAtPosition(FileHandle handle) {
     auto state = open_.find(handle);
     if (state == open_.end()) return kAccessDenied;
     auto file = files_.find(state->second.path);
-    if (file != files_.end()) file->second.content.resize(state->second.position, '\0');
+    if (file != files_.end()) {
+        file->second.content.resize(state->second.position, '\0');
+        ++file->second.writes;
+    }
     return kNoError;
 }
 
@@ -240,6 +246,39 @@ int32_t MemoryBinding::ReplaceName(const char* from, const char* to) {
     files_.erase(source);
     files_[target] = moved;
     return kNoError;
+}
+
+int32_t MemoryBinding::StampOf(FileHandle handle, FileStamp& stamp) {
+    if (Faulted("StampOf", PathOf(handle))) return failWith_;
+    auto state = open_.find(handle);
+    if (state == open_.end()) return kAccessDenied;
+    auto file = files_.find(state->second.path);
+    if (file == files_.end()) return kFileNotFound;
+    stamp = FileStamp{0, file->second.identity, file->second.content.size(), file->second.writes};
+    return kNoError;
+}
+
+// Memory never runs out: the room is the length alone.
+int32_t MemoryBinding::ReserveRoom(FileHandle handle, uint64_t length) {
+    if (Faulted("ReserveRoom", PathOf(handle))) return failWith_;
+    auto state = open_.find(handle);
+    if (state == open_.end()) return kAccessDenied;
+    auto file = files_.find(state->second.path);
+    if (file != files_.end() && file->second.content.size() < length) file->second.content.resize(length, '\0');
+    return kNoError;
+}
+
+// No file of the node is read-only.
+int32_t MemoryBinding::ReadOnlyOf(const char* name, bool& readOnly) {
+    if (Faulted("ReadOnlyOf", name)) return failWith_;
+    readOnly = false;
+    return files_.count(Normalized(name)) != 0 ? kNoError : MissingError(Normalized(name));
+}
+
+int32_t MemoryBinding::SetReadOnly(const char* name, bool readOnly) {
+    if (Faulted("SetReadOnly", name)) return failWith_;
+    (void)readOnly;
+    return files_.count(Normalized(name)) != 0 ? kNoError : MissingError(Normalized(name));
 }
 
 RawEntry MemoryBinding::EntryFor(const std::string& path, const std::string& name) const {

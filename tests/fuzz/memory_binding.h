@@ -22,6 +22,8 @@ public:
     struct File {
         std::string content;
         uint32_t packedTime = 0;
+        uint64_t identity = 0;  // which file it is, whatever its name
+        uint64_t writes = 0;    // its last write, as a count
     };
 
     MemoryBinding();
@@ -76,6 +78,10 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
+    int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
+    int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
+    int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override { return kConsole; }
     bool IsDevice(FileHandle handle) override { return handle == kConsole; }
 
@@ -116,6 +122,7 @@ private:
     std::map<FileHandle, OpenFileState> open_;
     std::map<intptr_t, Search> searches_;
     FileHandle nextHandle_ = 3;
+    uint64_t nextIdentity_ = 1;
     intptr_t nextSearch_ = 1;
     ClockReading clock_{};
     std::vector<std::string> arguments_;

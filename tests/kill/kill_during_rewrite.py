@@ -57,28 +57,32 @@ class Node:
 
 
 def run_whole(program, node):
-    """A run to its end; the configuration it leaves."""
+    """A run to its end: the configuration it leaves, and the size of its log."""
     subprocess.run([program] + node.args, cwd=node.folder, stdout=subprocess.DEVNULL, check=True)
-    return node.read_config()
+    return node.read_config(), os.path.getsize(os.path.join(node.folder, "hatch.log"))
 
 
-def work_file_size(folder):
+def size_of(folder, name):
     try:
-        return os.path.getsize(os.path.join(folder, "orvane.tmp"))
+        return os.path.getsize(os.path.join(folder, name))
     except OSError:
         return -1
 
 
-def kill_when(program, node, new_size, fraction):
-    """Starts a run and kills it once orvane.tmp holds the fraction of the new size;
-    fraction None kills it at the moment orvane.tmp is gone again (the replace)."""
+def kill_when(program, node, log_size, room, fraction):
+    """Starts a run and kills it once hatch.log holds the fraction of a whole run's log
+    (the work file has its room from the first hatch on, so its size tells nothing);
+    "room" kills it once the work file holds that room, and None at the moment orvane.tmp
+    is gone again (the replace)."""
     folder = node.folder
     child = subprocess.Popen([program] + node.args, cwd=folder, stdout=subprocess.DEVNULL, start_new_session=True)
     seen_work_file = False
     while child.poll() is None:
-        size = work_file_size(folder)
+        size = size_of(folder, "orvane.tmp")
         seen_work_file = seen_work_file or size >= 0
-        if fraction is not None and size >= fraction * new_size:
+        if fraction == "room" and size >= room:
+            break
+        if isinstance(fraction, float) and size_of(folder, "hatch.log") >= fraction * log_size:
             break
         if fraction is None and seen_work_file and size < 0:
             break
@@ -92,6 +96,8 @@ def kill_when(program, node, new_size, fraction):
 
 
 def next_run(program, node):
+    """The run after a kill: a process killed in the middle of starting a hatch program
+    may hold the locks for an instant longer."""
     for _ in range(50):
         after = subprocess.run([program] + node.args, cwd=node.folder, stdout=subprocess.DEVNULL).returncode
         if after != 75:
@@ -112,23 +118,23 @@ def main():
     try:
         reference = Node(os.path.join(top, "reference"), args.shared)
         reference.lay_out(old)
-        new = run_whole(program, reference)
+        new, log_size = run_whole(program, reference)
         assert new != old
-        points = [0.0, 0.05, 0.2, 0.4, 0.6, 0.8, 0.95, 0.99, 1.0, None, None, None]
+        points = ["room", 0.0, 0.05, 0.2, 0.4, 0.6, 0.8, 0.95, 0.99, 1.0, None, None, None]
         for i, fraction in enumerate(points):
             node = Node(os.path.join(top, f"run{i}"), args.shared)
             node.lay_out(old)
-            kill_when(program, node, len(new), fraction)
+            kill_when(program, node, log_size, len(old), fraction)
             config = node.read_config()
             state = "old" if config == old else "new" if config == new else "BROKEN"
-            # The killed run's locks went with it: the next run does its work, once a process
-            # killed in the middle of starting a hatch program has died too.
+            # The killed run's locks went with it: the next run does its work.
             after = next_run(program, node)
-            again = "the next run ended with 0" if after == 0 and node.read_config() == new else \
+            done = after == 0 and node.read_config() == new
+            again = "the next run ended with 0" if done else \
                 f"the next run ended with {after}, configuration {'new' if node.read_config() == new else 'other'}"
             print(f"kill at {fraction if fraction is not None else 'replace'}: configuration {state}"
                   f" ({len(config)} bytes); {again}")
-            if state == "BROKEN" or after != 0 or node.read_config() != new:
+            if state == "BROKEN" or not done:
                 failed += 1
             else:
                 passed += 1

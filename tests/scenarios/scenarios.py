@@ -17,7 +17,6 @@ A scenario is a dict:
               300 bytes) instead of the runner; the console is then not compared
   lock_held   another run holds the run lock while this one runs: True for the current
               folder's, or the path of another folder's orvane.lck
-  not_writable  paths the run may not write (see systems.py make_unwritable)
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
   env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
@@ -61,6 +60,7 @@ An expected console line may hold {location}, a code location SSSS:OOOO.
 
 import types
 
+import table_hostile_day
 import table_own_files
 
 NEW_LOG = " * Made new log file"
@@ -476,11 +476,13 @@ SCENARIOS = [
          cfg_out=["; lf", "; cr", "; crlf", "", "; after an empty line", "", POST, "AREA NEWS", "END", "; last"],
          records=[record("out/a.txt", "NEWS")]),
 
-    # the logic reads the first 255 bytes of a line, and a line it keeps comes back whole
+    # a line it keeps comes back whole; one longer than 255 bytes is not acted on by its
+    # first 255, which could name another file
     dict(name="long_lines_kept_whole",
          cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "FILE " + LONG_PATH + "q" * 30,
               "END"],
-         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], not_found(LONG_PATH)[:236])),
+         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], "[err] Line longer than 255 bytes left as it is"),
+         exit=10),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty,
     # nothing starts and the FILE line stays for the next run (Windows cannot start a
@@ -1044,5 +1046,7 @@ SCENARIOS = [
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
          skip_on={"not exit_codes_32_bit": "an exit code has 8 bits there"}),
 
-    *table_own_files.scenarios(types.SimpleNamespace(**globals())),
 ]
+
+SCENARIOS += table_hostile_day.scenarios(types.SimpleNamespace(**globals()))
+SCENARIOS += table_own_files.scenarios(types.SimpleNamespace(**globals()))

@@ -17,7 +17,6 @@ traits, never by a system's name, so a new system takes every scenario its trait
 import contextlib
 import fcntl
 import os
-import pwd
 import re
 import shutil
 import subprocess
@@ -60,12 +59,15 @@ TRAITS = {
     "exit_codes_32_bit": "a program's exit code has 32 bits (an exception's status is one)",
     "checked_failure_exit_1": "a checked failure ends the run with exit code 1 rather than the status",
     "report_shows_location": "a checked failure's report is \"Runtime error NNN at SSSS:OOOO.\"",
-    "same_file_sees_links": "the program tells a file by the file itself, not by its name: a link (hard or "
-                            "symbolic) laid out here leads to the file it names",
+    "host_process": "the build runs as a process of this machine: the runner can start it as another user or "
+                    "under a limit on the size of a file (a prefix command)",
+    "file_identity": "the system tells a file apart from another put under its name, and keeps write times finer "
+                     "than two seconds",
+    "windows_error_numbers": "the system's own error numbers are Windows' (a link loop: 1921, not 40)",
+    "reads_what_others_append": "a file open for reading shows what another program appended to it since",
+    "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
     "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
                         "and files carry access rights",
-    "not_writable_binds": "a file laid out as not_writable is one the program cannot open to write, even when "
-                          "the runner is root",
 }
 
 
@@ -79,20 +81,6 @@ def holds(system, condition):
             raise KeyError(f"{condition!r} names no trait of systems.TRAITS")
         return bool(getattr(system, trait)) != negated
     return all(term(words) for words in condition.split(" and "))
-
-
-def reachable_by_anyone(path):
-    """Whether a user without rights of its own may run the file: every folder on the way
-    may be passed, and the file read and run, by others."""
-    path = os.path.abspath(path)
-    if os.stat(path).st_mode & 0o005 != 0o005:
-        return False
-    folder = os.path.dirname(path)
-    while folder != os.path.dirname(folder):
-        if os.stat(folder).st_mode & 0o001 == 0:
-            return False
-        folder = os.path.dirname(folder)
-    return True
 
 
 def missing_traits(system_class):
@@ -129,14 +117,12 @@ class Posix:
     exit_codes_32_bit = False
     checked_failure_exit_1 = False
     report_shows_location = False
-    same_file_sees_links = True
+    host_process = True
+    file_identity = True
+    windows_error_numbers = False
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     links_and_rights = True
-    programs = ()  # what a run starts: the build and its hatch program (the runner says)
-
-    @property
-    def not_writable_binds(self):
-        """As root the run is made by nobody (make_unwritable), who must reach the programs."""
-        return os.geteuid() != 0 or all(reachable_by_anyone(path) for path in self.programs)
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -163,34 +149,12 @@ class Posix:
     def hatch_name(self, hatch, folder):
         return hatch
 
-    def make_unwritable(self, top, paths):
-        """Makes the paths files the run may not write, and gives the user the run is to be
-        made by (None: this one). Without root their write bits go; root writes whatever
-        the bits say, so then the run is made by nobody, whom every other file under the
-        scenario's folder `top` is given, and the paths stay root's."""
-        if not paths:
-            return None
-        if os.geteuid() != 0:
-            for path in paths:
-                os.chmod(path, 0o444)
-            return None
-        nobody = pwd.getpwnam("nobody")
-        os.chmod(top, 0o755)
-        for folder, folders, files in os.walk(top):
-            for name in folders + files:
-                os.lchown(os.path.join(folder, name), nobody.pw_uid, nobody.pw_gid)
-        for path in paths:
-            os.chown(path, 0, 0)
-            os.chmod(path, 0o644)
-        return "nobody"
-
-    def run(self, program, args, cwd, env, timeout, console_to=None, user=None):
+    def run(self, program, args, cwd, env, timeout, console_to=None, prefix=()):
         if console_to is not None:
             return self.run_with_console(program, args, cwd, env, timeout, console_to)
-        as_user = {} if user is None else {"user": user, "group": pwd.getpwnam(user).pw_gid, "extra_groups": []}
         try:
-            done = subprocess.run([program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, **as_user)
+            done = subprocess.run(list(prefix) + [program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
             return done.returncode, done.stdout, done.stderr
         except subprocess.TimeoutExpired as stopped:
             return None, stopped.stdout or b"", stopped.stderr or b""
@@ -258,9 +222,12 @@ class Win32:
     exit_codes_32_bit = True
     checked_failure_exit_1 = True
     report_shows_location = False
-    same_file_sees_links = True
+    host_process = False
+    file_identity = True
+    windows_error_numbers = True
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     links_and_rights = False
-    not_writable_binds = os.geteuid() != 0  # Wine run by root writes a read-only file
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -302,12 +269,6 @@ class Win32:
 
     def hatch_name(self, hatch, folder):
         return wine_prefix.windows_path(hatch)
-
-    def make_unwritable(self, top, paths):
-        """The paths lose their write bits, which Windows shows as its read-only attribute."""
-        for path in paths:
-            os.chmod(path, 0o444)
-        return None
 
     def run(self, program, args, cwd, env, timeout, console_to=None):
         # Files, not pipes: a Wine service that the start brings up inherits the output
@@ -382,9 +343,12 @@ class Os2(Posix):
     exit_codes_32_bit = False
     checked_failure_exit_1 = True
     report_shows_location = False
-    same_file_sees_links = False
+    host_process = True
+    file_identity = False
+    windows_error_numbers = False
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     links_and_rights = False
-    not_writable_binds = Posix.not_writable_binds
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -471,9 +435,12 @@ class Dos:
     exit_codes_32_bit = False
     checked_failure_exit_1 = False
     report_shows_location = True
-    same_file_sees_links = False
+    host_process = False
+    file_identity = False
+    windows_error_numbers = False
+    reads_what_others_append = False  # each open keeps the size it found
+    keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
-    not_writable_binds = os.geteuid() != 0
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):
@@ -516,8 +483,6 @@ class Dos:
             lines.pop()
         return [" ".join("[" + word + "]" for word in re.split(r"[\x00-\x20]+", line) if word)
                 for line in lines]
-
-    make_unwritable = Win32.make_unwritable
 
     def run(self, program, args, cwd, env, timeout):
         drives = {"C": cwd, "P": os.path.dirname(program)}

@@ -12,7 +12,7 @@ HATCH_LINE = "FROM-THE-HATCH-PROGRAM"
 
 # A configuration named as, or leading to, one of the run's files: (name, cfg_file,
 # arguments, what else is laid out, skip_on).
-NO_LINKS = {"not same_file_sees_links": "the system tells files apart by their names, and has no links"}
+NO_LINKS = {"not file_identity": "the system tells files apart by their names, and has no links"}
 CONFIGURATION_AS_RUN_FILE = [
     ("work_file", "orvane.tmp", ["-C", "orvane.tmp"], {}, {}),
     ("work_flag", "EVERYDAY.FLG", ["-C", "EVERYDAY.FLG"], {}, {}),
@@ -114,14 +114,13 @@ def scenarios(t):
              skip_on={"not has_run_lock": "no run takes a lock", "not sees_host_files": "no named pipe reaches it"}),
 
         # a lock file the run may not write still locks, read-only: held by another run it
-        # keeps this one out, free it lets it run
+        # keeps this one out, free it lets it run (as a user whom the file's rights bind)
         dict(name="lock_file_the_run_cannot_write_still_locks", cfg=news, files={"out/a.txt": 1, "orvane.lck": ""},
-             not_writable=["orvane.lck"], lock_held=True, exit=75, log=[], console=[t.BUSY], absent=["hatch.log"],
-             flag_after="absent",
-             then=[dict(one_hatch, not_writable=["orvane.lck"])],
+             user="nobody", read_only=["orvane.lck"], lock_held=True, exit=75, log=[], console=[t.BUSY],
+             absent=["hatch.log"], flag_after="absent",
+             then=[one_hatch],
              skip_on={"not has_run_lock": "no run takes a lock",
-                      "not not_writable_binds": "the runner is root, and cannot run the program as a user whom a "
-                                                "file's rights bind (Wine, or programs nobody can reach)"}),
+                      "not host_process": "the runner cannot start the program as another user there"}),
 
         # nodes in two folders share one configuration: a run locks the folder of the
         # configuration too, so the other node's run keeps this one out

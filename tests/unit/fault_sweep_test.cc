@@ -34,6 +34,8 @@ const char kOldConfiguration[] =
     "FILE news.txt\r\n"
     "END\r\n";
 
+const char kKeptApart[] = "[err] Configuration changed during the run, new one kept as orvane.rej";
+
 struct Outcome {
     int exitCode = -1;
     int operations = 0;
@@ -156,7 +158,15 @@ protected:
         } else {
             ASSERT_TRUE(old || complete) << config;
         }
+        // A configuration that cannot be looked at before the replace counts as changed
+        // by someone else: it stays as it is and the new one is kept apart.
+        bool keptApart = outcome.console.find(kKeptApart) != std::string::npos;
+        if (keptApart) {
+            EXPECT_TRUE(old);
+            EXPECT_EQ(newConfiguration, ReadFile(RejectedName()));
+        }
         std::set<std::string> left = Leftovers();
+        if (keptApart || sweep.lasts == FaultLasts::FromThenOn) left.erase("orvane.rej");
         // The copy stays under its known name when the rename after the erase fails, or
         // when a fault keeps it from being erased (the probe's copy too).
         bool copyKept = op.rfind("EraseName ", 0) == 0 && op.find("orvane.new") != std::string::npos;
@@ -187,6 +197,8 @@ protected:
             EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
             EXPECT_TRUE(complete);
             EXPECT_NE(std::string::npos, outcome.console.find("Error rewriting work flag!.."));
+        } else if (keptApart) {
+            EXPECT_EQ(10, outcome.exitCode);  // an error line in a run that ended
         } else if (op == "EraseName orvane.tmp") {
             // The copy already stands in the configuration's place: the run goes on.
             EXPECT_EQ(0, outcome.exitCode);
@@ -206,6 +218,8 @@ protected:
             if (!onFlag && !onLog && !missing) EXPECT_TRUE(old);
         }
     }
+
+    static std::string RejectedName() { return "node/orvane.rej"; }
 
     void RunSweep() {
         LayOutNode();

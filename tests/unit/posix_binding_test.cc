@@ -431,16 +431,18 @@ TEST_F(RunProgramTest, ChildKilledBySignalSaysWhich) {
     EXPECT_EQ(9u, outcome.Code);
 }
 
-// The run ignores SIGPIPE; the hatch program must not inherit that.
-TEST_F(RunProgramTest, HatchProgramGetsTheBrokenPipeSignalBack) {
-    IgnoreBrokenPipes();
+// The run ignores SIGPIPE and SIGXFSZ; the hatch program must not inherit that.
+TEST_F(RunProgramTest, HatchProgramGetsTheWriteSignalsBack) {
+    IgnoreWriteSignals();
     WriteFile("signals.sh", "#!/bin/sh\ngrep SigIgn /proc/self/status > ignored.txt\n");
     ASSERT_EQ(0, chmod("signals.sh", 0755));
     ProgramOutcome outcome;
     EXPECT_EQ(0, binding.RunProgram("./signals.sh", "", outcome));
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     unsigned long long ignored = strtoull(ReadFile("ignored.txt").substr(7).c_str(), nullptr, 16);
     EXPECT_EQ(0u, ignored & (1ull << (SIGPIPE - 1)));
+    EXPECT_EQ(0u, ignored & (1ull << (SIGXFSZ - 1)));
 }
 
 // Ends with 7 when standard output, closed before, is /dev/null and the next file opened

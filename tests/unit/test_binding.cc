@@ -174,6 +174,30 @@ int32_t TestBinding::ReplaceName(const char* from, const char* to) {
     return system_.ReplaceName(from, to);
 }
 
+int32_t TestBinding::StampOf(FileHandle handle, FileStamp& stamp) {
+    if (Faulted(FaultKind::Stamp, "StampOf " + NameOf(handle))) return rule_.error;
+    return system_.StampOf(handle, stamp);
+}
+
+int32_t TestBinding::ReserveRoom(FileHandle handle, uint64_t length) {
+    if (Faulted(FaultKind::Reserve, "ReserveRoom " + NameOf(handle) + " " + std::to_string(length))) {
+        return rule_.error;
+    }
+    return system_.ReserveRoom(handle, length);
+}
+
+int32_t TestBinding::ReadOnlyOf(const char* name, bool& readOnly) {
+    if (Faulted(FaultKind::Attributes, "ReadOnlyOf " + std::string(name))) return rule_.error;
+    return system_.ReadOnlyOf(name, readOnly);
+}
+
+int32_t TestBinding::SetReadOnly(const char* name, bool readOnly) {
+    if (Faulted(FaultKind::Attributes, std::string(readOnly ? "SetReadOnly " : "ClearReadOnly ") + name)) {
+        return rule_.error;
+    }
+    return system_.SetReadOnly(name, readOnly);
+}
+
 int32_t TestBinding::LockRun(const char* name) {
     if (Faulted(FaultKind::Lock, "LockRun " + std::string(name))) return rule_.error;
     return system_.LockRun(name);

@@ -22,7 +22,8 @@ struct ProgramStart {
 // Which calls a fault rule counts: every file operation, or one kind of them.
 // The run lock counts as a file operation: taking it makes its file.
 enum class FaultKind : uint8_t {
-    AnyFileOperation, Open, Read, Write, Seek, Truncate, Sync, Close, Erase, Rename, Replace, Lock
+    AnyFileOperation, Open, Read, Write, Seek, Truncate, Sync, Close, Erase, Rename, Replace, Lock, Stamp, Reserve,
+    Attributes
 };
 
 enum class FaultLasts : uint8_t { Once, FromThenOn };
@@ -118,6 +119,10 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
+    int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
+    int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
+    int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override { return consoleThrough_ ? system_.ConsoleHandle() : kConsole; }
     bool IsDevice(FileHandle handle) override { return handle == kConsole || system_.IsDevice(handle); }
 

@@ -49,7 +49,7 @@ bool IsOwnFile(RunState& run, const Text& path) {
 
 EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
     if (!SkipListAllows(run, skips, name)) return EntryFate::PassedOver;
-    Text path = SystemCase(run, directory);
+    Text path = directory;
     Append(path, name);
     if (IsOwnFile(run, path)) return EntryFate::PassedOver;
     if (!CanBeHatched(run, directory, name, path)) {
@@ -73,8 +73,9 @@ bool NamesNoDirectory(RunState& run, const Text& text) {
 }
 
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
-    Text directory = TakeLineOptions(run, job, text);
-    LogScanning(run, directory);
+    Text directory = ParseLineOptions(run, text, job.Options);
+    // A line that is the folder alone shows it as written.
+    LogScanning(run, WordCount(text) == 1 ? text : directory);
 
     PlatformServices& platform = run.platform;
     Text pattern = directory;

@@ -30,15 +30,15 @@ bool AddToCommand(Text& command, const Text& piece) {
 // description holding a macro's text reaches the hatch program as it is. False when the
 // command does not fit whole, the blank before the extra options included.
 bool BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file, Text& command) {
-    const MacroValue macros[] = {{"@FILE", &file}, {"@AREA", &job.AreaTag}, {"@DESC", &job.Description}};
-    bool described = !job.Description.IsEmpty();
+    const MacroValue macros[] = {{"@FILE", &file}, {"@AREA", &job.AreaTag}, {"@DESC", &job.Options.Description}};
+    bool described = !job.Options.Description.IsEmpty();
     bool whole = FillMacros(run.Config.PostProgram, macros, described ? 3 : 2, command);
     if (described && !run.Config.AppendDescription.IsEmpty()) {
         Text appended = run.Config.AppendDescription;
-        whole = ReplaceMacro(job.Description, "@DESC", appended) && whole;
+        whole = ReplaceMacro(job.Options.Description, "@DESC", appended) && whole;
         whole = AddToCommand(command, appended) && whole;
     }
-    return AddToCommand(command, job.ExtraOptions) && whole;
+    return AddToCommand(command, job.Options.ExtraOptions) && whole;
 }
 
 // A command is started whole or not at all: the system's limits are the binding's to
@@ -123,7 +123,7 @@ void LogUnhatchable(RunState& run, const Text& path) {
 }
 
 bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
-    Text path = SystemCase(run, FirstWord(TakeLineOptions(run, job, text)));
+    Text path = FirstWord(ParseLineOptions(run, text, job.Options));
     if (!IsHatchablePath(run, path)) {
         LogUnhatchable(run, path);
         return false;
@@ -150,6 +150,6 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     LogStatusLine(run.platform, run.Log, executing);
     if (preview) return true;
     if (!StartHatchProgram(run, command)) return false;
-    if (HatchProgramSucceeded(run) && job.DeleteAfter) DeleteHatchedFile(run, file);
+    if (HatchProgramSucceeded(run) && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
     return true;
 }

@@ -327,9 +327,9 @@ bool StaysInConfig(const std::string& line) {
     static MemoryBinding spare;
     static PlatformServices platform(spare);
     RunState run(platform);
-    AreaJob job;
-    TakeLineOptions(run, job, RestOfLine(Seen(line)));
-    return job.StayInConfig;
+    LineOptions options;
+    ParseLineOptions(run, RestOfLine(Seen(line)), options);
+    return options.StayInConfig;
 }
 
 // ---- Matching the rewritten configuration against the input --------------------------

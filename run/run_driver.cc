@@ -2,6 +2,7 @@
 
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
+#include "run/command_line.h"
 #include "run/daily_guard.h"
 #include "run/own_files.h"
 #include "run/run_log.h"
@@ -9,19 +10,10 @@
 
 namespace {
 
-bool IsSwitch(PlatformServices& platform, int position, const char* name) {
-    return Equals(UpperText(platform.ArgumentAt(position)), name);
-}
-
 // Where names are case-sensitive the name reaches the system as written.
-Text ConfigurationName(PlatformServices& platform, int position) {
-    Text name = platform.ArgumentAt(position);
+Text ConfigurationName(PlatformServices& platform, const CommandLine& line) {
+    Text name = platform.ArgumentAt(line.ConfigArgument);
     return platform.NamesAreCaseSensitive() ? name : UpperText(name);
-}
-
-void ApplyConfigSwitches(PlatformServices& platform, Settings& settings) {
-    if (IsSwitch(platform, 1, "-C")) settings.ConfigFileName = ConfigurationName(platform, 2);
-    if (IsSwitch(platform, 2, "-C")) settings.ConfigFileName = ConfigurationName(platform, 3);
 }
 
 // One run at a time: two runs would hatch every file twice and write the one work file
@@ -40,24 +32,15 @@ void TakeRunLock(PlatformServices& platform) {
     ConsoleLogLine(platform, cannot);
 }
 
-// -N in any of the three places, except as the name that follows -C.
-bool IsPreview(PlatformServices& platform) {
-    for (int position = 1; position <= 3; ++position) {
-        bool named = position > 1 && IsSwitch(platform, position - 1, "-C");
-        if (!named && IsSwitch(platform, position, "-N")) return true;
-    }
-    return false;
-}
-
-bool OpenConfiguration(RunState& run) {
+bool OpenConfiguration(RunState& run, const CommandLine& line) {
     PlatformServices& platform = run.platform;
-    ApplyConfigSwitches(platform, run.Config);
+    if (line.ConfigArgument != 0) run.Config.ConfigFileName = ConfigurationName(platform, line);
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
     return !run.Config.ConfigFileName.IsEmpty() && TryOpenForReading(platform, run.ConfigFile);
 }
 
 // One walk of a preview over the whole configuration; the exit code the run would end with.
-int PreviewWalk(PlatformServices& platform, RunMode mode) {
+int PreviewWalk(PlatformServices& platform, const CommandLine& line, RunMode mode) {
     RunState run(platform);
     run.Mode = mode;
     run.Log.Banner = platform.Banner();
@@ -66,7 +49,7 @@ int PreviewWalk(PlatformServices& platform, RunMode mode) {
     Text start = run.Log.Banner;
     Append(start, ": started..");
     LogLine(platform, run.Log, start);
-    if (!OpenConfiguration(run)) {
+    if (!OpenConfiguration(run, line)) {
         LogLine(platform, run.Log, "Can't open configuration file..");
         platform.TerminateProgram(kExitNothingDone);
     }
@@ -78,20 +61,20 @@ int PreviewWalk(PlatformServices& platform, RunMode mode) {
 // What the next run would do, on the console only: no lock, no log, no work file, no
 // flag, no hatch program. The second walk decides every line again, as the first did,
 // and lists those that would change, so nothing has to be kept between the two.
-[[noreturn]] void PreviewRun(PlatformServices& platform) {
-    int exitCode = PreviewWalk(platform, RunMode::Preview);
-    PreviewWalk(platform, RunMode::PreviewListing);
+[[noreturn]] void PreviewRun(PlatformServices& platform, const CommandLine& line) {
+    int exitCode = PreviewWalk(platform, line, RunMode::Preview);
+    PreviewWalk(platform, line, RunMode::PreviewListing);
     platform.TerminateProgram(exitCode);
 }
 
 // The run itself: hatching, the rewrite, the flag and the log.
-[[noreturn]] void FullRun(PlatformServices& platform) {
+[[noreturn]] void FullRun(PlatformServices& platform, const CommandLine& line) {
     RunState run(platform);
     run.Log.Banner = platform.Banner();
     TakeRunLock(platform);
     OpenLog(platform, run.Log, kLogFileName);
 
-    if (!MayRunToday(platform) && !IsSwitch(platform, 1, "-D")) {
+    if (!MayRunToday(platform) && !line.IgnoreGuard) {
         LogLine(platform, run.Log, "Has already executed today... (use -D for ignore)");
         platform.TerminateProgram(0);
     }
@@ -99,7 +82,7 @@ int PreviewWalk(PlatformServices& platform, RunMode mode) {
     // A failure that a log write left pending would pass for a configuration that
     // cannot be opened.
     platform.CheckIoStatus();
-    if (!OpenConfiguration(run)) {
+    if (!OpenConfiguration(run, line)) {
         LogLine(platform, run.Log, "Can't open configuration file..");
         platform.TerminateProgram(kExitNothingDone);
     }
@@ -117,9 +100,12 @@ bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
     return platform.TakeIoStatus() == 0;
 }
 
-// A preview and a full run each hold a RunState of their own; neither lies on the stack
-// under the other.
-void RunOrvane(PlatformServices& platform) {
-    if (IsPreview(platform)) PreviewRun(platform);
-    FullRun(platform);
+// The command line is read before anything else happens: a question about the program
+// or an argument the run does not take touches no file. A preview and a full run each
+// hold a RunState of their own; neither lies on the stack under the other.
+void RunOrvane(PlatformServices& platform, const Deliverable& program) {
+    CommandLine line = ReadCommandLine(platform);
+    if (line.Request != RunRequest::Run) platform.TerminateProgram(AnswerCommandLine(platform, line, program));
+    if (line.Preview) PreviewRun(platform, line);
+    FullRun(platform, line);
 }

@@ -78,7 +78,7 @@ void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
                       : NamedFailureReport(status);
     uint32_t written = 0;
     binding_.WriteBytes(console_, report.bytes, report.length, written);
-    binding_.TerminateProcess(binding_.FailureExitCode(status));
+    binding_.TerminateProcess(FailureExitCode(status));
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
 
@@ -111,22 +111,31 @@ void PlatformServices::CloseFileChecked(TextFile& file) {
 
 Text PlatformServices::ArgumentAt(int n) { return binding_.ArgumentAt(n); }
 
+int32_t PlatformServices::ArgumentLength(int n) { return binding_.ArgumentLength(n); }
+
 // The log is the run's record and the console is best effort: a console that cannot be
 // written (a full disk, a closed pipe) leaves no failure behind, and a failure pending
 // from elsewhere does not silence it.
-void PlatformServices::ConsoleWriteLine(const Text& text) {
+bool PlatformServices::ConsoleWriteLine(const Text& text) {
     char line[kTextCapacity + 2];
     for (int i = 0; i < text.length; ++i) line[i] = text.bytes[i];
     line[text.length] = '\r';
     line[text.length + 1] = '\n';
     uint32_t written = 0;
-    binding_.WriteBytes(console_, line, text.length + 2u, written);
+    int32_t result = binding_.WriteBytes(console_, line, text.length + 2u, written);
+    return result == kNoError && written == text.length + 2u;
 }
 
 void PlatformServices::TerminateProgram(int exitCode) {
     CloseAllOpenFiles();
     binding_.TerminateProcess(exitCode);
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
+}
+
+int PlatformServices::FailureExitCode(int32_t status) {
+    int code = binding_.FailureExitCode(status);
+    bool ownCode = code == kExitDoneWithErrors || code == kExitUsage || code == kExitNoLock || code == kExitRunInProgress;
+    return ownCode ? kExitNothingDone : code;
 }
 
 Text PlatformServices::Banner() { return binding_.Banner(); }

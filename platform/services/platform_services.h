@@ -146,9 +146,15 @@ public:
     void CloseFileChecked(TextFile& file);
 
     // Command line, console, end of run.
+    // The n-th argument cut to 255 bytes, and its whole length: -1 beyond the last.
     Text ArgumentAt(int n);
-    void ConsoleWriteLine(const Text& text);
+    int32_t ArgumentLength(int n);
+    // True when the whole line went out.
+    bool ConsoleWriteLine(const Text& text);
     [[noreturn]] void TerminateProgram(int exitCode);
+    // The exit code a checked failure with this status ends the run with: the system's
+    // rule, but never one of the codes the run ends with by itself (1 in their place).
+    int FailureExitCode(int32_t status);
 
     // The binding's scratch area less the read blocks: storage for the directory scan's
     // skip names, one scan at a time. Size 0 when the system has none to give.

@@ -32,6 +32,7 @@ public:
     bool CommandFits(const char* program, const char* tail) override;
     const char* InterpreterSpecialBytes() override;
     Text ArgumentAt(int n) override;
+    int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;

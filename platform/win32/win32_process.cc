@@ -36,6 +36,16 @@ int BuildCommandLine(const char* program, const char* tail, char* line) {
     return at;
 }
 
+// Word 0 is the program's own name.
+bool FindArgument(int n, Text& word, uint32_t& length) {
+    if (n < 0) return false;
+    const char* at = GetCommandLineA();
+    for (int i = 0; i <= n; ++i) {
+        if (!NextCommandWord(at, word, length)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Win32Binding::Win32Binding() { SaveConsoleTitle(); }
@@ -91,13 +101,15 @@ const char* Win32Binding::InterpreterSpecialBytes() { return kCmdSpecialBytes; }
 
 // Position 0 is the program's own name, the first word of the command line.
 Text Win32Binding::ArgumentAt(int n) {
-    if (n < 0) return Text();
-    const char* at = GetCommandLineA();
     Text word;
-    for (int i = 0; i <= n; ++i) {
-        if (!NextCommandWord(at, word)) return Text();
-    }
-    return word;
+    uint32_t length = 0;
+    return FindArgument(n, word, length) ? word : Text();
+}
+
+int32_t Win32Binding::ArgumentLength(int n) {
+    Text word;
+    uint32_t length = 0;
+    return FindArgument(n, word, length) ? static_cast<int32_t>(length) : -1;
 }
 
 void Win32Binding::TerminateProcess(int exitCode) {

@@ -147,7 +147,7 @@ Outcome RunOnce(MemoryBinding& node, const std::string& configName, std::vector<
     Outcome outcome;
     try {
         PlatformServices platform(node);
-        RunOrvane(platform);
+        RunOrvane(platform, Deliverable{"orvane", "README", true});
     } catch (const RunEnded& end) {
         outcome.exitCode = end.exitCode;
     }

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "platform/services/platform_services.h"
+#include "run/command_line.h"
+
+// The program the logic runs as in these tests.
+constexpr Deliverable kTestProgram = {"orvane", "README", true};
 
 struct ProgramStart {
     std::string program;
@@ -124,6 +128,7 @@ public:
     bool CommandFits(const char* program, const char* tail) override;
     const char* InterpreterSpecialBytes() override { return specialBytes_.c_str(); }
     Text ArgumentAt(int n) override;
+    int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;

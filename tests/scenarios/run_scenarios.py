@@ -9,8 +9,9 @@ the files left behind.
 
 Usage: run_scenarios.py --program PATH --hatch PATH [--system NAME] [--jobs N] [--only NAME] [--keep]
 
-How a build is started differs by system (systems.py); a scenario may be left out on a
-system (skip_on, with the reason) or expect other things there (on).
+How a build is started differs by system (systems.py); a scenario may be left out where
+a condition on the system's traits holds (skip_on, with the reason) or expect other
+things there (on).
 """
 
 import argparse
@@ -457,14 +458,45 @@ RUN_KEYS = ("args", "env", "files", "links", "sparse", "read_only", "fifos", "co
             "unchanged", "untouched", "flag_after")
 
 
+def with_system(run, on, system):
+    """The run with the changes of each condition of `on` that holds for the system, in
+    the order written."""
+    run = dict(run)
+    for condition, changes in on.items():
+        if systems.holds(system, condition):
+            run.update(changes)
+    return run
+
+
+def left_out_reason(scenario, system):
+    """Why the scenario is left out on the system, or None."""
+    for condition, why in scenario.get("skip_on", {}).items():
+        if systems.holds(system, condition):
+            return why
+    return None
+
+
+def check_conditions(scenarios):
+    """Names of the scenarios whose on or skip_on names something that is no trait."""
+    wrong = []
+    for scenario in scenarios:
+        conditions = [*scenario.get("on", {}), *scenario.get("skip_on", {})]
+        conditions += [condition for run in scenario.get("then", []) for condition in run.get("on", {})]
+        try:
+            for condition in conditions:
+                systems.holds(systems.Posix, condition)
+        except KeyError as problem:
+            wrong.append(f"{scenario['name']}: {problem.args[0]}")
+    return wrong
+
+
 def runs_of(scenario, today, system):
-    first = {key: scenario[key] for key in RUN_KEYS if key in scenario}
-    first.update(scenario.get("on", {}).get(system.name, {}))
+    first = with_system({key: scenario[key] for key in RUN_KEYS if key in scenario}, scenario.get("on", {}), system)
     holds = conditions(today)
     for condition, changes in scenario.get("when", {}).items():
         if holds[condition]:
             first.update(changes)
-    then = [dict(run, **run.get("on", {}).get(system.name, {})) for run in scenario.get("then", [])]
+    then = [with_system(run, run.get("on", {}), system) for run in scenario.get("then", [])]
     runs = [first] + then
     if system.names_fold_case:
         runs = case_folding.fold_runs(scenario, runs)
@@ -516,13 +548,17 @@ def main():
     if doubled:
         print(f"scenario names used twice: {sorted(doubled)}")
         return 1
+    wrong = check_conditions(scenarios)
+    if wrong:
+        print("conditions that name no trait:\n  " + "\n  ".join(wrong))
+        return 1
     if options.only:
         scenarios = [s for s in scenarios if fnmatch.fnmatchcase(s["name"], options.only)]
         if not scenarios:
             print(f"no scenario matches {options.only}")
             return 1
 
-    left_out = [s for s in scenarios if options.system.name in s.get("skip_on", {})]
+    left_out = [s for s in scenarios if left_out_reason(s, options.system) is not None]
     scenarios = [s for s in scenarios if s not in left_out]
     today = datetime.date.today()
     passed = failed = 0
@@ -544,7 +580,7 @@ def main():
     finally:
         options.system.stop()
     for scenario in left_out:
-        print(f"LEFT OUT {scenario['name']}: {scenario['skip_on'][options.system.name]}")
+        print(f"LEFT OUT {scenario['name']}: {left_out_reason(scenario, options.system)}")
     print(f"{passed} passed, {failed} failed, {len(left_out)} skipped")
     return 1 if failed else 0
 

@@ -54,6 +54,12 @@ void LogTooLong(RunState& run, const Text& file) {
     LogErrorLine(run.platform, run.Log, line);
 }
 
+void LogNotStarted(RunState& run, int32_t error) {
+    Text line = "DOS error #";
+    Append(line, NumberText(error));
+    LogErrorLine(run.platform, run.Log, line);
+}
+
 // True when the hatch program was started.
 bool StartHatchProgram(RunState& run, const Text& command) {
     PlatformServices& platform = run.platform;
@@ -61,9 +67,18 @@ bool StartHatchProgram(RunState& run, const Text& command) {
     platform.RunProgram(FirstWord(command), RestOfLine(command));
     platform.SwapInterruptVectors();
     if (platform.LastSystemError() == 0) return true;
-    Text error = "DOS error #";
-    Append(error, NumberText(platform.LastSystemError()));
-    LogErrorLine(platform, run.Log, error);
+    LogNotStarted(run, platform.LastSystemError());
+    return false;
+}
+
+// A preview starts nothing, but it foresees a hatch program that is not there: the run
+// would log that it did not start, and keep the file.
+bool HatchProgramIsThere(RunState& run, const Text& command) {
+    DirEntry entry;
+    run.platform.SearchFirst(FirstWord(command), kMaskEveryEntry, entry);
+    int32_t error = run.platform.LastSystemError();
+    if (error == 0) return true;
+    LogNotStarted(run, error == kPathNotFound ? kPathNotFound : kFileNotFound);
     return false;
 }
 
@@ -142,13 +157,13 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
         LogTooLong(run, file);
         return false;
     }
-    // A preview shows the command and takes the file as hatched, so that the rest of
-    // the walk goes as the real run would.
+    // A preview shows the command and takes the file as hatched when the program is
+    // there, so that the rest of the walk goes as the real run would.
     bool preview = run.Mode != RunMode::Full;
     Text executing = preview ? "Would execute " : "Executing ";
     Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);
-    if (preview) return true;
+    if (preview) return HatchProgramIsThere(run, command);
     if (!StartHatchProgram(run, command)) return false;
     if (HatchProgramSucceeded(run) && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
     return true;

@@ -2,6 +2,7 @@
 
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
+#include "platform/common/failure_texts.h"
 #include "run/command_line.h"
 #include "run/daily_guard.h"
 #include "run/own_files.h"
@@ -32,11 +33,43 @@ void TakeRunLock(PlatformServices& platform) {
     ConsoleLogLine(platform, cannot);
 }
 
-bool OpenConfiguration(RunState& run, const CommandLine& line) {
+// 0 when the configuration opened, else the status its open gave.
+int32_t OpenConfiguration(RunState& run, const CommandLine& line) {
     PlatformServices& platform = run.platform;
     if (line.ConfigArgument != 0) run.Config.ConfigFileName = ConfigurationName(platform, line);
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
-    return !run.Config.ConfigFileName.IsEmpty() && TryOpenForReading(platform, run.ConfigFile);
+    if (run.Config.ConfigFileName.IsEmpty()) return kFileNotFound;  // -C named nothing
+    platform.OpenForReading(run.ConfigFile);
+    return platform.TakeIoStatus();
+}
+
+// A folder, a device or a pipe: the system only says that it may not be opened. A name
+// it refuses though no folder lists it is a device of the system's own (CON, NUL).
+bool IsNoFile(PlatformServices& platform, const Text& name, int32_t status) {
+    if (status == kFileNotFound || status == kPathNotFound) return false;
+    DirEntry entry;
+    platform.SearchFirst(name, kMaskEveryEntry, entry);
+    return platform.LastSystemError() != 0 || (entry.Attributes & (kAttrDirectory | kAttrSystem)) != 0;
+}
+
+// The log says that the run cannot go on; the console also says which file and why, in
+// the words of the failure reports. A -C that named nothing has no file to tell of.
+[[noreturn]] void EndWithoutConfiguration(RunState& run, int32_t status) {
+    PlatformServices& platform = run.platform;
+    LogLine(platform, run.Log, "Can't open configuration file..");
+    const Text& name = run.Config.ConfigFileName;
+    if (!name.IsEmpty()) {
+        Text why = " ! ";
+        Append(why, name);
+        Append(why, ": ");
+        if (IsNoFile(platform, name, status)) {
+            Append(why, "not a file");
+        } else {
+            Append(why, status == kPathNotFound ? Text("Path not found") : FailureText(status));
+        }
+        ConsoleLogLine(platform, why);
+    }
+    platform.TerminateProgram(kExitNothingDone);
 }
 
 // One walk of a preview over the whole configuration; the exit code the run would end with.
@@ -49,10 +82,8 @@ int PreviewWalk(PlatformServices& platform, const CommandLine& line, RunMode mod
     Text start = run.Log.Banner;
     Append(start, ": started..");
     LogLine(platform, run.Log, start);
-    if (!OpenConfiguration(run, line)) {
-        LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kExitNothingDone);
-    }
+    int32_t status = OpenConfiguration(run, line);
+    if (status != kNoError) EndWithoutConfiguration(run, status);
     RewriteConfiguration(run);
     LogLine(platform, run.Log, "End..");
     return RunExitCode(run.Log);
@@ -82,10 +113,8 @@ int PreviewWalk(PlatformServices& platform, const CommandLine& line, RunMode mod
     // A failure that a log write left pending would pass for a configuration that
     // cannot be opened.
     platform.CheckIoStatus();
-    if (!OpenConfiguration(run, line)) {
-        LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kExitNothingDone);
-    }
+    int32_t status = OpenConfiguration(run, line);
+    if (status != kNoError) EndWithoutConfiguration(run, status);
 
     RewriteConfiguration(run);
     RewriteWorkFlag(platform, run.Log);

@@ -64,6 +64,11 @@ bool PlatformServices::SameFile(const Text& a, const Text& b) {
     return first.whole && second.whole && binding_.SameFile(first.bytes, second.bytes);
 }
 
+void PlatformServices::WitnessFailures(FailureWitness witness, void* context) {
+    witness_ = witness;
+    witnessContext_ = context;
+}
+
 void PlatformServices::CheckIoStatus() {
     if (ioStatus_ == kNoError) return;
     EndWithReport(ioStatus_, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
@@ -72,10 +77,18 @@ void PlatformServices::CheckIoStatus() {
 // The report goes straight to the console: the status that ends the run would keep
 // ConsoleWriteLine from writing it.
 void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
-    CloseAllOpenFiles();
     Text report = binding_.ReportsCodeLocation()
                       ? CodeLocationReport(status, binding_.CodeSegment(), static_cast<uint16_t>(location))
                       : NamedFailureReport(status);
+    FailureWitness witness = witness_;
+    witness_ = nullptr;  // once: a failure of its own writes ends the run all the same
+    if (witness != nullptr) {
+        ioStatus_ = kNoError;
+        report.length -= 2;  // CR LF
+        witness(*this, witnessContext_, report);
+        report.length += 2;
+    }
+    CloseAllOpenFiles();
     uint32_t written = 0;
     binding_.WriteBytes(console_, report.bytes, report.length, written);
     binding_.TerminateProcess(FailureExitCode(status));

@@ -2,11 +2,16 @@
 
 #include "config/line_words.h"
 #include "hatching/area_processor.h"
+#include "run/configuration_guard.h"
 #include "run/own_files.h"
 #include "run/run_log.h"
 #include "run/work_lines.h"
 
 namespace {
+
+bool IsSettingLine(const Text& line) {
+    return FirstWordIs(line, "DOSERROR") || FirstWordIs(line, "POSTPROG") || FirstWordIs(line, "APPENDDESC");
+}
 
 void TakeSettingsFrom(RunState& run, const Text& line) {
     ReadKeywordFlag("DOSERROR", run.Config.DosErrorFlag, line);
@@ -42,25 +47,26 @@ void RewriteConfiguration(RunState& run) {
     Text loading = "Loading configuration file ";
     Append(loading, run.Config.ConfigFileName);
     LogStatusLine(platform, run.Log, loading);
-    // Nothing undoes a hatch: a configuration that cannot be replaced stops the run
-    // before the first one, or every run would hatch the same files again.
-    if (full) {
-        platform.ProbeReplace(run.Config.ConfigFileName);
-        platform.CheckIoStatus();
-    }
 
     while (!platform.AtEndOfFileChecked(run.ConfigFile)) {
         Text line = platform.ReadLineChecked(run.ConfigFile);
+        bool whole = !LineIsLong(run);
         KeepLine(run, line);
-        TakeSettingsFrom(run, line);
-        if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)));
+        // A long setting keeps the value from above; a long AREA line's section is copied.
+        if (!whole && IsSettingLine(line)) LogLongLine(run);
+        if (whole) TakeSettingsFrom(run, line);
+        if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)), whole);
     }
     if (full) {
         // A Ctrl-Z ends the text, but what follows it is the operator's: it comes back
         // unchanged, the Ctrl-Z included, so the next run stops there too.
         platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
         platform.CheckIoStatus();
-        ReplaceConfiguration(run);
+        if (ConfigurationChangedMeanwhile(run)) {
+            KeepNewConfigurationApart(run);
+        } else {
+            ReplaceConfiguration(run);
+        }
     } else {
         platform.CloseFileChecked(run.ConfigFile);
     }

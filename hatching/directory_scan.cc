@@ -64,6 +64,21 @@ EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& 
     return EntryFate::Hatched;
 }
 
+// Only "not found" means a missing or empty folder. A folder that may not be read, a
+// link loop or a failing disk is not an empty folder: the line stays for the next run.
+bool ListedToTheEnd(int32_t searchResult) {
+    return searchResult == kFileNotFound || searchResult == kPathNotFound || searchResult == kNoMoreEntries;
+}
+
+void LogCannotScan(RunState& run, const Text& directory, int32_t searchResult) {
+    Text line = "Can't scan directory ";
+    Append(line, directory);
+    Append(line, " (DOS error #");
+    Append(line, NumberText(searchResult));
+    Append(line, ")");
+    LogErrorLine(run.platform, run.Log, line);
+}
+
 }  // namespace
 
 bool NamesNoDirectory(RunState& run, const Text& text) {
@@ -75,7 +90,8 @@ bool NamesNoDirectory(RunState& run, const Text& text) {
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Text directory = ParseLineOptions(run, text, job.Options);
     // A line that is the folder alone shows it as written.
-    LogScanning(run, WordCount(text) == 1 ? text : directory);
+    const Text& shown = WordCount(text) == 1 ? text : directory;
+    LogScanning(run, shown);
 
     PlatformServices& platform = run.platform;
     Text pattern = directory;
@@ -88,5 +104,7 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
         Text name = SystemCase(run, entry.Name);
         if (HatchEntry(run, job, skips, directory, name) != EntryFate::PassedOver) finished = false;
     }
-    return finished;
+    if (ListedToTheEnd(platform.LastSystemError())) return finished;
+    LogCannotScan(run, shown, platform.LastSystemError());
+    return false;
 }

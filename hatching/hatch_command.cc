@@ -3,6 +3,7 @@
 #include "config/line_words.h"
 #include "hatching/area_quotas.h"
 #include "hatching/line_options.h"
+#include "run/configuration_guard.h"
 #include "run/run_log.h"
 
 namespace {
@@ -160,6 +161,7 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     // A preview shows the command and takes the file as hatched when the program is
     // there, so that the rest of the walk goes as the real run would.
     bool preview = run.Mode != RunMode::Full;
+    PrepareForHatching(run);
     Text executing = preview ? "Would execute " : "Executing ";
     Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);

@@ -53,12 +53,13 @@ bool OpenCurrentSection(RunState& run, TextFile& config) {
     return false;
 }
 
-// The next SKIP line of the section; false at its end line or the end of the file.
+// The next SKIP line of the section; false at its end line or the end of the file. A
+// SKIP line longer than 255 bytes names nothing: its first 255 could name another entry.
 bool NextSkipLine(PlatformServices& platform, TextFile& config, Text& line) {
     while (!platform.AtEndOfFileChecked(config)) {
         line = platform.ReadLineChecked(config);
         if (IsEndLine(line)) return false;
-        if (FirstWordIs(line, "SKIP")) return true;
+        if (FirstWordIs(line, "SKIP") && !config.lineCut) return true;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include "config/rewrite_pass.h"
 #include "platform/common/failure_texts.h"
 #include "run/command_line.h"
+#include "run/configuration_guard.h"
 #include "run/daily_guard.h"
 #include "run/own_files.h"
 #include "run/run_log.h"
@@ -40,7 +41,9 @@ int32_t OpenConfiguration(RunState& run, const CommandLine& line) {
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
     if (run.Config.ConfigFileName.IsEmpty()) return kFileNotFound;  // -C named nothing
     platform.OpenForReading(run.ConfigFile);
-    return platform.TakeIoStatus();
+    int32_t status = platform.TakeIoStatus();
+    if (status == kNoError) TakeConfigurationStamp(run);
+    return status;
 }
 
 // A folder, a device or a pipe: the system only says that it may not be opened. A name

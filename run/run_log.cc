@@ -21,6 +21,7 @@ Text StampedLine(PlatformServices& platform, const Text& prefix, const Text& tex
     AppendByte(line, ' ');
     Append(line, prefix);
     Append(line, text);
+    MaskControlBytes(line);
     return line;
 }
 
@@ -42,6 +43,16 @@ void KeepFailureInLog(PlatformServices& platform, void* context, const Text& rep
 bool IsMissingFileStatus(int32_t status) { return status == kFileNotFound || status == kPathNotFound; }
 
 }  // namespace
+
+// A name or a line from outside may hold any byte: an ESC would reach the terminal as the
+// start of an escape sequence, a CR or LF would make a line of its own that looks like a
+// log line. Only what is shown changes.
+void MaskControlBytes(Text& text) {
+    for (int i = 0; i < text.length; ++i) {
+        uint8_t byte = static_cast<uint8_t>(text.bytes[i]);
+        if (byte < 0x20 && byte != '\t') text.bytes[i] = '?';
+    }
+}
 
 Text DateText(PlatformServices& platform) {
     CalendarDate today = platform.CurrentDate();
@@ -126,6 +137,7 @@ void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text) {
     Text title = log.Banner;
     Append(title, ": ");
     Append(title, text);
+    MaskControlBytes(title);
     SetStatusTitle(platform, MapTitleText(title));
 }
 

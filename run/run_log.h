@@ -32,5 +32,8 @@ void ConsoleUndoneLine(PlatformServices& platform, RunLog& log, const Text& text
 int RunExitCode(const RunLog& log);
 void CloseLog(PlatformServices& platform, RunLog& log);
 
+// Every byte below 20h but the tab becomes "?": how a text from outside is shown.
+void MaskControlBytes(Text& text);
+
 Text DateText(PlatformServices& platform);
 Text TimeText(PlatformServices& platform);

@@ -19,6 +19,8 @@ LEVELS = [
     # The layer of OS/2 calls stands where OS/2 would: it includes nothing of the program.
     ("os2_layer", ["platform/os2_layer/**"]),
     ("contract_texts", ["platform/text", "platform/date_time", "platform/error_codes"]),
+    # What tells the systems apart, as data, and the version header the build makes.
+    ("system_facts", ["platform/system_facts", "platform/version"]),
     # What several bindings share.
     ("common", ["platform/common/*"]),
     ("system_binding", ["platform/system_binding"]),
@@ -29,7 +31,7 @@ LEVELS = [
     ("schedules", ["config/schedules"]),
     ("command_line", ["run/command_line"]),
     ("run_log", ["run/run_log", "run/status_title", "run/daily_guard"]),
-    ("run_state", ["run/run_state", "run/work_lines"]),
+    ("run_state", ["run/run_state", "run/work_lines", "run/configuration_guard"]),
     ("hatching", ["hatching/*"]),
     ("rewrite_pass", ["config/rewrite_pass"]),
     ("run_driver", ["run/run_driver"]),

@@ -5,6 +5,6 @@
 #include "tests/conformance/conformance.h"
 
 extern "C" [[noreturn]] void DosMain() {
-    static DosBinding binding;
+    static dos::DosBinding binding;
     RunConformance(binding, '\\');
 }

@@ -11,7 +11,7 @@ constexpr Deliverable kProgram = {"ORVANE", "README.TXT", false};
 
 // Called by the start-up code (dos_start.S) on the program's own stack.
 extern "C" [[noreturn]] void DosMain() {
-    static DosBinding binding;
+    static dos::DosBinding binding;
     static PlatformServices platform(binding);
     RunOrvane(platform, kProgram);
 }

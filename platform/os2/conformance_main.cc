@@ -5,6 +5,6 @@
 
 // The arguments come from the process's information block, not from main.
 int main() {
-    Os2Binding binding;
+    os2::Os2Binding binding;
     RunConformance(binding, '\\');
 }

@@ -10,7 +10,7 @@ constexpr Deliverable kProgram = {"orvane-os2", "README.md", true};
 
 // The arguments come from the process's information block, not from main.
 int main() {
-    Os2Binding binding;
+    os2::Os2Binding binding;
     PlatformServices platform(binding);
     RunOrvane(platform, kProgram);
 }

@@ -4,6 +4,6 @@
 #include "tests/conformance/conformance.h"
 
 int main(int argc, char** argv) {
-    PosixBinding binding(argc, argv);
+    posix::PosixBinding binding(argc, argv);
     RunConformance(binding, '/');
 }

@@ -10,9 +10,9 @@ constexpr Deliverable kProgram = {"orvane", "man orvane", true};
 }  // namespace
 
 int main(int argc, char** argv) {
-    OpenClosedStandardStreams();
-    IgnoreBrokenPipes();
-    PosixBinding binding(argc, argv);
+    posix::OpenClosedStandardStreams();
+    posix::IgnoreWriteSignals();
+    posix::PosixBinding binding(argc, argv);
     PlatformServices platform(binding);
     RunOrvane(platform, kProgram);
 }

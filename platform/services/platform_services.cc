@@ -18,25 +18,9 @@ PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding), 
     TakeReadBlocks();
 }
 
-CalendarDate PlatformServices::CurrentDate() {
-    ClockReading clock = binding_.ReadClock();
-    CalendarDate date;
-    date.Year = clock.Year;
-    date.Month = clock.Month;
-    date.Day = clock.Day;
-    date.DayOfWeek = clock.DayOfWeek;
-    return date;
-}
+CalendarDate PlatformServices::CurrentDate() { return binding_.ReadClock().Date; }
 
-TimeOfDay PlatformServices::CurrentTime() {
-    ClockReading clock = binding_.ReadClock();
-    TimeOfDay time;
-    time.Hour = clock.Hour;
-    time.Minute = clock.Minute;
-    time.Second = clock.Second;
-    time.Hundredths = clock.Hundredths;
-    return time;
-}
+TimeOfDay PlatformServices::CurrentTime() { return binding_.ReadClock().Time; }
 
 void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors(); }
 
@@ -54,7 +38,7 @@ bool PlatformServices::CommandFits(const Text& program, const Text& tail) {
     return binding_.CommandFits(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes);
 }
 
-Text PlatformServices::InterpreterSpecialBytes() { return binding_.InterpreterSpecialBytes(); }
+Text PlatformServices::InterpreterSpecialBytes() { return binding_.Facts().InterpreterSpecialBytes; }
 
 int32_t PlatformServices::LockRun(const Text& name) { return binding_.LockRun(ZeroTerminated(name).bytes); }
 
@@ -77,8 +61,9 @@ void PlatformServices::CheckIoStatus() {
 // The report goes straight to the console: the status that ends the run would keep
 // ConsoleWriteLine from writing it.
 void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
-    Text report = binding_.ReportsCodeLocation()
-                      ? CodeLocationReport(status, binding_.CodeSegment(), static_cast<uint16_t>(location))
+    const SystemFacts& facts = binding_.Facts();
+    Text report = facts.ReportsCodeLocation
+                      ? CodeLocationReport(status, facts.CodeSegment, static_cast<uint16_t>(location))
                       : NamedFailureReport(status);
     FailureWitness witness = witness_;
     witness_ = nullptr;  // once: a failure of its own writes ends the run all the same
@@ -91,7 +76,7 @@ void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
     CloseAllOpenFiles();
     uint32_t written = 0;
     binding_.WriteBytes(console_, report.bytes, report.length, written);
-    binding_.TerminateProcess(FailureExitCode(status));
+    binding_.TerminateProcess(::FailureExitCode(facts, status));
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
 
@@ -145,14 +130,10 @@ void PlatformServices::TerminateProgram(int exitCode) {
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
 
-int PlatformServices::FailureExitCode(int32_t status) {
-    int code = binding_.FailureExitCode(status);
-    bool ownCode = code == kExitDoneWithErrors || code == kExitUsage || code == kExitNoLock || code == kExitRunInProgress;
-    return ownCode ? kExitNothingDone : code;
-}
+int PlatformServices::FailureExitCode(int32_t status) { return ::FailureExitCode(binding_.Facts(), status); }
 
-Text PlatformServices::Banner() { return binding_.Banner(); }
+Text PlatformServices::Banner() { return BannerOf(binding_.Facts()); }
 
-bool PlatformServices::NamesAreCaseSensitive() { return binding_.NamesAreCaseSensitive(); }
+bool PlatformServices::NamesAreCaseSensitive() { return binding_.Facts().NamesAreCaseSensitive; }
 
 void PlatformServices::SetStatusTitle(const Text& title) { binding_.SetStatusTitle(title); }

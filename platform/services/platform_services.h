@@ -43,6 +43,8 @@ struct TextFile {
     // The line ReadLine gave last goes on past its 255 bytes: the rest waits in the file
     // for CopyLine, or is passed over by the next read.
     bool lineCut = false;
+    // Room was taken for the file past what it holds: closing it cuts it to its length.
+    bool roomReserved = false;
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;
@@ -134,6 +136,18 @@ public:
     void ProbeReplace(const Text& target);
     // The name ReplaceTarget gives the copy beside `target` when it needs one.
     Text ReplacementCopyName(const Text& target);
+    // Takes room for `bytes` in the work file, open for writing, where ReplaceTarget will
+    // put it in place of `target`: in the file itself, and, when the two lie in different
+    // folders (perhaps on two file systems), also in the copy beside the target, which is
+    // made and held open for ReplaceTarget to fill. A failure is left in the I/O status.
+    void ReserveRoom(TextFile& file, const Text& target, uint64_t bytes);
+    // Puts the closed file in place of the file `name` itself (a link there is replaced,
+    // not followed), and gives back the room held beside a target.
+    void KeepAs(TextFile& file, const Text& name);
+    // The stamp of an open file, and of the file a name leads to now; a failure is left
+    // in the I/O status.
+    void StampOfFile(TextFile& file, FileStamp& stamp);
+    void StampOfName(const Text& name, FileStamp& stamp);
     int32_t TakeIoStatus();
 
     // Checked use: a nonzero status after the operation ends the run.
@@ -158,8 +172,7 @@ public:
     // True when the whole line went out.
     bool ConsoleWriteLine(const Text& text);
     [[noreturn]] void TerminateProgram(int exitCode);
-    // The exit code a checked failure with this status ends the run with: the system's
-    // rule, but never one of the codes the run ends with by itself (1 in their place).
+    // The exit code a checked failure with this status ends the run with (system_facts.h).
     int FailureExitCode(int32_t status);
 
     // The binding's scratch area less the read blocks: storage for the directory scan's
@@ -183,11 +196,16 @@ private:
     bool MoveRestOfLine(TextFile& from, TextFile* to);
     bool PutBytes(TextFile& file, const uint8_t* bytes, int count);
     bool FlushBuffer(TextFile& file);
+    bool CutToLength(TextFile& file);
     bool CutAtCtrlZ(TextFile& file);
     void Fail(int32_t status);
     bool Remember(TextFile& file);  // false when every slot is taken
     void Forget(TextFile& file);
     void CloseAllOpenFiles();
+    bool HasRoomToAppend() const;
+    void StartAppending(const TextFile& file, const char* name);
+    const char* AppendingName(const TextFile& file) const;  // null for a file that does not append
+    void StopAppending(const TextFile& file);
     void TakeReadBlocks();
     void LendReadBlock(TextFile& file);
     void ReturnReadBlock(TextFile& file);
@@ -195,6 +213,9 @@ private:
     bool NextMatchingEntry(DirEntry& entry, int32_t result, RawEntry& raw);
     void EndSearch(DirEntry& entry);
     int32_t ReplaceInOneStep(const char* from, const char* to);
+    int32_t ClearReadOnly(const char* name, bool& readOnly);
+    int32_t ReserveCopyBeside(const char* target, uint64_t bytes);
+    void GiveBackReservedCopy();
     int32_t ReplaceInTwoSteps(const char* from, const char* to);
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
@@ -203,6 +224,12 @@ private:
     bool ResolveTarget(const Text& target, char* realTarget);
 
     static constexpr int kMaxOpenFiles = 8;
+    // Text files open to append at once: the run log, and room to spare (appending.cc).
+    static constexpr int kMostAppending = 4;
+    struct AppendingFile {
+        const TextFile* file = nullptr;
+        char name[kTextCapacity + 1];  // as it was opened, for AppendBytes
+    };
     // Two files are read at once: the configuration by the pass and by the skip lookup.
     static constexpr int kReadBlocks = 2;
 
@@ -215,9 +242,15 @@ private:
     ProgramOutcome lastOutcome_;
     FileHandle console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
+    AppendingFile appending_[kMostAppending];
     uint8_t* readBlocks_[kReadBlocks] = {};
     TextFile* readBlockOwners_[kReadBlocks] = {};
     uint32_t readBlockSize_ = 0;
     uint8_t* scratch_ = nullptr;
     uint32_t scratchSize_ = 0;
+    // The copy beside a target in another folder, made with its room before the first
+    // hatch: open until ReplaceTarget fills it or the room is given back.
+    bool copyReserved_ = false;
+    FileHandle reservedCopy_ = 0;
+    char reservedCopyName_[kTextCapacity + 11] = {};
 };

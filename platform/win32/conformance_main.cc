@@ -4,6 +4,6 @@
 #include "tests/conformance/conformance.h"
 
 int main() {
-    Win32Binding binding;
+    win32::Win32Binding binding;
     RunConformance(binding, '\\');
 }

@@ -11,7 +11,7 @@ constexpr Deliverable kProgram = {"orvane-win32", "README.TXT", true};
 // The binding saves the console window's title before the run's first step; every end
 // of the program, through the binding, puts it back.
 int main() {
-    Win32Binding binding;
+    win32::Win32Binding binding;
     PlatformServices platform(binding);
     RunOrvane(platform, kProgram);
 }

@@ -78,6 +78,9 @@ void EraseFailuresUseSharedNumbers(Check& check);
 void ReplaceInOneStep(Check& check);
 void SameFileFollowsNamesToFiles(Check& check);
 void NameThatIsNoLinkLeadsToItself(Check& check);
+void StampTellsWhatChanged(Check& check);
+void RoomIsTakenAndCut(Check& check);
+void ReadOnlyAttributeOfAFile(Check& check);
 
 void SearchListsNeitherDotNorDotDot(Check& check);
 void SearchOfNothingGivesNoMoreOrNotFound(Check& check);
@@ -93,7 +96,7 @@ void CommandFitsWhatTheSystemTakes(Check& check);
 void SecondLockIsRefused(Check& check);
 void ClockReadsLocalDateAndTime(Check& check);
 void ArgumentsCountFromOne(Check& check);
-void SystemFacts(Check& check);
+void SystemFactsAreFilled(Check& check);
 void ScratchAreaOutlastsAChild(Check& check);
 
 // What the program does when it was started as its own child.

@@ -23,6 +23,9 @@ const Case kCases[] = {
     {"replace in one step puts a file in place of another", ReplaceInOneStep},
     {"same file follows names to their files", SameFileFollowsNamesToFiles},
     {"a name that is no link leads to itself", NameThatIsNoLinkLeadsToItself},
+    {"a file's stamp tells what changed, a chmod aside", StampTellsWhatChanged},
+    {"room is taken past the pointer and cut there", RoomIsTakenAndCut},
+    {"the read-only attribute of a file", ReadOnlyAttributeOfAFile},
     {"search lists neither . nor ..", SearchListsNeitherDotNorDotDot},
     {"search for nothing gives 2 or 18 and holds nothing", SearchOfNothingGivesNoMoreOrNotFound},
     {"a named search gives its entry", NamedSearchGivesItsEntry},
@@ -36,7 +39,7 @@ const Case kCases[] = {
     {"a second lock is refused", SecondLockIsRefused},
     {"the clock reads a local date and time", ClockReadsLocalDateAndTime},
     {"arguments count from 1", ArgumentsCountFromOne},
-    {"system facts", SystemFacts},
+    {"system facts", SystemFactsAreFilled},
     {"the scratch area outlasts a child", ScratchAreaOutlastsAChild},
 };
 

@@ -94,11 +94,11 @@ ClockReading ClockOf(uint16_t dayNumber) {
         ++month;
     }
     ClockReading clock{};
-    clock.Year = static_cast<uint16_t>(year);
-    clock.Month = static_cast<uint16_t>(month);
-    clock.Day = static_cast<uint16_t>(days + 1);
-    clock.DayOfWeek = static_cast<uint16_t>((3 + dayNumber % 4000) % 7);  // 1 January 2020 was a Wednesday
-    clock.Hour = 12;
+    clock.Date.Year = static_cast<uint16_t>(year);
+    clock.Date.Month = static_cast<uint16_t>(month);
+    clock.Date.Day = static_cast<uint16_t>(days + 1);
+    clock.Date.DayOfWeek = static_cast<uint16_t>((3 + dayNumber % 4000) % 7);  // 1 January 2020 was a Wednesday
+    clock.Time.Hour = 12;
     return clock;
 }
 
@@ -115,7 +115,7 @@ void LayOut(MemoryBinding& node, const Input& input, const ClockReading& clock) 
     for (const std::string& own : OwnPaths(ConfigName(input))) node.KeepFolderFree(own);
     node.AddFile("hatch", "the hatch program");
     node.AddFile(ConfigName(input), input.config);
-    uint32_t today = PackDateTime({clock.Year, clock.Month, clock.Day, 8, 0, 0});
+    uint32_t today = PackDateTime({clock.Date.Year, clock.Date.Month, clock.Date.Day, 8, 0, 0});
     if (input.flags & kRanToday) node.AddFile("EVERYDAY.FLG", "", today);
     if (input.flags & kOldLog) node.AddFile("hatch.log", " 01.01.20 08:00:00 earlier\r\n\x1A\x1A");
     if (input.flags & kLockCannotBeMade) node.SetLockResult(kAccessDenied);
@@ -465,10 +465,7 @@ void CheckFailingOperation(const Input& input, const ClockReading& clock, const 
     bool old = outcome.configExists && outcome.config == input.config;
     bool whole = outcome.configExists && outcome.config == clean.config;
     if (!old && !whole) Fault("a failing operation left a configuration that is neither the old nor the new", outcome);
-    bool endedNormally = outcome.exitCode == 0 || outcome.exitCode == 10;
-    if (endedNormally && !whole && !Refused(outcome)) {
-        Fault("a run that did not rewrite its configuration ended as one that did", outcome);
-    }
+    if (outcome.exitCode == 0 && !whole && !Refused(outcome)) Fault("a run that did not rewrite its configuration ended with 0", outcome);
     if (outcome.hatched.size() > clean.hatched.size() ||
         !std::equal(outcome.hatched.begin(), outcome.hatched.end(), clean.hatched.begin())) {
         Fault("a failing operation changed what was hatched", outcome);

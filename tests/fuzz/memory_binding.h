@@ -22,6 +22,8 @@ public:
     struct File {
         std::string content;
         uint32_t packedTime = 0;
+        uint64_t identity = 0;  // which file it is, whatever its name
+        uint64_t writes = 0;    // its last write, as a count
     };
 
     MemoryBinding();
@@ -37,7 +39,9 @@ public:
     // alone), or `size` bytes read `block` at a time.
     void SetScratch(uint32_t size, uint32_t block) {
         scratch_.assign(size, 0);
-        readBlock_ = block;
+        facts_.ScratchArea = scratch_.empty() ? nullptr : scratch_.data();
+        facts_.ScratchSize = size;
+        facts_.ReadBlockSize = block;
     }
     // LockRun gives this instead of taking the lock.
     void SetLockResult(int32_t result) { lockResult_ = result; }
@@ -65,6 +69,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
@@ -72,6 +78,10 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
+    int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
+    int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
+    int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override { return kConsole; }
     bool IsDevice(FileHandle handle) override { return handle == kConsole; }
 
@@ -88,23 +98,12 @@ public:
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
 
-    const char* Banner() override { return "Orvane {memory}"; }
-    bool NamesAreCaseSensitive() override { return true; }
-    uint8_t* ScratchArea(uint32_t& size) override {
-        size = static_cast<uint32_t>(scratch_.size());
-        return scratch_.empty() ? nullptr : scratch_.data();
-    }
-    uint32_t ReadBlockSize() override { return readBlock_; }
-    bool ReplacesInOneStep() override { return true; }
-    int FailureExitCode(int32_t status) override { return status > 255 ? 255 : status; }
-
 private:
     static constexpr FileHandle kConsole = 1;
 
     struct OpenFileState {
         std::string path;
         size_t position = 0;
-        bool append = false;
     };
     struct Search {
         std::vector<RawEntry> entries;
@@ -123,6 +122,7 @@ private:
     std::map<FileHandle, OpenFileState> open_;
     std::map<intptr_t, Search> searches_;
     FileHandle nextHandle_ = 3;
+    uint64_t nextIdentity_ = 1;
     intptr_t nextSearch_ = 1;
     ClockReading clock_{};
     std::vector<std::string> arguments_;
@@ -136,5 +136,4 @@ private:
     std::vector<std::string> hatched_;
     std::set<std::string> listed_;
     std::vector<uint8_t> scratch_;
-    uint32_t readBlock_ = 128;
 };

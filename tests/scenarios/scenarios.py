@@ -57,6 +57,7 @@ An expected console line may hold {location}, a code location SSSS:OOOO.
 import types
 
 import table_arguments
+import table_hostile_day
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -438,11 +439,13 @@ SCENARIOS = [
          cfg_out=["; lf", "; cr", "; crlf", "", "; after an empty line", "", POST, "AREA NEWS", "END", "; last"],
          records=[record("out/a.txt", "NEWS")]),
 
-    # the logic reads the first 255 bytes of a line, and a line it keeps comes back whole
+    # a line it keeps comes back whole; one longer than 255 bytes is not acted on by its
+    # first 255, which could name another file
     dict(name="long_lines_kept_whole",
          cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "FILE " + LONG_PATH + "q" * 30,
               "END"],
-         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], not_found(LONG_PATH)[:236])),
+         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], "[err] Line longer than 255 bytes left as it is"),
+         exit=10),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty,
     # nothing starts and the FILE line stays for the next run (Windows cannot start a
@@ -1008,5 +1011,6 @@ SCENARIOS = [
          skip_on={"not exit_codes_32_bit": "an exit code has 8 bits there"}),
 ]
 
+SCENARIOS += table_hostile_day.scenarios(types.SimpleNamespace(**globals()))
 # What the command line asks, and the exit codes of runs that left something undone.
 SCENARIOS += table_arguments.scenarios(types.SimpleNamespace(**globals()))

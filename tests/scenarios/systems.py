@@ -60,6 +60,13 @@ TRAITS = {
     "exit_codes_32_bit": "a program's exit code has 32 bits (an exception's status is one)",
     "checked_failure_exit_1": "a checked failure ends the run with exit code 1 rather than the status",
     "report_shows_location": "a checked failure's report is \"Runtime error NNN at SSSS:OOOO.\"",
+    "host_process": "the build runs as a process of this machine: the runner can start it as another user or "
+                    "under a limit on the size of a file (a prefix command)",
+    "file_identity": "the system tells a file apart from another put under its name, and keeps write times finer "
+                     "than two seconds",
+    "windows_error_numbers": "the system's own error numbers are Windows' (a link loop: 1921, not 40)",
+    "reads_what_others_append": "a file open for reading shows what another program appended to it since",
+    "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
 }
 
 
@@ -112,6 +119,11 @@ class Posix:
     exit_codes_32_bit = False
     checked_failure_exit_1 = False
     report_shows_location = False
+    host_process = True
+    file_identity = True
+    windows_error_numbers = False
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -138,11 +150,11 @@ class Posix:
     def hatch_name(self, hatch, folder):
         return hatch
 
-    def run(self, program, args, cwd, env, timeout, console_to=None):
+    def run(self, program, args, cwd, env, timeout, console_to=None, prefix=()):
         if console_to is not None:
             return self.run_with_console(program, args, cwd, env, timeout, console_to)
         try:
-            done = subprocess.run([program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+            done = subprocess.run(list(prefix) + [program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
             return done.returncode, done.stdout, done.stderr
         except subprocess.TimeoutExpired as stopped:
@@ -214,6 +226,11 @@ class Win32:
     exit_codes_32_bit = True
     checked_failure_exit_1 = True
     report_shows_location = False
+    host_process = False
+    file_identity = True
+    windows_error_numbers = True
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -332,6 +349,11 @@ class Os2(Posix):
     exit_codes_32_bit = False
     checked_failure_exit_1 = True
     report_shows_location = False
+    host_process = True
+    file_identity = False
+    windows_error_numbers = False
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -421,6 +443,11 @@ class Dos:
     exit_codes_32_bit = False
     checked_failure_exit_1 = False
     report_shows_location = True
+    host_process = False
+    file_identity = False
+    windows_error_numbers = False
+    reads_what_others_append = False  # each open keeps the size it found
+    keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):

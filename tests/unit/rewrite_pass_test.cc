@@ -5,6 +5,7 @@
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
 #include "hatching/area_line.h"
+#include "run/configuration_guard.h"
 #include "run/run_driver.h"
 #include "unit/run_fixture.h"
 
@@ -17,6 +18,7 @@ protected:
         WriteFile("orvane.cfg", configuration);
         platform.BindFile(run.ConfigFile, "orvane.cfg");
         EXPECT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+        TakeConfigurationStamp(run);
         RewriteConfiguration(run);
         EXPECT_FALSE(Exists("orvane.tmp"));
         return ReadFile("orvane.cfg");
@@ -121,6 +123,7 @@ TEST_F(RewritePassTest, ReplacesAConfigurationOnAnotherFileSystem) {
     run.Config.ConfigFileName = T(config);
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
     ASSERT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+    TakeConfigurationStamp(run);
     RewriteConfiguration(run);
     EXPECT_FALSE(Exists("orvane.tmp"));
     ASSERT_EQ(0, chdir(folder_.c_str()));
@@ -143,6 +146,7 @@ TEST_F(RewritePassTest, ReplacedConfigurationKeepsItsRightsAndItsLink) {
         run.Config.ConfigFileName = "orvane.cfg";
         platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
         ASSERT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+        TakeConfigurationStamp(run);
         RewriteConfiguration(run);
         struct stat info;
         ASSERT_EQ(0, lstat("orvane.cfg", &info));

@@ -24,10 +24,9 @@ namespace {
 // enough that reads go through the line buffer or blocks of odd sizes.
 class SmallAreaBinding : public TestBinding {
 public:
-    explicit SmallAreaBinding(uint32_t size) : area_(size) {}
-    uint8_t* ScratchArea(uint32_t& size) override {
-        size = static_cast<uint32_t>(area_.size());
-        return area_.data();
+    explicit SmallAreaBinding(uint32_t size) : area_(size) {
+        facts_.ScratchArea = area_.data();
+        facts_.ScratchSize = size;
     }
 
 private:

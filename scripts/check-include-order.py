@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the program's includes run one way: every "#include" of a file of run/,
-config/, hatching/ or platform/ names a file of its own level or of a lower one.
+config/, hatching/, platform/ or tests/conformance/ names a file of its own level or of
+a lower one.
 
 Usage: check-include-order.py [source root]
 """
@@ -35,12 +36,13 @@ LEVELS = [
     ("hatching", ["hatching/*"]),
     ("rewrite_pass", ["config/rewrite_pass"]),
     ("run_driver", ["run/run_driver"]),
-    # The conformance suite runs a binding on its own: only its second entry point uses it.
+    # The conformance suite runs a binding on its own: only its entry points use it.
     ("conformance", ["tests/conformance/*"]),
-    # A binding's entry points are the top.
-    ("main", ["platform/*/main", "platform/*/conformance_main"]),
+    # The entry points are the top: a binding's program, and the conformance program of
+    # each system.
+    ("main", ["platform/*/main", "tests/conformance/entries/*"]),
 ]
-FOLDERS = ("run", "config", "hatching", "platform")
+FOLDERS = ("run", "config", "hatching", "platform", "tests/conformance")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -65,6 +67,12 @@ def level_of(path):
     return None
 
 
+def included_name(including, name, root):
+    """The included file as the compiler finds it: beside the including file first."""
+    beside = pathlib.PurePosixPath(including).parent / name
+    return beside.as_posix() if (root / beside).is_file() else name
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
     faults = []
@@ -79,7 +87,7 @@ def main():
             match = INCLUDE.match(line)
             if not match:
                 continue
-            included = level_of(match.group(1))
+            included = level_of(included_name(name, match.group(1), root))
             if included is None or included > own:
                 where = "a file the order does not place" if included is None else LEVELS[included][0]
                 faults.append(f"{name}:{number}: {LEVELS[own][0]} includes {match.group(1)} ({where})")

@@ -1,4 +1,4 @@
-// The conformance suite over this binding (tests/conformance/conformance.h), as a .COM
+// The conformance suite over the DOS binding (tests/conformance/conformance.h), as a .COM
 // program that DOSBox runs: the start-up code calls DosMain as for ORVANE.COM.
 
 #include "platform/dos/dos_binding.h"

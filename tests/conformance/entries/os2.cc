@@ -1,4 +1,4 @@
-// The conformance suite over this binding (tests/conformance/conformance.h).
+// The conformance suite over the OS/2 binding (tests/conformance/conformance.h).
 
 #include "platform/os2/os2_binding.h"
 #include "tests/conformance/conformance.h"

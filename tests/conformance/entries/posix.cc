@@ -1,4 +1,4 @@
-// The conformance suite over this binding (tests/conformance/conformance.h).
+// The conformance suite over the POSIX binding (tests/conformance/conformance.h).
 
 #include "platform/posix/posix_binding.h"
 #include "tests/conformance/conformance.h"

@@ -1,4 +1,4 @@
-// The conformance suite over this binding (tests/conformance/conformance.h).
+// The conformance suite over the Windows binding (tests/conformance/conformance.h).
 
 #include "platform/win32/win32_binding.h"
 #include "tests/conformance/conformance.h"

@@ -39,7 +39,7 @@ bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const 
 
 EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
     if (!SkipListAllows(run, skips, name)) return EntryFate::PassedOver;
-    Text path = SystemCase(run, directory);
+    Text path = directory;
     Append(path, name);
     // The run's own files may lie in a folder a DIRECTORY line names, under any
     // spelling of it: they are never hatched (nor erased after), and pass without a word.
@@ -80,8 +80,10 @@ bool NamesNoDirectory(RunState& run, const Text& text) {
 }
 
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
-    Text directory = TakeLineOptions(run, job, text);
-    LogScanning(run, directory);
+    Text directory = ParseLineOptions(run, text, job.Options);
+    // A line that is the folder alone shows it as written.
+    const Text& shown = WordCount(text) == 1 ? text : directory;
+    LogScanning(run, shown);
 
     PlatformServices& platform = run.platform;
     Text pattern = directory;
@@ -95,6 +97,6 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
         if (HatchEntry(run, job, skips, directory, name) != EntryFate::PassedOver) finished = false;
     }
     if (ListedToTheEnd(platform.LastSystemError())) return finished;
-    LogCannotScan(run, directory, platform.LastSystemError());
+    LogCannotScan(run, shown, platform.LastSystemError());
     return false;
 }

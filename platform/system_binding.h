@@ -224,9 +224,11 @@ public:
     // started cut.
     virtual bool CommandFits(const char* program, const char* tail) = 0;
     // The n-th argument of the run's command line, counting from 1, split by the
-    // system's own rule; the empty text beyond the last. An argument longer than 255
-    // bytes is empty too: cut, it could name another file.
+    // system's own rule, cut to 255 bytes; the empty text beyond the last.
     virtual Text ArgumentAt(int n) = 0;
+    // The length in bytes of the n-th argument whole, so that the logic can tell a cut
+    // one; -1 beyond the last.
+    virtual int32_t ArgumentLength(int n) = 0;
     // Ends the process with `exitCode`. The shared layer has closed every file first;
     // DOS puts its interrupt vectors back. Never returns.
     [[noreturn]] virtual void TerminateProcess(int exitCode) = 0;

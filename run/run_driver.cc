@@ -2,6 +2,8 @@
 
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
+#include "platform/common/failure_texts.h"
+#include "run/command_line.h"
 #include "run/configuration_guard.h"
 #include "run/daily_guard.h"
 #include "run/own_files.h"
@@ -10,19 +12,15 @@
 
 namespace {
 
-bool IsSwitch(PlatformServices& platform, int position, const char* name) {
-    return Equals(UpperText(platform.ArgumentAt(position)), name);
-}
-
 // Where names are case-sensitive the name reaches the system as written.
-Text ConfigurationName(PlatformServices& platform, int position) {
-    Text name = platform.ArgumentAt(position);
+Text ConfigurationName(PlatformServices& platform, const CommandLine& line) {
+    Text name = platform.ArgumentAt(line.ConfigArgument);
     return platform.NamesAreCaseSensitive() ? name : UpperText(name);
 }
 
-void ApplyConfigSwitches(PlatformServices& platform, Settings& settings) {
-    if (IsSwitch(platform, 1, "-C")) settings.ConfigFileName = ConfigurationName(platform, 2);
-    if (IsSwitch(platform, 2, "-C")) settings.ConfigFileName = ConfigurationName(platform, 3);
+// The configuration named after -C, or orvane.cfg.
+void ApplyConfigName(RunState& run, const CommandLine& line) {
+    if (line.ConfigArgument != 0) run.Config.ConfigFileName = ConfigurationName(run.platform, line);
 }
 
 // A configuration that is also the work file, the log, the flag or a lock would be
@@ -46,7 +44,7 @@ void EndUnlessLocked(PlatformServices& platform, int32_t result) {
     Append(cannot, kLockFileName);
     Append(cannot, "..");
     ConsoleLogLine(platform, cannot);
-    platform.TerminateProgram(kExitCannotLock);
+    platform.TerminateProgram(kExitNoLock);
 }
 
 // The lock of the current folder, then the one beside a configuration kept in another
@@ -62,38 +60,59 @@ void TakeRunLocks(PlatformServices& platform, const Text& config) {
     EndUnlessLocked(platform, platform.LockRun(beside));
 }
 
-// -N in any of the three places, except as the name that follows -C.
-bool IsPreview(PlatformServices& platform) {
-    for (int position = 1; position <= 3; ++position) {
-        bool named = position > 1 && IsSwitch(platform, position - 1, "-C");
-        if (!named && IsSwitch(platform, position, "-N")) return true;
-    }
-    return false;
-}
-
-bool OpenConfiguration(RunState& run) {
+// 0 when the configuration opened, else the status its open gave.
+int32_t OpenConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
-    if (run.Config.ConfigFileName.IsEmpty() || !TryOpenForReading(platform, run.ConfigFile)) return false;
-    TakeConfigurationStamp(run);
-    return true;
+    if (run.Config.ConfigFileName.IsEmpty()) return kFileNotFound;  // -C named nothing
+    platform.OpenForReading(run.ConfigFile);
+    int32_t status = platform.TakeIoStatus();
+    if (status == kNoError) TakeConfigurationStamp(run);
+    return status;
+}
+
+// A folder, a device or a pipe: the system only says that it may not be opened. A name
+// it refuses though no folder lists it is a device of the system's own (CON, NUL).
+bool IsNoFile(PlatformServices& platform, const Text& name, int32_t status) {
+    if (status == kFileNotFound || status == kPathNotFound) return false;
+    DirEntry entry;
+    platform.SearchFirst(name, kMaskEveryEntry, entry);
+    return platform.LastSystemError() != 0 || (entry.Attributes & (kAttrDirectory | kAttrSystem)) != 0;
+}
+
+// The log says that the run cannot go on; the console also says which file and why, in
+// the words of the failure reports. A -C that named nothing has no file to tell of.
+[[noreturn]] void EndWithoutConfiguration(RunState& run, int32_t status) {
+    PlatformServices& platform = run.platform;
+    LogLine(platform, run.Log, "Can't open configuration file..");
+    const Text& name = run.Config.ConfigFileName;
+    if (!name.IsEmpty()) {
+        Text why = " ! ";
+        Append(why, name);
+        Append(why, ": ");
+        if (IsNoFile(platform, name, status)) {
+            Append(why, "not a file");
+        } else {
+            Append(why, status == kPathNotFound ? Text("Path not found") : FailureText(status));
+        }
+        ConsoleLogLine(platform, why);
+    }
+    platform.TerminateProgram(kExitNothingDone);
 }
 
 // One walk of a preview over the whole configuration; the exit code the run would end with.
-int PreviewWalk(PlatformServices& platform, RunMode mode) {
+int PreviewWalk(PlatformServices& platform, const CommandLine& line, RunMode mode) {
     RunState run(platform);
     run.Mode = mode;
     run.Log.Banner = platform.Banner();
     run.Log.LogUnusable = true;
     run.Log.Quiet = mode == RunMode::PreviewListing;
-    ApplyConfigSwitches(platform, run.Config);
+    ApplyConfigName(run, line);
     Text start = run.Log.Banner;
     Append(start, ": started..");
     LogLine(platform, run.Log, start);
-    if (!OpenConfiguration(run)) {
-        LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kExitNothingDone);
-    }
+    int32_t status = OpenConfiguration(run);
+    if (status != kNoError) EndWithoutConfiguration(run, status);
     RewriteConfiguration(run);
     LogLine(platform, run.Log, "End..");
     return RunExitCode(run.Log);
@@ -102,22 +121,22 @@ int PreviewWalk(PlatformServices& platform, RunMode mode) {
 // What the next run would do, on the console only: no lock, no log, no work file, no
 // flag, no hatch program. The second walk decides every line again, as the first did,
 // and lists those that would change, so nothing has to be kept between the two.
-[[noreturn]] void PreviewRun(PlatformServices& platform) {
-    int exitCode = PreviewWalk(platform, RunMode::Preview);
-    PreviewWalk(platform, RunMode::PreviewListing);
+[[noreturn]] void PreviewRun(PlatformServices& platform, const CommandLine& line) {
+    int exitCode = PreviewWalk(platform, line, RunMode::Preview);
+    PreviewWalk(platform, line, RunMode::PreviewListing);
     platform.TerminateProgram(exitCode);
 }
 
 // The run itself: hatching, the rewrite, the flag and the log.
-[[noreturn]] void FullRun(PlatformServices& platform) {
+[[noreturn]] void FullRun(PlatformServices& platform, const CommandLine& line) {
     RunState run(platform);
     run.Log.Banner = platform.Banner();
-    ApplyConfigSwitches(platform, run.Config);
+    ApplyConfigName(run, line);
     RefuseRunFileAsConfiguration(platform, run.Config.ConfigFileName);
     TakeRunLocks(platform, run.Config.ConfigFileName);
     OpenLog(platform, run.Log, kLogFileName);
 
-    if (!MayRunToday(platform) && !IsSwitch(platform, 1, "-D")) {
+    if (!MayRunToday(platform) && !line.IgnoreGuard) {
         LogLine(platform, run.Log, "Has already executed today... (use -D for ignore)");
         platform.TerminateProgram(0);
     }
@@ -125,10 +144,8 @@ int PreviewWalk(PlatformServices& platform, RunMode mode) {
     // A failure that a log write left pending would pass for a configuration that
     // cannot be opened.
     platform.CheckIoStatus();
-    if (!OpenConfiguration(run)) {
-        LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kExitNothingDone);
-    }
+    int32_t status = OpenConfiguration(run);
+    if (status != kNoError) EndWithoutConfiguration(run, status);
 
     RewriteConfiguration(run);
     RewriteWorkFlag(platform, run.Log);
@@ -143,9 +160,12 @@ bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
     return platform.TakeIoStatus() == 0;
 }
 
-// A preview and a full run each hold a RunState of their own; neither lies on the stack
-// under the other.
-void RunOrvane(PlatformServices& platform) {
-    if (IsPreview(platform)) PreviewRun(platform);
-    FullRun(platform);
+// The command line is read before anything else happens: a question about the program
+// or an argument the run does not take touches no file. A preview and a full run each
+// hold a RunState of their own; neither lies on the stack under the other.
+void RunOrvane(PlatformServices& platform, const Deliverable& program) {
+    CommandLine line = ReadCommandLine(platform);
+    if (line.Request != RunRequest::Run) platform.TerminateProgram(AnswerCommandLine(platform, line, program));
+    if (line.Preview) PreviewRun(platform, line);
+    FullRun(platform, line);
 }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/services/platform_services.h"
+#include "run/command_line.h"
 
-[[noreturn]] void RunOrvane(PlatformServices& platform);
+[[noreturn]] void RunOrvane(PlatformServices& platform, const Deliverable& program);
 
 // Opens the bound file for reading; true when it opened. Leaves the I/O status at 0.
 bool TryOpenForReading(PlatformServices& platform, TextFile& file);

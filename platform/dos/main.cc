@@ -2,9 +2,16 @@
 #include "platform/services/platform_services.h"
 #include "run/run_driver.h"
 
+namespace {
+
+// DOS runs one program at a time: there is no second run to keep out.
+constexpr Deliverable kProgram = {"ORVANE", "README.TXT", false};
+
+}  // namespace
+
 // Called by the start-up code (dos_start.S) on the program's own stack.
 extern "C" [[noreturn]] void DosMain() {
     static dos::DosBinding binding;
     static PlatformServices platform(binding);
-    RunOrvane(platform);
+    RunOrvane(platform, kProgram);
 }

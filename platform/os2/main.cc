@@ -2,9 +2,15 @@
 #include "platform/services/platform_services.h"
 #include "run/run_driver.h"
 
+namespace {
+
+constexpr Deliverable kProgram = {"orvane-os2", "README.md", true};
+
+}  // namespace
+
 // The arguments come from the process's information block, not from main.
 int main() {
     os2::Os2Binding binding;
     PlatformServices platform(binding);
-    RunOrvane(platform);
+    RunOrvane(platform, kProgram);
 }

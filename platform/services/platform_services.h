@@ -165,6 +165,12 @@ public:
     // Checked use: a nonzero status after the operation ends the run.
     // The report names the caller's code location where the system's report does.
     __attribute__((noinline)) void CheckIoStatus();
+    // Shown the report of a checked failure, without its line end, just before it goes
+    // to the console and the run ends: where the run keeps its record. The failure has
+    // been taken from the I/O status by then, so that files can still be written. A null
+    // witness is none.
+    using FailureWitness = void (*)(PlatformServices& platform, void* context, const Text& report);
+    void WitnessFailures(FailureWitness witness, void* context);
     Text ReadLineChecked(TextFile& file);
     bool AtEndOfFileChecked(TextFile& file);
     void WriteLineChecked(TextFile& file, const Text& text);
@@ -172,9 +178,14 @@ public:
     void CloseFileChecked(TextFile& file);
 
     // Command line, console, end of run.
+    // The n-th argument cut to 255 bytes, and its whole length: -1 beyond the last.
     Text ArgumentAt(int n);
-    void ConsoleWriteLine(const Text& text);
+    int32_t ArgumentLength(int n);
+    // True when the whole line went out.
+    bool ConsoleWriteLine(const Text& text);
     [[noreturn]] void TerminateProgram(int exitCode);
+    // The exit code a checked failure with this status ends the run with (system_facts.h).
+    int FailureExitCode(int32_t status);
 
     // The binding's scratch area less the read blocks: storage for the directory scan's
     // skip names, one scan at a time. Size 0 when the system has none to give.
@@ -242,6 +253,8 @@ private:
     static constexpr int kReadBlocks = 2;
 
     SystemBinding& binding_;
+    FailureWitness witness_ = nullptr;
+    void* witnessContext_ = nullptr;
     int32_t ioStatus_ = 0;
     int32_t lastSystemError_ = 0;
     uint32_t programStarts_ = 0;

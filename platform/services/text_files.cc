@@ -204,7 +204,7 @@ bool PlatformServices::AtEndOfFile(TextFile& file) {
 bool PlatformServices::ReadyForReading(TextFile& file) {
     if (ioStatus_ != kNoError) return false;
     if (file.state != FileState::Reading) {
-        Fail(NotOpenStatus(file, kNotOpenForReading));
+        Fail(kNotOpenForReading);  // closed or open for writing alike
         return false;
     }
     return !file.lineCut || MoveRestOfLine(file, nullptr);

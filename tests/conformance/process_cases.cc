@@ -135,6 +135,8 @@ void ArgumentsCountFromOne(Check& check) {
     check.That(!binding.ArgumentAt(1).IsEmpty(), "the first argument is empty");
     check.That(binding.ArgumentAt(2).IsEmpty(), "a second argument that was never given");
     check.That(binding.ArgumentAt(9).IsEmpty(), "the ninth of one argument");
+    check.That(binding.ArgumentLength(1) == binding.ArgumentAt(1).length, "the first argument's length");
+    check.That(binding.ArgumentLength(2) == -1, "the length of an argument that was never given");
 }
 
 void SystemFactsAreFilled(Check& check) {

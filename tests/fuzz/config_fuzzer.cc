@@ -146,7 +146,7 @@ Outcome RunOnce(MemoryBinding& node, const std::string& configName, std::vector<
     Outcome outcome;
     try {
         PlatformServices platform(node);
-        RunOrvane(platform);
+        RunOrvane(platform, Deliverable{"orvane", "README", true});
     } catch (const RunEnded& end) {
         outcome.exitCode = end.exitCode;
     }
@@ -326,9 +326,9 @@ bool StaysInConfig(const std::string& line) {
     static MemoryBinding spare;
     static PlatformServices platform(spare);
     RunState run(platform);
-    AreaJob job;
-    TakeLineOptions(run, job, RestOfLine(Seen(line)));
-    return job.StayInConfig;
+    LineOptions options;
+    ParseLineOptions(run, RestOfLine(Seen(line)), options);
+    return options.StayInConfig;
 }
 
 // ---- Matching the rewritten configuration against the input --------------------------

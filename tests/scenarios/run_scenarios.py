@@ -273,10 +273,11 @@ def without_stamps(lines, dates, problems, where, stamped):
 
 def console_only(console, logged):
     """The console lines left when this run's log lines are taken out in their order,
-    and the log lines that never reached the console."""
+    and the log lines that never reached the console. A checked failure's report stands
+    on the console as the system writes it, and in the log as an error line."""
     rest, at = [], 0
     for line in console:
-        if at < len(logged) and line == logged[at]:
+        if at < len(logged) and logged[at] in (line, "[err] " + line):
             at += 1
         else:
             rest.append(line)
@@ -342,7 +343,8 @@ class Node:
         values = date_facts(self.today)
         values.update(hatch=self.options.system.hatch_name(self.options.hatch, self.folder),
                       hatch_file=self.options.hatch, short_hatch=self.options.system.short_hatch,
-                      dir=self.options.system.folder_name(self.folder), banner=self.options.banner)
+                      dir=self.options.system.folder_name(self.folder), banner=self.options.banner,
+                      program=self.options.system.program, manual=self.options.system.manual)
         if "order" in run:
             folder, names = run["order"]
             listed = [name for name in self.options.system.listing_order(os.path.join(self.folder, folder))
@@ -431,10 +433,7 @@ class Node:
         elif code != expected.get("exit", 0):
             problems.append(f"exit code {code}, expected {expected.get('exit', 0)}")
         logged = self.check_log(expected, before, dates, problems)
-        if expected.get("stdout") is not None:
-            problems.append(list_diff("standard output", [line + "\n" for line in expected["stdout"]],
-                                      stdout.decode("latin-1").splitlines(True)))
-        elif "console_to" not in expected:
+        if "console_to" not in expected:
             self.check_console(expected, stdout, logged, dates, problems)
         self.check_config(expected, before, problems)
         records = self.options.system.record_lines(self.read_record()[len(before["record"]):])
@@ -474,7 +473,9 @@ class Node:
         if odd:
             problems.append("hatch.log holds a line that does not end in CR LF")
         logged = without_stamps(lines, dates, problems, "hatch.log", True)
-        problems.append(list_diff("log lines", expected["log"], logged))
+        wanted = [with_location(line, actual)
+                  for line, actual in itertools.zip_longest(expected["log"], logged[:len(expected["log"])], fillvalue="")]
+        problems.append(list_diff("log lines", wanted, logged))
         return logged
 
     def check_console(self, expected, stdout, logged, dates, problems):
@@ -539,8 +540,9 @@ class Node:
         return problems
 
 
-RUN_KEYS = ("args", "env", "files", "links", "hard_links", "modes", "sparse", "read_only", "fifos", "unreadable", "console_to", "lock_held",
-            "file_size_limit", "flag", "flag_folder", "order", "exit", "log", "console", "stdout", "cfg_out", "records",
+RUN_KEYS = ("args", "env", "files", "links", "hard_links", "modes", "sparse", "read_only", "fifos", "unreadable",
+            "console_to", "lock_held", "file_size_limit", "flag", "flag_folder", "order", "exit", "log", "console",
+            "cfg_out", "records",
             "exists", "absent", "unchanged", "untouched", "flag_after", "read_only_after", "file_out")
 
 

@@ -101,7 +101,7 @@ protected:
             binding.OnProgramStart([] { std::ofstream("../starts.txt", std::ios::app) << "started\n"; });
             binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
-            RunOrvane(platform);
+            RunOrvane(platform, kTestProgram);
         }
         int status = 0;
         waitpid(child, &status, 0);

@@ -373,13 +373,18 @@ TEST_F(PosixBindingTest, ArgumentsCountFromOne) {
     EXPECT_EQ("-C", S(binding.ArgumentAt(2)));
     EXPECT_EQ("", S(binding.ArgumentAt(3)));
 
-    // An argument cut to fit could name another file: it counts as none.
+    EXPECT_EQ(2, binding.ArgumentLength(2));
+    EXPECT_EQ(-1, binding.ArgumentLength(3));
+
+    // An argument too long for a text comes cut, and its length tells.
     std::string fits(255, 'a');
     std::string tooLong(256, 'b');
     char* arguments[] = {kArguments[0], &fits[0], &tooLong[0], nullptr};
     PosixBinding longOnes(3, arguments);
     EXPECT_EQ(fits, S(longOnes.ArgumentAt(1)));
-    EXPECT_EQ("", S(longOnes.ArgumentAt(2)));
+    EXPECT_EQ(255, longOnes.ArgumentLength(1));
+    EXPECT_EQ(std::string(255, 'b'), S(longOnes.ArgumentAt(2)));
+    EXPECT_EQ(256, longOnes.ArgumentLength(2));
 }
 
 class RunProgramTest : public PosixBindingTest {

@@ -248,7 +248,7 @@ protected:
                 calls << binding.Starts().back().program << " " << binding.Starts().back().tail << "\n";
             });
             PlatformServices platform(binding);
-            RunOrvane(platform);
+            RunOrvane(platform, kTestProgram);
         }
         int status = 0;
         waitpid(child, &status, 0);

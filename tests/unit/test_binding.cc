@@ -217,7 +217,12 @@ bool TestBinding::CommandFits(const char* program, const char* tail) {
 
 Text TestBinding::ArgumentAt(int n) {
     if (n < 1 || n > static_cast<int>(arguments_.size())) return Text();
-    return T(arguments_[n - 1]);
+    return T(arguments_[n - 1].substr(0, kTextCapacity));
+}
+
+int32_t TestBinding::ArgumentLength(int n) {
+    if (n < 1 || n > static_cast<int>(arguments_.size())) return -1;
+    return static_cast<int32_t>(arguments_[n - 1].size());
 }
 
 void InTempFolder::SetUp() {

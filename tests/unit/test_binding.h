@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "platform/services/platform_services.h"
+#include "run/command_line.h"
+
+// The program the logic runs as in these tests.
+constexpr Deliverable kTestProgram = {"orvane", "README", true};
 
 struct ProgramStart {
     std::string program;
@@ -137,6 +141,7 @@ public:
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
     Text ArgumentAt(int n) override;
+    int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;

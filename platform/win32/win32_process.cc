@@ -67,7 +67,7 @@ ClockReading Win32Binding::ReadClock() {
 
 // The program name goes to CreateProcessA as the application name, so no search path is
 // applied and no extension added; a .bat or .cmd runs through cmd.exe. It and the command
-// line go in the ANSI code page. The child inherits the open files, the environment and
+// line go in the ANSI code page. The child inherits the console, the environment and
 // the current directory.
 int32_t Win32Binding::RunProgram(const char* oemProgram, const char* tail, ProgramOutcome& outcome) {
     char commandLine[2 * kTextCapacity + 8];

@@ -14,6 +14,24 @@ void TakeSettingsFrom(RunState& run, const Text& line) {
     if (FirstWordIs(line, "APPENDDESC")) run.Config.AppendDescription = RestOfLine(line);
 }
 
+// Whether the work file holds the configuration as it was read, byte for byte: a run
+// that hatched nothing new leaves the configuration alone, neither replaced nor put on
+// disk again. A configuration with other line ends than CR LF still differs once.
+bool WorkFileChangesNothing(RunState& run) {
+    PlatformServices& platform = run.platform;
+    platform.WriteOut(run.WorkFile);
+    platform.CheckIoStatus();
+    return platform.SameContent(run.Config.ConfigFileName, run.WorkFile.name);
+}
+
+// A work file that could not be erased is harmless: the next run makes it anew.
+void DiscardWorkFile(RunState& run) {
+    PlatformServices& platform = run.platform;
+    platform.CloseFileChecked(run.WorkFile);
+    platform.EraseFile(run.WorkFile);
+    platform.TakeIoStatus();
+}
+
 // The work file goes to disk before it replaces the configuration, so a crash at any
 // moment leaves the old configuration or the new one, never a part: in one step where
 // the system renames over a file, else with the new one whole under its own name while
@@ -23,7 +41,6 @@ void ReplaceConfiguration(RunState& run) {
     platform.FlushToDisk(run.WorkFile);
     platform.CheckIoStatus();
     platform.CloseFileChecked(run.WorkFile);
-    platform.CloseFileChecked(run.ConfigFile);
     platform.ReplaceTarget(run.WorkFile, run.Config.ConfigFileName);
     platform.CheckIoStatus();
 }
@@ -60,7 +77,12 @@ void RewriteConfiguration(RunState& run) {
         // unchanged, the Ctrl-Z included, so the next run stops there too.
         platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
         platform.CheckIoStatus();
-        ReplaceConfiguration(run);
+        platform.CloseFileChecked(run.ConfigFile);
+        if (WorkFileChangesNothing(run)) {
+            DiscardWorkFile(run);
+        } else {
+            ReplaceConfiguration(run);
+        }
     } else {
         platform.CloseFileChecked(run.ConfigFile);
     }

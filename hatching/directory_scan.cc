@@ -47,6 +47,14 @@ bool IsOwnFile(RunState& run, const Text& path) {
            platform.SameFile(path, kWorkFlagName) || platform.SameFile(path, kLockFileName);
 }
 
+// Past the system's ceiling the directory is not scanned: reading the configuration
+// once for every entry instead would hold the run, and the lock, for hours.
+void LogTooManySkipNames(RunState& run, const Text& directory) {
+    Text line = "Too many SKIP names for ";
+    Append(line, directory);
+    LogErrorLine(run.platform, run.Log, line);
+}
+
 EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
     if (!SkipListAllows(run, skips, name)) return EntryFate::PassedOver;
     Text path = SystemCase(run, directory);
@@ -84,8 +92,14 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     DirEntry entry;
     for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, EntryFields::NamesOnly); platform.LastSystemError() == 0;
          platform.SearchNext(entry)) {
+        if (!PrepareSkipIndex(run, skips)) {
+            LogTooManySkipNames(run, directory);
+            finished = false;  // the line stays for a run that can scan it
+            break;
+        }
         Text name = SystemCase(run, entry.Name);
         if (HatchEntry(run, job, skips, directory, name) != EntryFate::PassedOver) finished = false;
     }
+    EndSkipIndex(run, skips);
     return finished;
 }

@@ -83,7 +83,8 @@ public:
     // child that RunProgram starts: the hatch program inherits the run's files. A
     // missing file gives 2, a missing directory 3, a directory (in any mode) 5, and so
     // does a device or pipe opened to be read; `handle` is then untouched. No open
-    // waits, not even for a pipe without a writer.
+    // waits, not even for a pipe without a writer. A file this process has open for
+    // writing, opened once more to be read, reads as far as WriteBytes has put it out.
     virtual int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) = 0;
     // Reads up to `count` bytes into `buffer`; `got` says how many. At the end of the
     // file the result is 0 with `got` 0. A read the system reports as interrupted is
@@ -200,8 +201,9 @@ public:
     // whole run and stays so while a child runs (never memory given back to the system
     // before a program start), with its size in bytes; no alignment is needed. Nothing to
     // do: size 0, the default. Every answer stays the same with a small area or none: reads
-    // then go through the 128-byte buffer and the scan reads the configuration once per
-    // entry, only slower. POSIX hands 4 MiB of static storage.
+    // then go through the 128-byte buffer, and the scan keeps where each skip name stands
+    // in the configuration in index memory instead (below), only slower. POSIX hands 4 MiB
+    // of static storage.
     virtual uint8_t* ScratchArea(uint32_t& size) {
         size = 0;
         return nullptr;
@@ -212,6 +214,24 @@ public:
     // the area has no room for, is not taken and files read 128 bytes at a time, as with
     // the default. POSIX gives 64 KiB.
     virtual uint32_t ReadBlockSize() { return 128; }
+    // Index memory: an array of 32-bit words for the skip index of a section whose names
+    // the scratch area cannot hold, sized for that section. HoldIndexWords makes `count`
+    // words the program's, all 0, in place of any it held before; false when the system
+    // has not that many to give, and then none are held. That limit is the ceiling of the
+    // skip index, which a node must not reach: state it where the binding sets it. The
+    // words stay the program's while a child runs, until ReleaseIndexWords or the end of
+    // the process (PlatformServices releases them before it ends the process). Word
+    // numbers below the count held are all the logic uses. Nothing to do: no words.
+    virtual bool HoldIndexWords(uint32_t count) { return count == 0; }
+    virtual uint32_t IndexWord(uint32_t n) {
+        (void)n;
+        return 0;
+    }
+    virtual void SetIndexWord(uint32_t n, uint32_t value) {
+        (void)n;
+        (void)value;
+    }
+    virtual void ReleaseIndexWords() {}
 
     // ---- What differs between systems beyond the calls themselves.
 

@@ -61,10 +61,18 @@ bool OpenConfiguration(RunState& run) {
     return !run.Config.ConfigFileName.IsEmpty() && TryOpenForReading(platform, run.ConfigFile);
 }
 
-// One walk of a preview over the whole configuration.
-void PreviewWalk(PlatformServices& platform, RunMode mode) {
-    RunState run(platform);
+// The second walk starts from the settings the first one began with. Apart from the
+// walk, so that the fresh settings are not on the stack under it.
+__attribute__((noinline)) void StartWalk(RunState& run, RunMode mode) {
+    run.Config = Settings();
+    run.AreaOrdinal = 0;
     run.Mode = mode;
+}
+
+// One walk of a preview over the whole configuration.
+void PreviewWalk(RunState& run, RunMode mode) {
+    PlatformServices& platform = run.platform;
+    StartWalk(run, mode);
     run.Log.Banner = platform.Banner();
     run.Log.LogUnusable = true;
     run.Log.Quiet = mode == RunMode::PreviewListing;
@@ -82,15 +90,15 @@ void PreviewWalk(PlatformServices& platform, RunMode mode) {
 // What the next run would do, on the console only: no lock, no log, no work file, no
 // flag, no hatch program. The second walk decides every line again, as the first did,
 // and lists those that would change, so nothing has to be kept between the two.
-[[noreturn]] void PreviewRun(PlatformServices& platform) {
-    PreviewWalk(platform, RunMode::Preview);
-    PreviewWalk(platform, RunMode::PreviewListing);
-    platform.TerminateProgram(0);
+[[noreturn]] void PreviewRun(RunState& run) {
+    PreviewWalk(run, RunMode::Preview);
+    PreviewWalk(run, RunMode::PreviewListing);
+    run.platform.TerminateProgram(0);
 }
 
 // The run itself: hatching, the rewrite, the flag and the log.
-[[noreturn]] void FullRun(PlatformServices& platform) {
-    RunState run(platform);
+[[noreturn]] void FullRun(RunState& run) {
+    PlatformServices& platform = run.platform;
     run.Log.Banner = platform.Banner();
     TakeRunLock(platform);
     OpenLog(platform, run.Log, kLogFileName);
@@ -121,9 +129,7 @@ bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
     return platform.TakeIoStatus() == 0;
 }
 
-// A preview and a full run each hold a RunState of their own; neither lies on the stack
-// under the other.
-void RunOrvane(PlatformServices& platform) {
-    if (IsPreview(platform)) PreviewRun(platform);
-    FullRun(platform);
+void RunOrvane(RunState& run) {
+    if (IsPreview(run.platform)) PreviewRun(run);
+    FullRun(run);
 }

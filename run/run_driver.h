@@ -2,8 +2,12 @@
 #pragma once
 
 #include "platform/services/platform_services.h"
+#include "run/run_state.h"
 
-[[noreturn]] void RunOrvane(PlatformServices& platform);
+// `run` is fresh, made over the system's PlatformServices. The caller keeps it off the
+// stack where the stack is small (DOS): it holds the run's files and settings, and every
+// byte of it on the stack would lie under the deepest call chain.
+[[noreturn]] void RunOrvane(RunState& run);
 
 // Opens the bound file for reading; true when it opened. Leaves the I/O status at 0.
 bool TryOpenForReading(PlatformServices& platform, TextFile& file);

@@ -38,6 +38,10 @@ public:
     bool SameFile(const char* a, const char* b) override;
     uint8_t* ScratchArea(uint32_t& size) override;
     uint32_t ReadBlockSize() override;
+    bool HoldIndexWords(uint32_t count) override;
+    uint32_t IndexWord(uint32_t n) override;
+    void SetIndexWord(uint32_t n, uint32_t value) override;
+    void ReleaseIndexWords() override;
 
     const char* Banner() override;
     bool NamesAreCaseSensitive() override;

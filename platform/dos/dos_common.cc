@@ -95,6 +95,7 @@ void WriteToConsole(const char* bytes, uint16_t count) {
 
 void EndProgram(uint8_t exitCode) {
     RestoreSystemVectors();
+    ReleaseDosIndexBlock();
     DosRegisters registers;
     registers.ax = static_cast<uint16_t>(0x4C00 | exitCode);
     CallDos(registers);

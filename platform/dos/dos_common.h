@@ -45,12 +45,22 @@ void ForgetAppendHandle(uint16_t handle);
 bool IsAppendHandle(uint16_t handle);
 int32_t ReopenAppendHandle(uint16_t handle);
 
+// Files created to be written, committed before they are opened again to be read (see
+// dos_writers.cc).
+void RememberWriter(uint16_t handle, const char* name);
+void ForgetWriter(uint16_t handle);
+void CommitWritersOf(const char* name);
+
 // The interrupt vectors the program keeps (see dos_interrupts.cc).
 void TakeOverVectors();
 void SwapVectors();
 void RestoreSystemVectors();
 
-// Ends the run with the exit code, the system's vectors back in place.
+// Gives the index memory's block back to DOS, when one is held (see dos_memory.cc).
+void ReleaseDosIndexBlock();
+
+// Ends the run with the exit code, the system's vectors back in place and the index
+// memory given back.
 [[noreturn]] void EndProgram(uint8_t exitCode);
 // Writes the bytes to standard output.
 void WriteToConsole(const char* bytes, uint16_t count);

@@ -74,6 +74,7 @@ int32_t WriteAll(uint16_t handle, const uint8_t* bytes, uint32_t count, uint32_t
 // never gets: it is refused as soon as the open shows what it is.
 int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
     DosRegisters registers;
+    if (mode == OpenMode::Read) CommitWritersOf(name);
     uint16_t function = 0x3D00;
     if (mode == OpenMode::Append) function = 0x3D02;
     if (mode == OpenMode::CreateEmpty) function = 0x3C00;  // CX = 0: no attributes
@@ -85,6 +86,7 @@ int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle
         return kAccessDenied;
     }
     if (mode == OpenMode::Append) RememberAppendHandle(opened, name);
+    if (mode == OpenMode::CreateEmpty) RememberWriter(opened, name);
     handle = opened;
     return kNoError;
 }
@@ -152,6 +154,7 @@ int32_t DosBinding::SyncToDisk(FileHandle handle) {
 
 int32_t DosBinding::CloseHandle(FileHandle handle) {
     ForgetAppendHandle(HandleOf(handle));
+    ForgetWriter(HandleOf(handle));
     DosRegisters registers;
     registers.ax = 0x3E00;
     registers.bx = HandleOf(handle);

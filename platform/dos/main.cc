@@ -6,5 +6,6 @@
 extern "C" [[noreturn]] void DosMain() {
     static DosBinding binding;
     static PlatformServices platform(binding);
-    RunOrvane(platform);
+    static RunState run(platform);  // off the 16 KiB stack
+    RunOrvane(run);
 }

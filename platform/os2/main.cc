@@ -6,5 +6,6 @@
 int main() {
     Os2Binding binding;
     PlatformServices platform(binding);
-    RunOrvane(platform);
+    RunState run(platform);
+    RunOrvane(run);
 }

@@ -33,6 +33,9 @@ public:
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
     uint8_t* ScratchArea(uint32_t& size) override;
+    bool HoldIndexWords(uint32_t count) override;
+    uint32_t IndexWord(uint32_t n) override;
+    void SetIndexWord(uint32_t n, uint32_t value) override;
 
     const char* Banner() override;
     bool NamesAreCaseSensitive() override;

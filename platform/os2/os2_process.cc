@@ -3,6 +3,7 @@
 #include <doscalls.h>
 
 #include "platform/common/command_words.h"
+#include "platform/common/static_index_words.h"
 #include "platform/error_codes.h"
 #include "platform/common/interpreter_command.h"
 #include "platform/os2/os2_binding.h"
@@ -115,6 +116,17 @@ uint8_t* Os2Binding::ScratchArea(uint32_t& size) {
     size = sizeof area;
     return area;
 }
+
+// Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
+namespace {
+StaticIndexWords indexWords;
+}  // namespace
+
+bool Os2Binding::HoldIndexWords(uint32_t count) { return indexWords.Hold(count); }
+
+uint32_t Os2Binding::IndexWord(uint32_t n) { return indexWords.words[n]; }
+
+void Os2Binding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
 // System facts
 

@@ -67,5 +67,6 @@ int main(int argc, char** argv) {
     int answered = AnswerQuestion(binding, argc, argv);
     if (answered >= 0) return answered;
     PlatformServices platform(binding);
-    RunOrvane(platform);
+    RunState run(platform);
+    RunOrvane(run);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/common/command_words.h"
+#include "platform/common/static_index_words.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
@@ -103,6 +104,17 @@ uint8_t* PosixBinding::ScratchArea(uint32_t& size) {
     size = sizeof area;
     return area;
 }
+
+// Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
+namespace {
+StaticIndexWords indexWords;
+}  // namespace
+
+bool PosixBinding::HoldIndexWords(uint32_t count) { return indexWords.Hold(count); }
+
+uint32_t PosixBinding::IndexWord(uint32_t n) { return indexWords.words[n]; }
+
+void PosixBinding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
 const char* PosixBinding::Banner() { return "Orvane {v4.0.Unix.Alpha}"; }
 

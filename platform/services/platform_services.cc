@@ -72,7 +72,7 @@ void PlatformServices::CheckIoStatus() {
 // The report goes straight to the console: the status that ends the run would keep
 // ConsoleWriteLine from writing it.
 void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
-    CloseAllOpenFiles();
+    ReleaseEverything();
     Text report = binding_.ReportsCodeLocation()
                       ? CodeLocationReport(status, binding_.CodeSegment(), static_cast<uint16_t>(location))
                       : NamedFailureReport(status);
@@ -124,9 +124,24 @@ void PlatformServices::ConsoleWriteLine(const Text& text) {
 }
 
 void PlatformServices::TerminateProgram(int exitCode) {
-    CloseAllOpenFiles();
+    ReleaseEverything();
     binding_.TerminateProcess(exitCode);
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
+}
+
+bool PlatformServices::HoldIndexWords(uint32_t count) {
+    indexWordsHeld_ = binding_.HoldIndexWords(count);
+    return indexWordsHeld_;
+}
+
+void PlatformServices::ReleaseIndexWords() {
+    if (indexWordsHeld_) binding_.ReleaseIndexWords();
+    indexWordsHeld_ = false;
+}
+
+void PlatformServices::ReleaseEverything() {
+    CloseAllOpenFiles();
+    ReleaseIndexWords();
 }
 
 Text PlatformServices::Banner() { return binding_.Banner(); }

@@ -40,6 +40,8 @@ struct TextFile {
     uint32_t capacity = kTextFileBufferSize;  // bytes `buffer` can hold
     uint32_t count = 0;     // bytes held in the buffer
     uint32_t position = 0;  // next byte to read
+    uint64_t start = 0;      // while reading: where in the file buffer[0] lies
+    uint64_t lineStart = 0;  // where the line ReadLine gave last began
     // The line ReadLine gave last goes on past its 255 bytes: the rest waits in the file
     // for CopyLine, or is passed over by the next read.
     bool lineCut = false;
@@ -115,12 +117,25 @@ public:
     // WriteLine of the line ReadLine just gave from `from`, with the bytes past its
     // first 255 that ReadLine left in the file: a line that is kept comes back whole.
     void CopyLine(TextFile& from, const Text& line, TextFile& to);
+    // Where in the file the line that ReadLine gave last began: the place to read it
+    // again from with ReadFrom.
+    uint64_t LastLineStart(const TextFile& file) const { return file.lineStart; }
+    // The next ReadLine of the file open for reading starts at that place. From then on
+    // the file reads through its 128-byte buffer: a line or two is read there, and a read
+    // block would fetch far more. A failure is left in the I/O status.
+    void ReadFrom(TextFile& file, uint64_t place);
     // Writes whatever the text of `from` left unread (the bytes from a Ctrl-Z that ends
     // the text on) to `to`, unchanged.
     void CopyRestOfFile(TextFile& from, TextFile& to);
     void CloseFile(TextFile& file);
     // Writes out what is buffered and makes the system put the file on disk.
     void FlushToDisk(TextFile& file);
+    // Writes out what is buffered, for the file to be read by name; nothing is put on disk.
+    void WriteOut(TextFile& file);
+    // Whether the two named files hold the same bytes, from the first to the last, with
+    // what lies past a Ctrl-Z. False too when either cannot be read to its end; the I/O
+    // status stays as it was (nothing is compared while a failure is pending).
+    bool SameContent(const Text& first, const Text& second);
     void EraseFile(TextFile& file);
     void RenameFile(TextFile& file, const Text& newName);
     // Puts the closed file in place of `target`. Where the system replaces in one step,
@@ -153,6 +168,11 @@ public:
     // The binding's scratch area less the read blocks: storage for the directory scan's
     // skip names, one scan at a time. Size 0 when the system has none to give.
     uint8_t* ScratchArea(uint32_t& size);
+    // The binding's index memory (see SystemBinding::HoldIndexWords), for one scan at a time.
+    bool HoldIndexWords(uint32_t count);
+    uint32_t IndexWord(uint32_t n) { return binding_.IndexWord(n); }
+    void SetIndexWord(uint32_t n, uint32_t value) { binding_.SetIndexWord(n, value); }
+    void ReleaseIndexWords();
     // One run at a time: see SystemBinding::LockRun.
     int32_t LockRun(const Text& name);
     bool SameFile(const Text& a, const Text& b);
@@ -176,6 +196,9 @@ private:
     bool Remember(TextFile& file);  // false when every slot is taken
     void Forget(TextFile& file);
     void CloseAllOpenFiles();
+    // What the run holds of the system beyond the process, given back before it ends.
+    void ReleaseEverything();
+    bool SameBytesFrom(TextFile& first, TextFile& second);
     void TakeReadBlocks();
     void LendReadBlock(TextFile& file);
     void ReturnReadBlock(TextFile& file);
@@ -206,4 +229,5 @@ private:
     uint32_t readBlockSize_ = 0;
     uint8_t* scratch_ = nullptr;
     uint32_t scratchSize_ = 0;
+    bool indexWordsHeld_ = false;
 };

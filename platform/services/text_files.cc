@@ -19,6 +19,7 @@ void PlatformServices::BindFile(TextFile& file, const Text& name) {
     file.state = FileState::Closed;
     file.count = 0;
     file.position = 0;
+    file.start = 0;
     file.lineCut = false;
 }
 
@@ -65,6 +66,7 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
     file.device = binding_.IsDevice(handle);
     file.count = 0;
     file.position = 0;
+    file.start = 0;
     file.lineCut = false;
     if (state == FileState::Reading) LendReadBlock(file);
     return true;
@@ -95,12 +97,21 @@ void PlatformServices::FlushToDisk(TextFile& file) {
     if (result != kNoError) Fail(result);
 }
 
+void PlatformServices::WriteOut(TextFile& file) {
+    if (file.state != FileState::Writing) {
+        Fail(NotOpenStatus(file, kNotOpenForWriting));
+        return;
+    }
+    FlushBuffer(file);
+}
+
 // Reading
 
 // Past 255 bytes the rest of the line stays in the file (see lineCut).
 Text PlatformServices::ReadLine(TextFile& file) {
     Text line;
     if (!ReadyForReading(file)) return line;
+    file.lineStart = file.start + file.position;
     uint8_t byte = 0;
     while (PeekByte(file, byte) && byte != kCtrlZ) {
         if (byte == '\r' || byte == '\n') {
@@ -161,6 +172,7 @@ bool PlatformServices::PeekByte(TextFile& file, uint8_t& byte) {
 }
 
 bool PlatformServices::FillBuffer(TextFile& file) {
+    file.start += file.count;
     file.count = 0;
     file.position = 0;
     uint32_t got = 0;
@@ -171,6 +183,22 @@ bool PlatformServices::FillBuffer(TextFile& file) {
     }
     file.count = got > file.capacity ? file.capacity : got;
     return file.count > 0;
+}
+
+void PlatformServices::ReadFrom(TextFile& file, uint64_t place) {
+    if (ioStatus_ != kNoError) return;
+    if (file.state != FileState::Reading) {
+        Fail(NotOpenStatus(file, kNotOpenForReading));
+        return;
+    }
+    ReturnReadBlock(file);
+    file.count = 0;
+    file.position = 0;
+    file.lineCut = false;
+    int64_t position = 0;
+    int32_t result = binding_.SeekFile(file.handle, static_cast<int64_t>(place), SeekFrom::Start, position);
+    file.start = static_cast<uint64_t>(position);
+    if (result != kNoError) Fail(result);
 }
 
 // Writing

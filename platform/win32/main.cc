@@ -7,5 +7,6 @@
 int main() {
     Win32Binding binding;
     PlatformServices platform(binding);
-    RunOrvane(platform);
+    RunState run(platform);
+    RunOrvane(run);
 }

@@ -2,6 +2,7 @@
 // and system facts.
 
 #include "platform/common/command_words.h"
+#include "platform/common/static_index_words.h"
 #include "platform/error_codes.h"
 #include "platform/win32/win32_binding.h"
 #include "platform/win32/win32_common.h"
@@ -145,6 +146,17 @@ uint8_t* Win32Binding::ScratchArea(uint32_t& size) {
     size = sizeof area;
     return area;
 }
+
+// Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
+namespace {
+StaticIndexWords indexWords;
+}  // namespace
+
+bool Win32Binding::HoldIndexWords(uint32_t count) { return indexWords.Hold(count); }
+
+uint32_t Win32Binding::IndexWord(uint32_t n) { return indexWords.words[n]; }
+
+void Win32Binding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
 const char* Win32Binding::Banner() { return "Orvane {v4.0.Win.Alpha}"; }
 

@@ -95,6 +95,8 @@ void ClockReadsLocalDateAndTime(Check& check);
 void ArgumentsCountFromOne(Check& check);
 void SystemFacts(Check& check);
 void ScratchAreaOutlastsAChild(Check& check);
+void FileBeingWrittenReadsAsWritten(Check& check);
+void IndexMemoryOutlastsAChild(Check& check);
 
 // What the program does when it was started as its own child.
 [[noreturn]] void RunAsChild(SystemBinding& binding);

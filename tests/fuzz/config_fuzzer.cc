@@ -147,7 +147,8 @@ Outcome RunOnce(MemoryBinding& node, const std::string& configName, std::vector<
     Outcome outcome;
     try {
         PlatformServices platform(node);
-        RunOrvane(platform);
+        RunState run(platform);
+        RunOrvane(run);
     } catch (const RunEnded& end) {
         outcome.exitCode = end.exitCode;
     }

@@ -94,6 +94,14 @@ public:
         return scratch_.empty() ? nullptr : scratch_.data();
     }
     uint32_t ReadBlockSize() override { return readBlock_; }
+    // Index memory up to 4 MiB, more than any input's section needs.
+    bool HoldIndexWords(uint32_t count) override {
+        indexWords_.assign(count <= (1u << 20) ? count : 0, 0);
+        return indexWords_.size() == count;
+    }
+    uint32_t IndexWord(uint32_t n) override { return indexWords_[n]; }
+    void SetIndexWord(uint32_t n, uint32_t value) override { indexWords_[n] = value; }
+    void ReleaseIndexWords() override { indexWords_.clear(); }
     bool ReplacesInOneStep() override { return true; }
     int FailureExitCode(int32_t status) override { return status > 255 ? 255 : status; }
 
@@ -135,5 +143,6 @@ private:
     std::vector<std::string> hatched_;
     std::set<std::string> listed_;
     std::vector<uint8_t> scratch_;
+    std::vector<uint32_t> indexWords_;
     uint32_t readBlock_ = 128;
 };

@@ -74,6 +74,10 @@ public:
     void SetBanner(std::string banner) { banner_ = std::move(banner); }
     // As on the systems whose rename cannot replace a file.
     void SetReplacesInOneStep(bool oneStep) { oneStep_ = oneStep; }
+    // Index memory of at most this many words, as on a system with less to give.
+    void SetIndexWordsMost(uint32_t most) { indexWordsMost_ = most; }
+    // How many index words are held now: 0 once a scan gave them back.
+    uint32_t IndexWordsHeld() const { return indexWordsHeld_; }
 
     void SetFault(const FaultRule& rule);
     // Whether the rule has failed a call since it was set.
@@ -109,6 +113,10 @@ public:
     int32_t ReplaceName(const char* from, const char* to) override;
     uint8_t* ScratchArea(uint32_t& size) override { return system_.ScratchArea(size); }
     uint32_t ReadBlockSize() override { return system_.ReadBlockSize(); }
+    bool HoldIndexWords(uint32_t count) override;
+    uint32_t IndexWord(uint32_t n) override { return system_.IndexWord(n); }
+    void SetIndexWord(uint32_t n, uint32_t value) override { system_.SetIndexWord(n, value); }
+    void ReleaseIndexWords() override;
     FileHandle ConsoleHandle() override { return consoleThrough_ ? system_.ConsoleHandle() : kConsole; }
     bool IsDevice(FileHandle handle) override { return handle == kConsole || system_.IsDevice(handle); }
 
@@ -154,6 +162,8 @@ private:
     std::string specialBytes_;
     bool caseSensitive_ = true;
     bool oneStep_;
+    uint32_t indexWordsMost_ = UINT32_MAX;
+    uint32_t indexWordsHeld_ = 0;
     std::function<void()> onStart_;
     std::string banner_ = "Orvane {test}";
     std::function<void(const std::string&)> onOpen_;

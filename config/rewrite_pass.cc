@@ -54,6 +54,7 @@ void RewriteConfiguration(RunState& run) {
         platform.BindFile(run.WorkFile, kWorkFileName);
         platform.CreateForWriting(run.WorkFile);
         platform.CheckIoStatus();
+        platform.WriteInBlock(run.WorkFile);  // read by nobody until the pass is done
     }
 
     Text loading = "Loading configuration file ";

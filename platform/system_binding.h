@@ -195,7 +195,7 @@ public:
     // all a system without links needs.
     virtual Text LinkTarget(const char* name) { return Text(name); }
     // Storage for what fixed-size values cannot hold. PlatformServices asks for it once,
-    // when it is made: the text files take their two read blocks from its front (together
+    // when it is made: the text files take their three blocks from its front (together
     // at most half of it), and the directory scan keeps the skip names of the section in
     // hand in the rest. The binding hands storage that is the program's alone for the
     // whole run and stays so while a child runs (never memory given back to the system

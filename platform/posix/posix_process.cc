@@ -97,8 +97,8 @@ void PosixBinding::TerminateProcess(int exitCode) { _exit(exitCode); }
 
 // System facts
 
-// Static, so that only the pages the run touches cost memory. The two read blocks and
-// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
+// Static, so that only the pages the run touches cost memory. The three blocks and the
+// skip names of a section of 100,000 SKIP lines of ordinary names fit.
 uint8_t* PosixBinding::ScratchArea(uint32_t& size) {
     static uint8_t area[4 * 1024 * 1024];
     size = sizeof area;

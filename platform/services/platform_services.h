@@ -28,7 +28,8 @@ enum class FileState : uint8_t { Closed, Reading, Writing };
 
 // Lines are cut and written through the 128-byte line buffer; while the file is open for
 // reading, `buffer` may be a larger read block lent by PlatformServices instead, so that
-// one system call fetches many lines. A text file is never copied: `buffer` points into it.
+// one system call fetches many lines, and so may the work file's, the one file written in
+// a block (WriteInBlock). A text file is never copied: `buffer` points into it.
 struct TextFile {
     Text name;
     bool bound = false;
@@ -110,6 +111,10 @@ public:
     void BindFile(TextFile& file, const Text& name);
     void OpenForReading(TextFile& file);
     void CreateForWriting(TextFile& file);
+    // The file just created collects what is written in a block like a read block, where
+    // that block is free, instead of the 128-byte buffer: for a file that nothing reads
+    // before it is written out or closed (the work file). A device never does.
+    void WriteInBlock(TextFile& file);
     void OpenForAppending(TextFile& file);
     Text ReadLine(TextFile& file);
     bool AtEndOfFile(TextFile& file);
@@ -214,8 +219,10 @@ private:
     bool ResolveTarget(const Text& target, char* realTarget);
 
     static constexpr int kMaxOpenFiles = 8;
-    // Two files are read at once: the configuration by the pass and by the skip lookup.
+    // Two files are read at once: the configuration by the pass and by the skip lookup;
+    // the block after theirs is the work file's.
     static constexpr int kReadBlocks = 2;
+    static constexpr int kBlocks = kReadBlocks + 1;
 
     SystemBinding& binding_;
     int32_t ioStatus_ = 0;
@@ -224,8 +231,8 @@ private:
     ProgramOutcome lastOutcome_;
     FileHandle console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
-    uint8_t* readBlocks_[kReadBlocks] = {};
-    TextFile* readBlockOwners_[kReadBlocks] = {};
+    uint8_t* readBlocks_[kBlocks] = {};
+    TextFile* readBlockOwners_[kBlocks] = {};
     uint32_t readBlockSize_ = 0;
     uint8_t* scratch_ = nullptr;
     uint32_t scratchSize_ = 0;

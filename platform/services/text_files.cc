@@ -249,7 +249,7 @@ void PlatformServices::CopyRestOfFile(TextFile& from, TextFile& to) {
 bool PlatformServices::PutBytes(TextFile& file, const uint8_t* bytes, int count) {
     for (int i = 0; i < count; ++i) {
         file.buffer[file.count++] = bytes[i];
-        if (file.count == kTextFileBufferSize && !FlushBuffer(file)) return false;
+        if (file.count == file.capacity && !FlushBuffer(file)) return false;
     }
     return true;
 }

@@ -139,7 +139,7 @@ void Win32Binding::RestoreConsoleTitle() {
 
 // System facts
 
-// Static, so that only the pages the run touches are committed. The two read blocks and
+// Static, so that only the pages the run touches are committed. The three blocks and
 // the skip names of a section of 100,000 SKIP lines of ordinary names fit.
 uint8_t* Win32Binding::ScratchArea(uint32_t& size) {
     static uint8_t area[4 * 1024 * 1024];

@@ -2,11 +2,16 @@
 
 #include "config/line_words.h"
 #include "hatching/area_processor.h"
+#include "run/configuration_guard.h"
 #include "run/own_files.h"
 #include "run/run_log.h"
 #include "run/work_lines.h"
 
 namespace {
+
+bool IsSettingLine(const Text& line) {
+    return FirstWordIs(line, "DOSERROR") || FirstWordIs(line, "POSTPROG") || FirstWordIs(line, "APPENDDESC");
+}
 
 void TakeSettingsFrom(RunState& run, const Text& line) {
     ReadKeywordFlag("DOSERROR", run.Config.DosErrorFlag, line);
@@ -16,9 +21,11 @@ void TakeSettingsFrom(RunState& run, const Text& line) {
 
 // Whether the work file holds the configuration as it was read, byte for byte: a run
 // that hatched nothing new leaves the configuration alone, neither replaced nor put on
-// disk again. A configuration with other line ends than CR LF still differs once.
+// disk again. A configuration with other line ends than CR LF still differs once. The
+// pass is done with the configuration: closed, it lends its read block to the compare.
 bool WorkFileChangesNothing(RunState& run) {
     PlatformServices& platform = run.platform;
+    platform.CloseFileChecked(run.ConfigFile);
     platform.WriteOut(run.WorkFile);
     platform.CheckIoStatus();
     return platform.SameContent(run.Config.ConfigFileName, run.WorkFile.name);
@@ -28,14 +35,14 @@ bool WorkFileChangesNothing(RunState& run) {
 void DiscardWorkFile(RunState& run) {
     PlatformServices& platform = run.platform;
     platform.CloseFileChecked(run.WorkFile);
-    platform.EraseFile(run.WorkFile);
+    platform.Discard(run.WorkFile);
     platform.TakeIoStatus();
 }
 
 // The work file goes to disk before it replaces the configuration, so a crash at any
 // moment leaves the old configuration or the new one, never a part: in one step where
 // the system renames over a file, else with the new one whole under its own name while
-// the old one is erased (ReplaceTarget).
+// the old one is erased (ReplaceTarget). The configuration is closed already.
 void ReplaceConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
     platform.FlushToDisk(run.WorkFile);
@@ -60,26 +67,24 @@ void RewriteConfiguration(RunState& run) {
     Text loading = "Loading configuration file ";
     Append(loading, run.Config.ConfigFileName);
     LogStatusLine(platform, run.Log, loading);
-    // Nothing undoes a hatch: a configuration that cannot be replaced stops the run
-    // before the first one, or every run would hatch the same files again.
-    if (full) {
-        platform.ProbeReplace(run.Config.ConfigFileName);
-        platform.CheckIoStatus();
-    }
 
     while (!platform.AtEndOfFileChecked(run.ConfigFile)) {
         Text line = platform.ReadLineChecked(run.ConfigFile);
+        bool whole = !LineIsLong(run);
         KeepLine(run, line);
-        TakeSettingsFrom(run, line);
-        if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)));
+        // A long setting keeps the value from above; a long AREA line's section is copied.
+        if (!whole && IsSettingLine(line)) LogLongLine(run);
+        if (whole) TakeSettingsFrom(run, line);
+        if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)), whole);
     }
     if (full) {
         // A Ctrl-Z ends the text, but what follows it is the operator's: it comes back
         // unchanged, the Ctrl-Z included, so the next run stops there too.
         platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
         platform.CheckIoStatus();
-        platform.CloseFileChecked(run.ConfigFile);
-        if (WorkFileChangesNothing(run)) {
+        if (ConfigurationChangedMeanwhile(run)) {
+            KeepNewConfigurationApart(run);
+        } else if (WorkFileChangesNothing(run)) {
             DiscardWorkFile(run);
         } else {
             ReplaceConfiguration(run);

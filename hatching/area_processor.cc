@@ -11,7 +11,7 @@
 
 namespace {
 
-void StartArea(RunState& run, AreaJob& job, const Text& areaText) {
+void StartArea(RunState& run, AreaJob& job, const Text& areaText, bool wholeAreaLine) {
     job.AreaTag = UpperText(FirstWord(areaText));
     ++run.AreaOrdinal;
 
@@ -26,15 +26,25 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText) {
     job.MaxFiles = line.MaxFiles;
     job.MaxBytes = line.MaxBytes;
     job.CurrentLine = line.Rest;
-    if (IsScheduleWord(job.CurrentLine)) job.AreaDue = IsDueToday(run.platform, job.CurrentLine);
+    if (!wholeAreaLine) {
+        LogLongLine(run);
+        job.AreaDue = false;
+    } else if (IsScheduleWord(job.CurrentLine)) {
+        job.AreaDue = IsDueToday(run.platform, job.CurrentLine);
+    }
 }
 
 // Whether the line just read goes back into the work file; in a due area the FILE and
 // DIRECTORY lines are acted on first. Every other line is copied as it was read, so the
 // rewrite never loses a line the program does not act on.
-bool KeepsLine(RunState& run, AreaJob& job) {
+bool KeepsLine(RunState& run, AreaJob& job, bool whole) {
     const Text& line = job.CurrentLine;
     if (line.IsEmpty() || line[0] == ';' || !job.AreaDue || IsEndLine(line)) return true;
+    if (!whole) {
+        bool actedOn = FirstWordIs(line, "DIRECTORY") || FirstWordIs(line, "FILE") || FirstWordIs(line, "SKIP");
+        if (actedOn) LogLongLine(run);
+        return true;
+    }
     if (FirstWordIs(line, "DIRECTORY")) {
         if (NamesNoDirectory(run, RestOfLine(line))) return true;
         bool finished = ProcessDirectoryLine(run, job, RestOfLine(line));
@@ -49,13 +59,13 @@ bool KeepsLine(RunState& run, AreaJob& job) {
 
 }  // namespace
 
-void ProcessArea(RunState& run, const Text& areaText) {
+void ProcessArea(RunState& run, const Text& areaText, bool wholeAreaLine) {
     AreaJob job;
-    StartArea(run, job, areaText);
+    StartArea(run, job, areaText, wholeAreaLine);
     PlatformServices& platform = run.platform;
     while (!IsEndLine(job.CurrentLine) && !platform.AtEndOfFileChecked(run.ConfigFile)) {
         job.CurrentLine = platform.ReadLineChecked(run.ConfigFile);
-        if (KeepsLine(run, job)) {
+        if (KeepsLine(run, job, !LineIsLong(run))) {
             KeepLine(run, job.CurrentLine);
         } else {
             DropLine(run, job.CurrentLine);

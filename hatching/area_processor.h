@@ -6,4 +6,5 @@
 #include "run/run_state.h"
 
 // areaText is the upper-cased rest of the AREA line, which the pass has copied already.
-void ProcessArea(RunState& run, const Text& areaText);
+// A section whose AREA line is not whole is copied as if it were not due.
+void ProcessArea(RunState& run, const Text& areaText, bool wholeAreaLine = true);

@@ -72,6 +72,21 @@ EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& 
     return EntryFate::Hatched;
 }
 
+// Only "not found" means a missing or empty folder. A folder that may not be read, a
+// link loop or a failing disk is not an empty folder: the line stays for the next run.
+bool ListedToTheEnd(int32_t searchResult) {
+    return searchResult == kFileNotFound || searchResult == kPathNotFound || searchResult == kNoMoreEntries;
+}
+
+void LogCannotScan(RunState& run, const Text& directory, int32_t searchResult) {
+    Text line = "Can't scan directory ";
+    Append(line, directory);
+    Append(line, " (DOS error #");
+    Append(line, NumberText(searchResult));
+    Append(line, ")");
+    LogErrorLine(run.platform, run.Log, line);
+}
+
 }  // namespace
 
 bool NamesNoDirectory(RunState& run, const Text& text) {
@@ -88,18 +103,25 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Text pattern = directory;
     Append(pattern, "*.*");
     bool finished = true;
+    bool tooMany = false;
     SkipIndex skips;  // read at the first entry: a scan that lists nothing reads no configuration
     DirEntry entry;
     for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, EntryFields::NamesOnly); platform.LastSystemError() == 0;
          platform.SearchNext(entry)) {
         if (!PrepareSkipIndex(run, skips)) {
-            LogTooManySkipNames(run, directory);
-            finished = false;  // the line stays for a run that can scan it
+            tooMany = true;
             break;
         }
         Text name = SystemCase(run, entry.Name);
         if (HatchEntry(run, job, skips, directory, name) != EntryFate::PassedOver) finished = false;
     }
+    int32_t listed = platform.LastSystemError();
     EndSkipIndex(run, skips);
-    return finished;
+    if (tooMany) {
+        LogTooManySkipNames(run, directory);
+        return false;  // the line stays for a run that can scan it
+    }
+    if (ListedToTheEnd(listed)) return finished;
+    LogCannotScan(run, directory, listed);
+    return false;
 }

@@ -3,6 +3,7 @@
 #include "config/line_words.h"
 #include "hatching/area_quotas.h"
 #include "hatching/line_options.h"
+#include "run/configuration_guard.h"
 #include "run/run_log.h"
 
 namespace {
@@ -119,7 +120,7 @@ void LogUnhatchable(RunState& run, const Text& path) {
     Text line = " -> File ";
     Append(line, path);
     Append(line, " has a name that can't be hatched..");
-    LogLine(run.platform, run.Log, line);
+    LogUndoneLine(run.platform, run.Log, line);
 }
 
 bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
@@ -145,6 +146,7 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     // A preview shows the command and takes the file as hatched, so that the rest of
     // the walk goes as the real run would.
     bool preview = run.Mode != RunMode::Full;
+    PrepareForHatching(run);
     Text executing = preview ? "Would execute " : "Executing ";
     Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);

@@ -43,7 +43,7 @@ bool NextSkipLine(PlatformServices& platform, TextFile& file, Text& line) {
     while (!platform.AtEndOfFileChecked(file)) {
         line = platform.ReadLineChecked(file);
         if (IsEndLine(line)) return false;
-        if (FirstWordIs(line, "SKIP")) return true;
+        if (FirstWordIs(line, "SKIP") && !file.lineCut) return true;
     }
     return false;
 }

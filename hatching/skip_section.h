@@ -9,7 +9,8 @@
 // current section; false when it holds none. A configuration that cannot be opened ends
 // the run, since taking every entry as allowed would hatch them all again.
 bool OpenCurrentSection(RunState& run, TextFile& file);
-// The next SKIP line of the section; false at its end line or the end of the file.
+// The next SKIP line of the section; false at its end line or the end of the file. A
+// SKIP line longer than 255 bytes names nothing: its first 255 could name another entry.
 bool NextSkipLine(PlatformServices& platform, TextFile& file, Text& line);
 // Where the name of a SKIP line begins: RestOfLine of it, found in place.
 int SkipNameAt(const Text& line);

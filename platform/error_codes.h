@@ -21,3 +21,11 @@ enum : int32_t {
     kNotOpenForReading = 104,
     kNotOpenForWriting = 105,
 };
+
+// How a run ends, as a scheduler sees it: the same codes on every system.
+enum : int {
+    kExitDone = 0,
+    kExitNothingDone = 1,        // the configuration could not be opened; a checked failure
+    kExitDoneWithErrors = 10,    // the run ended, but something asked of it did not happen
+    kExitRunInProgress = 75,     // another run holds the lock: try again later
+};

@@ -16,6 +16,8 @@
 #include <stdint.h>
 
 #include "platform/date_time.h"
+#include "platform/error_codes.h"
+#include "platform/system_facts.h"
 #include "platform/text.h"
 
 using FileHandle = intptr_t;
@@ -24,8 +26,8 @@ enum class OpenMode : uint8_t {
     // Existing file, for reading, at its start. Only a plain file opens: a device, a pipe
     // or a directory is refused (kAccessDenied) at once, without waiting for a writer.
     Read,
-    // Existing file, for reading and writing, at its start; every write lands at the
-    // file's end as it is at that moment, after whatever another process wrote there.
+    // Existing file, for reading and writing, at its start: the shared layer reads its
+    // last block and cuts it at a Ctrl-Z, then writes to it with AppendBytes only.
     Append,
     CreateEmpty,  // create, or empty an existing file, for writing
 };
@@ -69,13 +71,32 @@ struct ProgramOutcome {
     uint32_t Code = 0;  // the exit code (unsigned, as Windows gives an NTSTATUS) or the signal
 };
 
+// What tells whether a file changed since a moment: which file a name leads to, its
+// size, and its last write at the finest grain the system keeps. A chmod or a new
+// owner changes none of it.
+struct FileStamp {
+    uint64_t Volume = 0;  // Volume and File: the file itself where the system can tell, else 0
+    uint64_t File = 0;
+    uint64_t Size = 0;
+    uint64_t WriteTime = 0;  // in the system's own units
+};
+
+inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.Volume == b.Volume && a.File == b.File && a.Size == b.Size && a.WriteTime == b.WriteTime;
+}
+
+// The date and the time of one moment.
 struct ClockReading {
-    uint16_t Year, Month, Day, DayOfWeek;
-    uint16_t Hour, Minute, Second, Hundredths;
+    CalendarDate Date;
+    TimeOfDay Time;
 };
 
 class SystemBinding {
 public:
+    // What sets this system apart beyond its calls (system_facts.h), filled once when the
+    // binding is made.
+    const SystemFacts& Facts() const { return facts_; }
+
     // ---- Files: PlatformServices' text files, and the copy that ReplaceTarget makes.
 
     // Opens `name` in one of the modes of OpenMode. Other processes may read and write
@@ -94,6 +115,13 @@ public:
     // that stops part way (a full disk) is 0 with `written` short: the shared layer
     // calls any shortfall status 101. An error number only when nothing was written.
     virtual int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) = 0;
+    // The same for a file opened with OpenMode::Append under `name`, except that the bytes
+    // land at the file's end as it is at that moment, after whatever another process
+    // wrote there meanwhile (a hatch program writing to the log). The name is for a
+    // system whose handles do not see other writers (DOS reopens the file by it): every
+    // such write says that it appends, so no binding keeps track of which handles do.
+    virtual int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                uint32_t& written) = 0;
     // Moves the file pointer to `offset` from the start or the end; `position` is where
     // it stands then, counted from the start. Used by appending to find the last block.
     virtual int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) = 0;
@@ -116,10 +144,26 @@ public:
     // Gives `to` the file `from` in one step, replacing a file of that name, so that at
     // every moment `to` names the old file or the new one (ReplaceTarget). Two drives or
     // file systems give 17; the shared layer then copies beside the target. Called only
-    // where ReplacesInOneStep() is true. The new file keeps the access rights (and, where
-    // the process may give it, the owner) of the one it replaces, and the replacement is
-    // on disk when the call returns.
+    // where the facts say ReplacesInOneStep. The new file keeps the access rights (and,
+    // where the process may give it, the owner) of the one it replaces, and the
+    // replacement is on disk when the call returns.
     virtual int32_t ReplaceName(const char* from, const char* to) = 0;
+    // The stamp of the open file: what another process writes to it, and a file put in
+    // place of it under its name, change the stamp a new open of the name gives.
+    virtual int32_t StampOf(FileHandle handle, FileStamp& stamp) = 0;
+    // Makes sure that the file, open for writing with its pointer at its end, can grow to
+    // `length` bytes without meeting a full disk: the disk's blocks are taken, since a
+    // length alone may leave a sparse hole that a later write still cannot fill. The
+    // pointer stands where it stood afterwards; the file may then be longer than what was
+    // written, until TruncateAtPosition cuts it. No room gives 101 (a full disk), or the
+    // system's number for a file grown past what the process may write.
+    virtual int32_t ReserveRoom(FileHandle handle, uint64_t length) = 0;
+    // The read-only attribute of the file `name`; where the system keeps none, whether the
+    // file's owner may not write it. The two-step replace must clear it to erase the file
+    // it replaces on a system that refuses to erase a read-only file, and sets it again on
+    // the new one.
+    virtual int32_t ReadOnlyOf(const char* name, bool& readOnly) = 0;
+    virtual int32_t SetReadOnly(const char* name, bool readOnly) = 0;
     // Standard output, which ConsoleWriteLine and the failure report write with
     // WriteBytes; the shared layer never closes it.
     virtual FileHandle ConsoleHandle() = 0;
@@ -167,10 +211,6 @@ public:
     // The hatch command asks before every start: a command that does not fit is never
     // started cut.
     virtual bool CommandFits(const char* program, const char* tail) = 0;
-    // The bytes that the command interpreter which may start the hatch program treats
-    // as its own; a path holding one is never put into a command. Empty where programs
-    // start without an interpreter.
-    virtual const char* InterpreterSpecialBytes() { return ""; }
     // The n-th argument of the run's command line, counting from 1, split by the
     // system's own rule; the empty text beyond the last. An argument longer than 255
     // bytes is empty too: cut, it could name another file.
@@ -194,26 +234,6 @@ public:
     // `name` is a symbolic link, the file it leads to; else the name itself, which is
     // all a system without links needs.
     virtual Text LinkTarget(const char* name) { return Text(name); }
-    // Storage for what fixed-size values cannot hold. PlatformServices asks for it once,
-    // when it is made: the text files take their three blocks from its front (together
-    // at most half of it), and the directory scan keeps the skip names of the section in
-    // hand in the rest. The binding hands storage that is the program's alone for the
-    // whole run and stays so while a child runs (never memory given back to the system
-    // before a program start), with its size in bytes; no alignment is needed. Nothing to
-    // do: size 0, the default. Every answer stays the same with a small area or none: reads
-    // then go through the 128-byte buffer, and the scan keeps where each skip name stands
-    // in the configuration in index memory instead (below), only slower. POSIX hands 4 MiB
-    // of static storage.
-    virtual uint8_t* ScratchArea(uint32_t& size) {
-        size = 0;
-        return nullptr;
-    }
-    // The most bytes a text file open for reading asks ReadBytes for in one call; asked
-    // once, with ScratchArea. Larger blocks mean fewer calls, never other lines: where
-    // lines end does not depend on it. A block no larger than the 128-byte buffer, or one
-    // the area has no room for, is not taken and files read 128 bytes at a time, as with
-    // the default. POSIX gives 64 KiB.
-    virtual uint32_t ReadBlockSize() { return 128; }
     // Index memory: an array of 32-bit words for the skip index of a section whose names
     // the scratch area cannot hold, sized for that section. HoldIndexWords makes `count`
     // words the program's, all 0, in place of any it held before; false when the system
@@ -233,29 +253,31 @@ public:
     }
     virtual void ReleaseIndexWords() {}
 
-    // ---- What differs between systems beyond the calls themselves.
+    // ---- Windows' console window: the status title there, nothing elsewhere.
 
-    virtual const char* Banner() = 0;
-    // True where the system tells names apart by letter case: names then reach it as
-    // written. False where it compares them without regard to it (DOS, Windows, OS/2):
-    // the logic then upper-cases names, as the system lists them.
-    virtual bool NamesAreCaseSensitive() = 0;
-    // True where ReplaceName puts a file in place of another in one step: POSIX
-    // (rename) and Windows (a move that replaces) can. DOS and OS/2 cannot: their
-    // rename refuses an existing name, so the shared layer erases the target and
-    // renames the new file at once (ReplaceTarget in file_replacement.cc); between
-    // the two the new content lies whole under its own name.
-    virtual bool ReplacesInOneStep() = 0;
-    // The status title of Windows' console window; nothing elsewhere.
     virtual void SetStatusTitle(const Text& title) { (void)title; }
-    // The report of a checked failure is the shared layer's; the binding gives the exit
-    // code to end with (the status on DOS, 1 on Windows and OS/2), and says whether the
-    // report names the code location (DOS) with the code segment that goes in front of
-    // the offset.
-    virtual int FailureExitCode(int32_t status) = 0;
-    virtual bool ReportsCodeLocation() { return false; }
-    virtual uint16_t CodeSegment() { return 0; }
 
 protected:
+    explicit SystemBinding(const SystemFacts& facts) : facts_(facts) {}
     ~SystemBinding() = default;
+
+    // ReserveRoom where giving a file a length leaves a sparse hole: the room is written,
+    // `block` (its bytes zero) at a time from the end on, and the pointer put back.
+    int32_t WriteRoom(FileHandle handle, uint64_t length, const uint8_t* block, uint32_t blockSize) {
+        int64_t end = 0;
+        int32_t result = SeekFile(handle, 0, SeekFrom::End, end);
+        for (uint64_t size = static_cast<uint64_t>(end); result == kNoError && size < length;) {
+            uint64_t left = length - size;
+            uint32_t count = left < blockSize ? static_cast<uint32_t>(left) : blockSize;
+            uint32_t written = 0;
+            result = WriteBytes(handle, block, count, written);
+            if (result == kNoError && written < count) result = kWriteFault;
+            size += written;
+        }
+        int64_t back = 0;
+        int32_t returned = SeekFile(handle, end, SeekFrom::Start, back);
+        return result != kNoError ? result : returned;
+    }
+
+    SystemFacts facts_;
 };

@@ -101,3 +101,9 @@ bool CopyToZ(const Text& text, char* out) {
     out[text.length] = 0;
     return whole;
 }
+
+int Length(const char* zeroTerminated) {
+    int length = 0;
+    while (zeroTerminated[length] != 0) ++length;
+    return length;
+}

@@ -38,6 +38,9 @@ void EraseBytes(Text& text, int from, int count);
 // Puts insert at position at, cutting the result at 255 bytes.
 void InsertText(Text& text, int at, const Text& insert);
 
+// How many bytes come before the zero that ends the string.
+int Length(const char* zeroTerminated);
+
 // Zero-terminated copy for a system call; out must hold kTextCapacity + 1 bytes. False
 // when the text holds a zero byte: the system would take the part before it alone, so
 // such a name must never reach it.

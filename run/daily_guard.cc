@@ -11,12 +11,12 @@ bool MayRunToday(PlatformServices& platform) {
     return !(written.Year == today.Year && written.Month == today.Month && written.Day == today.Day);
 }
 
-void RewriteWorkFlag(PlatformServices& platform) {
+void RewriteWorkFlag(PlatformServices& platform, RunLog& log) {
     TextFile flag;
     platform.BindFile(flag, kWorkFlagName);
     platform.CreateForWriting(flag);
     if (platform.TakeIoStatus() != 0) {
-        platform.ConsoleWriteLine("Error rewriting work flag!..");
+        ConsoleUndoneLine(platform, log, "Error rewriting work flag!..");
         platform.CheckIoStatus();
         return;
     }

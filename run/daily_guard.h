@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/services/platform_services.h"
+#include "run/run_log.h"
 
 bool MayRunToday(PlatformServices& platform);
-void RewriteWorkFlag(PlatformServices& platform);
+// A flag that cannot be made is told on the console and marks the run undone: the
+// next run today would not be refused.
+void RewriteWorkFlag(PlatformServices& platform, RunLog& log);

@@ -6,3 +6,5 @@ constexpr char kLogFileName[] = "hatch.log";
 constexpr char kWorkFileName[] = "orvane.tmp";
 constexpr char kWorkFlagName[] = "EVERYDAY.FLG";
 constexpr char kLockFileName[] = "orvane.lck";
+// The new configuration of a run during which someone else changed the configuration.
+constexpr char kRejectedFileName[] = "orvane.rej";

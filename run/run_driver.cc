@@ -2,17 +2,13 @@
 
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
+#include "run/configuration_guard.h"
 #include "run/daily_guard.h"
 #include "run/own_files.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
 
 namespace {
-
-// Exit codes beside 0 (a run that did its work or was refused for today): a scheduler
-// must see that a node did nothing.
-constexpr int kNothingDoneExitCode = 1;
-constexpr int kRunInProgressExitCode = 75;  // try again later
 
 bool IsSwitch(PlatformServices& platform, int position, const char* name) {
     return Equals(UpperText(platform.ArgumentAt(position)), name);
@@ -37,7 +33,7 @@ void TakeRunLock(PlatformServices& platform) {
     if (result == kNoError) return;
     if (result == kRunInProgress) {
         ConsoleLogLine(platform, " ! Another run is in progress..");
-        platform.TerminateProgram(kRunInProgressExitCode);
+        platform.TerminateProgram(kExitRunInProgress);
     }
     Text cannot = " ! Can't create lock file ";
     Append(cannot, kLockFileName);
@@ -58,7 +54,9 @@ bool OpenConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
     ApplyConfigSwitches(platform, run.Config);
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
-    return !run.Config.ConfigFileName.IsEmpty() && TryOpenForReading(platform, run.ConfigFile);
+    if (run.Config.ConfigFileName.IsEmpty() || !TryOpenForReading(platform, run.ConfigFile)) return false;
+    TakeConfigurationStamp(run);
+    return true;
 }
 
 // The second walk starts from the settings the first one began with. Apart from the
@@ -66,11 +64,12 @@ bool OpenConfiguration(RunState& run) {
 __attribute__((noinline)) void StartWalk(RunState& run, RunMode mode) {
     run.Config = Settings();
     run.AreaOrdinal = 0;
+    run.Log.Undone = false;
     run.Mode = mode;
 }
 
-// One walk of a preview over the whole configuration.
-void PreviewWalk(RunState& run, RunMode mode) {
+// One walk of a preview over the whole configuration; the exit code the run would end with.
+int PreviewWalk(RunState& run, RunMode mode) {
     PlatformServices& platform = run.platform;
     StartWalk(run, mode);
     run.Log.Banner = platform.Banner();
@@ -81,19 +80,20 @@ void PreviewWalk(RunState& run, RunMode mode) {
     LogLine(platform, run.Log, start);
     if (!OpenConfiguration(run)) {
         LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kNothingDoneExitCode);
+        platform.TerminateProgram(kExitNothingDone);
     }
     RewriteConfiguration(run);
     LogLine(platform, run.Log, "End..");
+    return RunExitCode(run.Log);
 }
 
 // What the next run would do, on the console only: no lock, no log, no work file, no
 // flag, no hatch program. The second walk decides every line again, as the first did,
 // and lists those that would change, so nothing has to be kept between the two.
 [[noreturn]] void PreviewRun(RunState& run) {
-    PreviewWalk(run, RunMode::Preview);
+    int exitCode = PreviewWalk(run, RunMode::Preview);
     PreviewWalk(run, RunMode::PreviewListing);
-    run.platform.TerminateProgram(0);
+    run.platform.TerminateProgram(exitCode);
 }
 
 // The run itself: hatching, the rewrite, the flag and the log.
@@ -113,13 +113,13 @@ void PreviewWalk(RunState& run, RunMode mode) {
     platform.CheckIoStatus();
     if (!OpenConfiguration(run)) {
         LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kNothingDoneExitCode);
+        platform.TerminateProgram(kExitNothingDone);
     }
 
     RewriteConfiguration(run);
-    RewriteWorkFlag(platform);
+    RewriteWorkFlag(platform, run.Log);
     CloseLog(platform, run.Log);
-    platform.TerminateProgram(0);
+    platform.TerminateProgram(RunExitCode(run.Log));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ Text StampedLine(PlatformServices& platform, const Text& prefix, const Text& tex
     AppendByte(line, ' ');
     Append(line, prefix);
     Append(line, text);
+    MaskControlBytes(line);
     return line;
 }
 
@@ -35,6 +36,16 @@ void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, c
 bool IsMissingFileStatus(int32_t status) { return status == kFileNotFound || status == kPathNotFound; }
 
 }  // namespace
+
+// A name or a line from outside may hold any byte: an ESC would reach the terminal as the
+// start of an escape sequence, a CR or LF would make a line of its own that looks like a
+// log line. Only what is shown changes.
+void MaskControlBytes(Text& text) {
+    for (int i = 0; i < text.length; ++i) {
+        uint8_t byte = static_cast<uint8_t>(text.bytes[i]);
+        if (byte < 0x20 && byte != '\t') text.bytes[i] = '?';
+    }
+}
 
 Text DateText(PlatformServices& platform) {
     CalendarDate today = platform.CurrentDate();
@@ -81,7 +92,10 @@ void OpenLog(PlatformServices& platform, RunLog& log, const Text& name) {
         log.LogUnusable = true;
         LogLine(platform, log, " ! I can't make log file!!!..");
     }
-    if (log.LogUnusable) return;
+    if (log.LogUnusable) {
+        log.Undone = true;  // the run leaves no record of what it did
+        return;
+    }
     Text start = log.Banner;
     Append(start, ": started..");
     LogLine(platform, log, start);
@@ -94,14 +108,28 @@ void ConsoleLogLine(PlatformServices& platform, const Text& text) {
 }
 
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text) {
+    log.Undone = true;
     WriteLogLine(platform, log, "[err] ", text);
 }
+
+void LogUndoneLine(PlatformServices& platform, RunLog& log, const Text& text) {
+    log.Undone = true;
+    LogLine(platform, log, text);
+}
+
+void ConsoleUndoneLine(PlatformServices& platform, RunLog& log, const Text& text) {
+    log.Undone = true;
+    platform.ConsoleWriteLine(text);
+}
+
+int RunExitCode(const RunLog& log) { return log.Undone ? kExitDoneWithErrors : kExitDone; }
 
 void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text) {
     LogLine(platform, log, text);
     Text title = log.Banner;
     Append(title, ": ");
     Append(title, text);
+    MaskControlBytes(title);
     SetStatusTitle(platform, MapTitleText(title));
 }
 

@@ -7,6 +7,9 @@
 struct RunLog {
     bool LogUnusable = false;  // then lines reach the console only
     bool Quiet = false;        // then lines reach neither
+    // Something the run was asked to do did not happen: a run that ends normally then
+    // ends with kExitDoneWithErrors, so that a scheduler hears of it.
+    bool Undone = false;
     TextFile LogFile;
     Text Banner;
 };
@@ -17,8 +20,20 @@ void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text);
 // A line in the log's form that goes to the console only: for what happens before the
 // log is open.
 void ConsoleLogLine(PlatformServices& platform, const Text& text);
+// "[err] " and the text; marks the run Undone.
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text);
+// A line of what did not happen that is written without "[err] " (a name that can't be
+// hatched): as LogLine, and marks the run Undone.
+void LogUndoneLine(PlatformServices& platform, RunLog& log, const Text& text);
+// A message of what did not happen that goes to the console alone, as it is written
+// (the work flag's): marks the run Undone.
+void ConsoleUndoneLine(PlatformServices& platform, RunLog& log, const Text& text);
+// kExitDone, or kExitDoneWithErrors when the run was marked Undone.
+int RunExitCode(const RunLog& log);
 void CloseLog(PlatformServices& platform, RunLog& log);
+
+// Every byte below 20h but the tab becomes "?": how a text from outside is shown.
+void MaskControlBytes(Text& text);
 
 Text DateText(PlatformServices& platform);
 Text TimeText(PlatformServices& platform);

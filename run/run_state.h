@@ -25,4 +25,6 @@ struct RunState {
 
     RunMode Mode = RunMode::Full;
     int32_t AreaOrdinal = 0;  // number of the section in hand, from 1 in file order
+    FileStamp ConfigStamp;    // the configuration as it was opened
+    bool ReadyForHatching = false;  // the replace proved and its room taken
 };

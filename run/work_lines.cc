@@ -5,6 +5,7 @@ namespace {
 void ShowChange(RunState& run, const char* mark, const Text& line) {
     Text change = mark;
     Append(change, line);
+    MaskControlBytes(change);
     run.platform.ConsoleWriteLine(change);
 }
 
@@ -15,6 +16,10 @@ void ShowChange(RunState& run, const char* mark, const Text& line) {
 void KeepLine(RunState& run, const Text& line) {
     if (run.Mode == RunMode::Full) run.platform.CopyLineChecked(run.ConfigFile, line, run.WorkFile);
 }
+
+bool LineIsLong(const RunState& run) { return run.ConfigFile.lineCut; }
+
+void LogLongLine(RunState& run) { LogErrorLine(run.platform, run.Log, "Line longer than 255 bytes left as it is"); }
 
 void DropLine(RunState& run, const Text& line) {
     if (run.Mode == RunMode::PreviewListing) ShowChange(run, "- ", line);

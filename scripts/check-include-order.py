@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the program's includes run one way: every "#include" of a file of run/,
-config/, hatching/ or platform/ names a file of its own level or of a lower one.
+config/, hatching/, platform/ or tests/conformance/ names a file of its own level or of
+a lower one.
 
 Usage: check-include-order.py [source root]
 """
@@ -19,6 +20,8 @@ LEVELS = [
     # The layer of OS/2 calls stands where OS/2 would: it includes nothing of the program.
     ("os2_layer", ["platform/os2_layer/**"]),
     ("contract_texts", ["platform/text", "platform/date_time", "platform/error_codes"]),
+    # What tells the systems apart, as data, and the version header the build makes.
+    ("system_facts", ["platform/system_facts", "platform/version"]),
     # What several bindings share.
     ("common", ["platform/common/*"]),
     ("system_binding", ["platform/system_binding"]),
@@ -28,16 +31,17 @@ LEVELS = [
     ("line_words", ["config/line_words", "config/settings", "run/own_files"]),
     ("schedules", ["config/schedules"]),
     ("run_log", ["run/run_log", "run/status_title", "run/daily_guard"]),
-    ("run_state", ["run/run_state", "run/work_lines"]),
+    ("run_state", ["run/run_state", "run/work_lines", "run/configuration_guard"]),
     ("hatching", ["hatching/*"]),
     ("rewrite_pass", ["config/rewrite_pass"]),
     ("run_driver", ["run/run_driver"]),
-    # The conformance suite runs a binding on its own: only its second entry point uses it.
+    # The conformance suite runs a binding on its own: only its entry points use it.
     ("conformance", ["tests/conformance/*"]),
-    # A binding's entry points are the top.
-    ("main", ["platform/*/main", "platform/*/conformance_main"]),
+    # The entry points are the top: a binding's program, and the conformance program of
+    # each system.
+    ("main", ["platform/*/main", "tests/conformance/entries/*"]),
 ]
-FOLDERS = ("run", "config", "hatching", "platform")
+FOLDERS = ("run", "config", "hatching", "platform", "tests/conformance")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -62,6 +66,12 @@ def level_of(path):
     return None
 
 
+def included_name(including, name, root):
+    """The included file as the compiler finds it: beside the including file first."""
+    beside = pathlib.PurePosixPath(including).parent / name
+    return beside.as_posix() if (root / beside).is_file() else name
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
     faults = []
@@ -76,7 +86,7 @@ def main():
             match = INCLUDE.match(line)
             if not match:
                 continue
-            included = level_of(match.group(1))
+            included = level_of(included_name(name, match.group(1), root))
             if included is None or included > own:
                 where = "a file the order does not place" if included is None else LEVELS[included][0]
                 faults.append(f"{name}:{number}: {LEVELS[own][0]} includes {match.group(1)} ({where})")

@@ -4,12 +4,6 @@ namespace {
 
 char Upper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
 
-int Length(const char* zeroTerminated) {
-    int length = 0;
-    while (zeroTerminated[length] != 0) ++length;
-    return length;
-}
-
 }  // namespace
 
 bool HasExtension(const char* name, const char* extension) {

@@ -1,17 +1,13 @@
 #include "platform/common/wildcard.h"
 
+#include "platform/text.h"
+
 namespace {
 
 struct Part {
     const char* bytes;
     int length;
 };
-
-int Length(const char* text) {
-    int length = 0;
-    while (text[length] != 0) ++length;
-    return length;
-}
 
 // A name without a dot has an empty extension.
 void SplitAtLastDot(const char* text, Part& base, Part& extension) {

@@ -3,6 +3,8 @@
 
 #include "platform/system_binding.h"
 
+namespace dos {
+
 class DosBinding : public SystemBinding {
 public:
     // Takes the command tail from the program segment prefix, before anything uses the
@@ -12,6 +14,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
@@ -19,6 +23,10 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
+    int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
+    int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
+    int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
 
@@ -30,27 +38,19 @@ public:
     void SwapInterruptVectors() override;
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
-    const char* InterpreterSpecialBytes() override;
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
-    uint8_t* ScratchArea(uint32_t& size) override;
-    uint32_t ReadBlockSize() override;
     bool HoldIndexWords(uint32_t count) override;
     uint32_t IndexWord(uint32_t n) override;
     void SetIndexWord(uint32_t n, uint32_t value) override;
     void ReleaseIndexWords() override;
 
-    const char* Banner() override;
-    bool NamesAreCaseSensitive() override;
-    bool ReplacesInOneStep() override;
-    int FailureExitCode(int32_t status) override;
-    bool ReportsCodeLocation() override;
-    uint16_t CodeSegment() override;
-
 private:
     static constexpr int kTailSize = 128;  // the tail's place in the program segment prefix
     uint8_t commandTail_[kTailSize];       // its length byte, its bytes and a CR
 };
+
+}  // namespace dos

@@ -1,6 +1,9 @@
 #include "platform/dos/dos_common.h"
 
 #include "platform/error_codes.h"
+#include "platform/text.h"
+
+namespace dos {
 
 bool CallDos(DosRegisters& registers) {
     bool failed;
@@ -62,12 +65,6 @@ Variable EnvironmentValue(const char* name, char* value, int capacity) {
     return Variable::Missing;
 }
 
-int Length(const char* zeroTerminated) {
-    int length = 0;
-    while (zeroTerminated[length] != 0) ++length;
-    return length;
-}
-
 bool FitsDosName(const char* name) { return Length(name) <= kLongestDosName; }
 
 int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers) {
@@ -93,11 +90,4 @@ void WriteToConsole(const char* bytes, uint16_t count) {
     CallDos(registers);
 }
 
-void EndProgram(uint8_t exitCode) {
-    RestoreSystemVectors();
-    ReleaseDosIndexBlock();
-    DosRegisters registers;
-    registers.ax = static_cast<uint16_t>(0x4C00 | exitCode);
-    CallDos(registers);
-    __builtin_unreachable();
-}
+}  // namespace dos

@@ -1,11 +1,14 @@
 // What the DOS binding's files share: the INT 21h call, the program's own segment,
-// reading memory elsewhere, the interrupt vectors it takes over, and the end of the run.
+// reading memory elsewhere, the environment, names and the console. The interrupt
+// vectors and the end of the run are dos_interrupts.h's.
 //
 // ORVANE.COM lives in one segment: CS = DS = ES = SS throughout, so a pointer's low 16
 // bits are its offset in that segment, which is what DOS is given.
 #pragma once
 
 #include <stdint.h>
+
+namespace dos {
 
 struct DosRegisters {
     uint16_t ax = 0;
@@ -34,16 +37,12 @@ Variable EnvironmentValue(const char* name, char* value, int capacity);
 // DOS takes names of at most 79 bytes; a longer one never reaches it cut.
 constexpr int kLongestDosName = 79;
 bool FitsDosName(const char* name);
-int Length(const char* zeroTerminated);
 // The call `function` with DS:DX at the name; 3 (path not found) for a name too long.
 int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers);
 void CloseDosHandle(uint16_t handle);
 
-// Files opened to append (see dos_append.cc).
-void RememberAppendHandle(uint16_t handle, const char* name);
-void ForgetAppendHandle(uint16_t handle);
-bool IsAppendHandle(uint16_t handle);
-int32_t ReopenAppendHandle(uint16_t handle);
+// Writes the bytes to standard output.
+void WriteToConsole(const char* bytes, uint16_t count);
 
 // Files created to be written, committed before they are opened again to be read (see
 // dos_writers.cc).
@@ -51,19 +50,10 @@ void RememberWriter(uint16_t handle, const char* name);
 void ForgetWriter(uint16_t handle);
 void CommitWritersOf(const char* name);
 
-// The interrupt vectors the program keeps (see dos_interrupts.cc).
-void TakeOverVectors();
-void SwapVectors();
-void RestoreSystemVectors();
-
 // Gives the index memory's block back to DOS, when one is held (see dos_memory.cc).
 void ReleaseDosIndexBlock();
 
-// Ends the run with the exit code, the system's vectors back in place and the index
-// memory given back.
-[[noreturn]] void EndProgram(uint8_t exitCode);
-// Writes the bytes to standard output.
-void WriteToConsole(const char* bytes, uint16_t count);
+}  // namespace dos
 
 // In dos_start.S: EXEC of the program with the parameter block; 0 or the error number.
 extern "C" int32_t DosExec(const char* program, const void* parameterBlock);

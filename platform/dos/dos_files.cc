@@ -5,7 +5,7 @@
 #include "platform/dos/dos_common.h"
 #include "platform/error_codes.h"
 
-extern "C" char __scratch_start[], __scratch_end[];  // dos_com.ld
+namespace dos {
 
 namespace {
 
@@ -14,13 +14,6 @@ constexpr int32_t kSeekError = 25;             // DOS: a position the file canno
 constexpr int32_t kInvalidFunction = 1;        // DOS: a call this version does not know
 
 uint16_t HandleOf(FileHandle handle) { return static_cast<uint16_t>(handle); }
-
-int32_t SeekToEnd(uint16_t handle) {
-    DosRegisters registers;
-    registers.ax = 0x4202;
-    registers.bx = handle;
-    return DosResult(registers);
-}
 
 // DOSBox says "file not found" (2) for a directory named as a file and for a name in a
 // directory that does not exist, where DOS says 5 and 3: the attributes and an open of
@@ -85,7 +78,6 @@ int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle
         CloseDosHandle(opened);
         return kAccessDenied;
     }
-    if (mode == OpenMode::Append) RememberAppendHandle(opened, name);
     if (mode == OpenMode::CreateEmpty) RememberWriter(opened, name);
     handle = opened;
     return kNoError;
@@ -109,20 +101,10 @@ int32_t DosBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, u
     return kNoError;
 }
 
-// A file opened to append is opened anew before the write, to find its end as it is
-// now, and after it, so that the others see what was written (see dos_append.cc).
+// Appending writes come through here too, between two opens of the file (dos_append.cc).
 int32_t DosBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
     written = 0;
-    uint16_t dosHandle = HandleOf(handle);
-    bool appending = count > 0 && IsAppendHandle(dosHandle);
-    if (appending) {
-        int32_t result = ReopenAppendHandle(dosHandle);
-        if (result == kNoError) result = SeekToEnd(dosHandle);
-        if (result != kNoError) return result;
-    }
-    int32_t result = WriteAll(dosHandle, static_cast<const uint8_t*>(buffer), count, written);
-    if (appending) ReopenAppendHandle(dosHandle);
-    return result;
+    return WriteAll(HandleOf(handle), static_cast<const uint8_t*>(buffer), count, written);
 }
 
 int32_t DosBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
@@ -153,7 +135,6 @@ int32_t DosBinding::SyncToDisk(FileHandle handle) {
 }
 
 int32_t DosBinding::CloseHandle(FileHandle handle) {
-    ForgetAppendHandle(HandleOf(handle));
     ForgetWriter(HandleOf(handle));
     DosRegisters registers;
     registers.ax = 0x3E00;
@@ -178,6 +159,61 @@ int32_t DosBinding::RenameFile(const char* from, const char* to) {
 // this is the plain rename, and the shared layer erases the target first.
 int32_t DosBinding::ReplaceName(const char* from, const char* to) { return RenameFile(from, to); }
 
+// DOS keeps no identity beyond the name: the size (by moving the pointer to the end and
+// back) and the write date and time of the handle (5700h), to two seconds.
+int32_t DosBinding::StampOf(FileHandle handle, FileStamp& stamp) {
+    int64_t here = 0;
+    int64_t size = 0;
+    int64_t back = 0;
+    DosRegisters registers;
+    registers.ax = 0x4201;
+    registers.bx = HandleOf(handle);
+    int32_t result = DosResult(registers);
+    if (result != kNoError) return result;
+    here = (static_cast<int64_t>(registers.dx) << 16) | registers.ax;
+    result = SeekFile(handle, 0, SeekFrom::End, size);
+    if (result == kNoError) result = SeekFile(handle, here, SeekFrom::Start, back);
+    if (result != kNoError) return result;
+    registers = DosRegisters();
+    registers.ax = 0x5700;
+    registers.bx = HandleOf(handle);
+    result = DosResult(registers);
+    if (result != kNoError) return result;
+    stamp = FileStamp();
+    stamp.Size = static_cast<uint64_t>(size);
+    stamp.WriteTime = static_cast<uint32_t>(registers.dx) << 16 | registers.cx;
+    return kNoError;
+}
+
+// Moving the end of a file out leaves what lies between unwritten where the drive is a
+// host folder: the room is written, a small block at a time, as the segment has no room
+// for a larger one.
+int32_t DosBinding::ReserveRoom(FileHandle handle, uint64_t length) {
+    static const uint8_t kZeros[256] = {};
+    return WriteRoom(handle, length, kZeros, sizeof kZeros);
+}
+
+// 4300h and 4301h: bit 0 of the attributes is read-only.
+int32_t DosBinding::ReadOnlyOf(const char* name, bool& readOnly) {
+    DosRegisters registers;
+    int32_t result = NameCall(0x4300, name, registers);
+    if (result == kNoError) readOnly = (registers.cx & kAttrReadOnly) != 0;
+    return result;
+}
+
+// Only the bits a file may be given: never the directory or the volume-label bit.
+int32_t DosBinding::SetReadOnly(const char* name, bool readOnly) {
+    constexpr uint16_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+    DosRegisters registers;
+    int32_t result = NameCall(0x4300, name, registers);
+    if (result != kNoError) return result;
+    uint16_t attributes = registers.cx & kSettable;
+    attributes = readOnly ? attributes | kAttrReadOnly : attributes & ~kAttrReadOnly;
+    registers = DosRegisters();
+    registers.cx = attributes;
+    return NameCall(0x4301, name, registers);
+}
+
 FileHandle DosBinding::ConsoleHandle() { return 1; }
 
 // IOCTL 4400h: bit 7 of the device information marks a device (CON, NUL, PRN...).
@@ -187,19 +223,6 @@ bool DosBinding::IsDevice(FileHandle handle) {
     registers.bx = HandleOf(handle);
     return CallDos(registers) || (registers.dx & 0x80) != 0;
 }
-
-// What the program's segment has left above the stack, up to 8 KiB (dos_com.ld): it
-// stays with the program while a child runs, and every byte of it is a byte less for
-// the child. 8 KiB hold the three blocks of 1 KiB and the skip names of a section of
-// about 200 SKIP lines of 8.3 names; a larger section keeps where its names stand in the
-// configuration beyond the segment instead (dos_memory.cc).
-uint8_t* DosBinding::ScratchArea(uint32_t& size) {
-    size = static_cast<uint32_t>(__scratch_end - __scratch_start);
-    return reinterpret_cast<uint8_t*>(__scratch_start);
-}
-
-// A kilobyte a call reads a configuration of a few hundred lines in a few calls.
-uint32_t DosBinding::ReadBlockSize() { return 1024; }
 
 int32_t DosBinding::LockRun(const char* name) {
     (void)name;
@@ -234,3 +257,5 @@ bool DosBinding::SameFile(const char* a, const char* b) {
     }
     return true;
 }
+
+}  // namespace dos

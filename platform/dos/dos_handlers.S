@@ -5,6 +5,19 @@
 
     .code16
 
+// The program's segments and the top of its own stack, for a handler that ends the run;
+// AX is lost.
+.macro TakeProgramStack
+    cli
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %ss
+    movl $__stack_top, %esp
+    sti
+    cld
+.endm
+
 // INT 24h, critical error: "fail" (3), so the DOS call in progress returns an error
 // number instead of asking "Abort, Retry, Fail?" of an operator who is not there.
     .section .text.CriticalErrorHandler, "ax"
@@ -17,14 +30,7 @@ CriticalErrorHandler:
     .section .text.BreakHandler, "ax"
     .globl BreakHandler
 BreakHandler:
-    cli
-    movw %cs, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movw %ax, %ss
-    movl $__stack_top, %esp
-    sti
-    cld
+    TakeProgramStack
     calll StopOnBreak
 
 // INT 00h, divide error: the report names the instruction that divided.
@@ -33,14 +39,7 @@ BreakHandler:
 DivideErrorHandler:
     popw %cx                            // IP of the dividing instruction
     popw %dx                            // its CS
-    cli
-    movw %cs, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movw %ax, %ss
-    movl $__stack_top, %esp
-    sti
-    cld
+    TakeProgramStack
     movzwl %cx, %eax
     movzwl %dx, %edx
     calll StopOnDivideError

@@ -3,8 +3,10 @@
 // every child program the two sets change places, so that the child finds the system's
 // own vectors, and whichever way the run ends the system's set is put back.
 
-#include "platform/dos/dos_common.h"
+#include "platform/dos/dos_interrupts.h"
+
 #include "platform/common/failure_texts.h"
+#include "platform/dos/dos_common.h"
 
 extern "C" {
 void CriticalErrorHandler();
@@ -13,6 +15,8 @@ void DivideErrorHandler();
 [[noreturn]] void StopOnBreak();
 [[noreturn]] void StopOnDivideError(uint32_t offset, uint32_t segment);
 }
+
+namespace dos {
 
 namespace {
 
@@ -51,6 +55,14 @@ void WriteVector(uint8_t number, Vector vector) {
 
 void Install(uint8_t number, void (*handler)()) { WriteVector(number, {OffsetOf(reinterpret_cast<const void*>(handler)), ProgramSegment()}); }
 
+void RestoreSystemVectors() {
+    if (!taken) return;
+    if (!swapped) {
+        for (int i = 0; i < kVectorCount; ++i) WriteVector(kKeptVectors[i], stored[i]);
+    }
+    taken = false;
+}
+
 }  // namespace
 
 void TakeOverVectors() {
@@ -71,20 +83,25 @@ void SwapVectors() {
     swapped = !swapped;
 }
 
-void RestoreSystemVectors() {
-    if (!taken) return;
-    if (!swapped) {
-        for (int i = 0; i < kVectorCount; ++i) WriteVector(kKeptVectors[i], stored[i]);
-    }
-    taken = false;
+// Whichever way the run ends, through here.
+void EndProgram(uint8_t exitCode) {
+    RestoreSystemVectors();
+    ReleaseDosIndexBlock();
+    DosRegisters registers;
+    registers.ax = static_cast<uint16_t>(0x4C00 | exitCode);
+    CallDos(registers);
+    __builtin_unreachable();
 }
+
+}  // namespace dos
 
 // Ctrl-C or Ctrl-Break: open files are closed by DOS as they stand, as after a kill; the
 // configuration is then the old one or the whole new one.
-void StopOnBreak() { EndProgram(1); }
+void StopOnBreak() { dos::EndProgram(1); }
 
 void StopOnDivideError(uint32_t offset, uint32_t segment) {
-    Text report = CodeLocationReport(kDivideErrorExit, static_cast<uint16_t>(segment), static_cast<uint16_t>(offset));
-    WriteToConsole(report.bytes, report.length);
-    EndProgram(kDivideErrorExit);
+    Text report =
+        CodeLocationReport(dos::kDivideErrorExit, static_cast<uint16_t>(segment), static_cast<uint16_t>(offset));
+    dos::WriteToConsole(report.bytes, report.length);
+    dos::EndProgram(dos::kDivideErrorExit);
 }

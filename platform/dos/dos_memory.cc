@@ -8,6 +8,8 @@
 
 extern "C" char __index_paragraphs_most[];  // dos_com.ld: the ceiling, for the build's report too
 
+namespace dos {
+
 namespace {
 
 // At most one segment's worth, so that every word is reached from the block's segment
@@ -60,3 +62,5 @@ void ReleaseDosIndexBlock() {
                  : "cc", "memory");
     indexSegment = 0;
 }
+
+}  // namespace dos

@@ -1,9 +1,14 @@
-// The DOS binding's clock, program start, command line, end of run and system facts.
+// The DOS binding's system facts, clock, program start, command line and end of run.
 
 #include "platform/dos/dos_binding.h"
 #include "platform/dos/dos_common.h"
+#include "platform/dos/dos_interrupts.h"
 #include "platform/error_codes.h"
 #include "platform/common/interpreter_command.h"
+
+extern "C" char __scratch_start[], __scratch_end[];  // dos_com.ld
+
+namespace dos {
 
 namespace {
 
@@ -112,9 +117,30 @@ void ParseFileControlBlocks() {
     }
 }
 
+SystemFacts DosFacts() {
+    SystemFacts facts;
+    facts.SystemTag = "DOS";  // names in any letter case, a rename that never replaces
+    // COMMAND.COM, which starts a batch file, redirects at these.
+    facts.InterpreterSpecialBytes = "<>|";
+    // The status is the exit code, as DOS programs end; the report says where the program
+    // stopped, in the program's own code segment.
+    facts.ReportsCodeLocation = true;
+    facts.CodeSegment = ProgramSegment();
+    // What the program's segment has left above the stack, up to 8 KiB (dos_com.ld): it
+    // stays with the program while a child runs, and every byte of it is a byte less for
+    // the child. 8 KiB hold the three blocks of 1 KiB and the skip names of a section of
+    // about 200 SKIP lines of 8.3 names; a larger section keeps where its names stand in
+    // the configuration beyond the segment instead (dos_memory.cc).
+    facts.ScratchArea = reinterpret_cast<uint8_t*>(__scratch_start);
+    facts.ScratchSize = static_cast<uint32_t>(__scratch_end - __scratch_start);
+    // A kilobyte a call reads a configuration of a few hundred lines in a few calls.
+    facts.ReadBlockSize = 1024;
+    return facts;
+}
+
 }  // namespace
 
-DosBinding::DosBinding() {
+DosBinding::DosBinding() : SystemBinding(DosFacts()) {
     for (int i = 0; i < kTailSize; ++i) commandTail_[i] = FarByte(ProgramSegment(), static_cast<uint16_t>(0x80 + i));
     TakeOverVectors();
 }
@@ -124,17 +150,17 @@ ClockReading DosBinding::ReadClock() {
     DosRegisters registers;
     registers.ax = 0x2A00;  // CX year, DH month, DL day, AL weekday (0 Sunday)
     CallDos(registers);
-    reading.Year = registers.cx;
-    reading.Month = registers.dx >> 8;
-    reading.Day = registers.dx & 0xFF;
-    reading.DayOfWeek = registers.ax & 0xFF;
+    reading.Date.Year = registers.cx;
+    reading.Date.Month = registers.dx >> 8;
+    reading.Date.Day = registers.dx & 0xFF;
+    reading.Date.DayOfWeek = registers.ax & 0xFF;
     registers = DosRegisters();
     registers.ax = 0x2C00;  // CH hour, CL minute, DH second, DL hundredths
     CallDos(registers);
-    reading.Hour = registers.cx >> 8;
-    reading.Minute = registers.cx & 0xFF;
-    reading.Second = registers.dx >> 8;
-    reading.Hundredths = registers.dx & 0xFF;
+    reading.Time.Hour = registers.cx >> 8;
+    reading.Time.Minute = registers.cx & 0xFF;
+    reading.Time.Second = registers.dx >> 8;
+    reading.Time.Hundredths = registers.dx & 0xFF;
     return reading;
 }
 
@@ -171,9 +197,6 @@ bool DosBinding::CommandFits(const char* program, const char* tail) {
     return PrepareCommand(program, tail, HasExtension(program, ".BAT"));
 }
 
-// COMMAND.COM, which starts a batch file, redirects at these.
-const char* DosBinding::InterpreterSpecialBytes() { return "<>|"; }
-
 // Bytes up to 20h separate arguments; a double quote is a byte like any other.
 Text DosBinding::ArgumentAt(int n) {
     Text argument;
@@ -194,17 +217,4 @@ Text DosBinding::ArgumentAt(int n) {
 
 void DosBinding::TerminateProcess(int exitCode) { EndProgram(static_cast<uint8_t>(exitCode)); }
 
-// System facts
-
-const char* DosBinding::Banner() { return "Orvane {v4.0.DOS.Alpha}"; }
-
-bool DosBinding::NamesAreCaseSensitive() { return false; }
-
-bool DosBinding::ReplacesInOneStep() { return false; }
-
-// DOS hands on the low byte only; a status beyond it stops at 255.
-int DosBinding::FailureExitCode(int32_t status) { return status > 255 ? 255 : status; }
-
-bool DosBinding::ReportsCodeLocation() { return true; }
-
-uint16_t DosBinding::CodeSegment() { return ProgramSegment(); }
+}  // namespace dos

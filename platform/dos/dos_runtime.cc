@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/dos/dos_common.h"
+#include "platform/dos/dos_interrupts.h"
 
 namespace {
 
@@ -106,6 +107,6 @@ int64_t __moddi3(int64_t dividend, int64_t divisor) {
 }
 
 // Called only if a pure virtual function were ever reached: the run ends, as on a fault.
-void __cxa_pure_virtual() { EndProgram(255); }
+void __cxa_pure_virtual() { dos::EndProgram(255); }
 
 }  // extern "C"

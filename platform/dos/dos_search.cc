@@ -6,6 +6,8 @@
 #include "platform/dos/dos_common.h"
 #include "platform/error_codes.h"
 
+namespace dos {
+
 namespace {
 
 // What 4Eh and 4Fh fill in, at the offsets DOS gives them.
@@ -93,3 +95,5 @@ void DosBinding::FindClose(SearchHandle& search) {
     search.value = 0;
     search.open = false;
 }
+
+}  // namespace dos

@@ -6,6 +6,8 @@
 
 #include "platform/dos/dos_common.h"
 
+namespace dos {
+
 namespace {
 
 struct Writer {
@@ -61,3 +63,5 @@ void CommitWritersOf(const char* name) {
         CallDos(registers);
     }
 }
+
+}  // namespace dos

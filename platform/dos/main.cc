@@ -4,7 +4,7 @@
 
 // Called by the start-up code (dos_start.S) on the program's own stack.
 extern "C" [[noreturn]] void DosMain() {
-    static DosBinding binding;
+    static dos::DosBinding binding;
     static PlatformServices platform(binding);
     static RunState run(platform);  // off the 16 KiB stack
     RunOrvane(run);

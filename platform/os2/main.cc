@@ -4,7 +4,7 @@
 
 // The arguments come from the process's information block, not from main.
 int main() {
-    Os2Binding binding;
+    os2::Os2Binding binding;
     PlatformServices platform(binding);
     RunState run(platform);
     RunOrvane(run);

@@ -1,6 +1,9 @@
 #include "platform/os2/os2_common.h"
 
 #include "platform/error_codes.h"
+#include "platform/text.h"
+
+namespace os2 {
 
 namespace {
 
@@ -55,14 +58,10 @@ const char* EnvironmentValue(const char* name) {
     return nullptr;
 }
 
-int Length(const char* zeroTerminated) {
-    int length = 0;
-    while (zeroTerminated[length] != 0) ++length;
-    return length;
-}
-
 bool SameNameIgnoringCase(const char* a, const char* b) {
     for (; *a != 0 && Upper(*a) == Upper(*b); ++a, ++b) {
     }
     return Upper(*a) == Upper(*b);
 }
+
+}  // namespace os2

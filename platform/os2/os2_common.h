@@ -6,11 +6,14 @@
 #include <doscalls.h>
 #include <stdint.h>
 
+namespace os2 {
+
 int32_t ErrorFrom(APIRET rc);
 // The DOS file date in the high half, the time in the low half.
 uint32_t PackedTimeOf(FDATE date, FTIME time);
 // The value of the environment variable `name`, or null when it is not set.
 const char* EnvironmentValue(const char* name);
-int Length(const char* zeroTerminated);
 // OS/2 names are the same name in any letter case.
 bool SameNameIgnoringCase(const char* a, const char* b);
+
+}  // namespace os2

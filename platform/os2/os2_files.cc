@@ -7,6 +7,8 @@
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
 
+namespace os2 {
+
 namespace {
 
 constexpr HFILE kStandardOutput = 1;
@@ -44,7 +46,6 @@ int32_t Os2Binding::OpenFile(const char* name, OpenMode mode, FileHandle& handle
     ULONG access = OPEN_ACCESS_READONLY;
     if (mode == OpenMode::Append) access = OPEN_ACCESS_READWRITE;
     if (mode == OpenMode::CreateEmpty) access = OPEN_ACCESS_WRITEONLY;
-    if (mode == OpenMode::Append && appendingCount_ == kMostAppending) return kTooManyOpenFiles;
     HFILE opened = 0;
     APIRET rc = Open(name, flags, access | OPEN_SHARE_DENYNONE, opened);
     if (rc != NO_ERROR) return ErrorFrom(rc);
@@ -52,16 +53,8 @@ int32_t Os2Binding::OpenFile(const char* name, OpenMode mode, FileHandle& handle
         DosClose(opened);
         return kAccessDenied;
     }
-    if (mode == OpenMode::Append) appending_[appendingCount_++] = opened;
     handle = static_cast<FileHandle>(opened);
     return kNoError;
-}
-
-bool Os2Binding::IsAppending(FileHandle handle) const {
-    for (int i = 0; i < appendingCount_; ++i) {
-        if (appending_[i] == handle) return true;
-    }
-    return false;
 }
 
 int32_t Os2Binding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
@@ -74,17 +67,22 @@ int32_t Os2Binding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, u
 // A full disk ends a write short; the caller sees `written` and calls the shortfall a
 // full disk, as on every system.
 int32_t Os2Binding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
-    written = 0;
     ULONG actual = 0;
-    // Another writer may still come in between the two calls: OS/2 has no way to close
-    // that gap.
-    if (IsAppending(handle)) {
-        APIRET rc = DosSetFilePtr(Handle(handle), 0, FILE_END, &actual);
-        if (rc != NO_ERROR) return ErrorFrom(rc);
-    }
     APIRET rc = DosWrite(Handle(handle), const_cast<void*>(buffer), count, &actual);
     written = actual;
     return rc == ERROR_DISK_FULL ? kNoError : ErrorFrom(rc);
+}
+
+// OS/2 opens have no append mode: the write goes to the file's end first. Another writer
+// may still come in between the two calls; OS/2 has no way to close that gap.
+int32_t Os2Binding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                uint32_t& written) {
+    (void)name;
+    written = 0;
+    ULONG end = 0;
+    APIRET rc = DosSetFilePtr(Handle(handle), 0, FILE_END, &end);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    return WriteBytes(handle, buffer, count, written);
 }
 
 // File positions are 32-bit on this system.
@@ -113,9 +111,6 @@ int32_t Os2Binding::SyncToDisk(FileHandle handle) {
 }
 
 int32_t Os2Binding::CloseHandle(FileHandle handle) {
-    for (int i = 0; i < appendingCount_; ++i) {
-        if (appending_[i] == handle) appending_[i] = appending_[--appendingCount_];
-    }
     return ErrorFrom(DosClose(Handle(handle)));
 }
 
@@ -125,13 +120,47 @@ int32_t Os2Binding::EraseName(const char* name) { return ErrorFrom(DosDelete(nam
 int32_t Os2Binding::RenameFile(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
 
 // OS/2 has no call that puts a file in place of another in one step, so this is the
-// plain move and ReplacesInOneStep says so: the shared layer erases the target first.
+// plain move and the facts say so (ReplacesInOneStep): the shared layer erases the target first.
 int32_t Os2Binding::ReplaceName(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
 
-FileHandle Os2Binding::ConsoleHandle() { return kStandardOutput; }
+// OS/2 keeps no identity beyond the name: the size and the last write, to two seconds.
+int32_t Os2Binding::StampOf(FileHandle handle, FileStamp& stamp) {
+    FILESTATUS3 status;
+    APIRET rc = DosQueryFileInfo(Handle(handle), FIL_STANDARD, &status, sizeof status);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    stamp = FileStamp();
+    stamp.Size = status.cbFile;
+    stamp.WriteTime = PackedTimeOf(status.fdateLastWrite, status.ftimeLastWrite);
+    return kNoError;
+}
 
-// DosRead takes any count; 64 KiB blocks keep the calls few.
-uint32_t Os2Binding::ReadBlockSize() { return 64 * 1024; }
+// DosSetFileSize may leave the new part unallocated (a sparse file on the host folder
+// under the layer): the room is written.
+int32_t Os2Binding::ReserveRoom(FileHandle handle, uint64_t length) {
+    static const uint8_t kZeros[4096] = {};
+    return WriteRoom(handle, length, kZeros, sizeof kZeros);
+}
+
+int32_t Os2Binding::ReadOnlyOf(const char* name, bool& readOnly) {
+    FILESTATUS3 status;
+    APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    readOnly = (status.attrFile & FILE_READONLY) != 0;
+    return kNoError;
+}
+
+// The dates are given as zero, which leaves the file's own; only the attribute changes.
+int32_t Os2Binding::SetReadOnly(const char* name, bool readOnly) {
+    FILESTATUS3 status;
+    APIRET rc = DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status);
+    if (rc != NO_ERROR) return ErrorFrom(rc);
+    ULONG attributes = status.attrFile & ~static_cast<ULONG>(FILE_DIRECTORY);
+    status = FILESTATUS3();
+    status.attrFile = readOnly ? attributes | FILE_READONLY : attributes & ~static_cast<ULONG>(FILE_READONLY);
+    return ErrorFrom(DosSetPathInfo(name, FIL_STANDARD, &status, sizeof status, 0));
+}
+
+FileHandle Os2Binding::ConsoleHandle() { return kStandardOutput; }
 
 // Only a disk file may keep a line in its buffer; a log line to a device or a pipe must
 // be out when the call returns.
@@ -164,3 +193,5 @@ bool Os2Binding::SameFile(const char* a, const char* b) {
     if (DosQueryPathInfo(b, FIL_QUERYFULLNAME, fullB, sizeof fullB) != NO_ERROR) return false;
     return SameNameIgnoringCase(fullA, fullB);
 }
+
+}  // namespace os2

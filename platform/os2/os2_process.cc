@@ -1,13 +1,16 @@
-// The OS/2 binding's clock, program start, command line, end of run and system facts.
+// The OS/2 binding's system facts, clock, program start, command line and end of run.
 
 #include <doscalls.h>
 
 #include "platform/common/command_words.h"
+#include "platform/common/large_scratch.h"
 #include "platform/common/static_index_words.h"
 #include "platform/error_codes.h"
 #include "platform/common/interpreter_command.h"
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
+
+namespace os2 {
 
 namespace {
 
@@ -37,21 +40,26 @@ const char* CommandLine() {
     return process->pib_pchcmd;
 }
 
+SystemFacts Os2Facts() {
+    SystemFacts facts;
+    facts.SystemTag = "OS2";  // FAT and HPFS ignore letter case; a move never replaces
+    // What CMD.EXE takes as its own in a command, and where it splits a batch file's
+    // arguments; HPFS names may hold any of them.
+    facts.InterpreterSpecialBytes = "&|<>^%;,=";
+    // An unhandled I/O failure ends an OS/2 program with exit code 1, whatever the status.
+    facts.ExitAfterFailure = FailureExit::One;
+    GiveLargeScratchArea(facts);
+    return facts;
+}
+
 }  // namespace
+
+Os2Binding::Os2Binding() : SystemBinding(Os2Facts()) {}
 
 ClockReading Os2Binding::ReadClock() {
     DATETIME now;
     DosGetDateTime(&now);
-    ClockReading reading;
-    reading.Year = now.year;
-    reading.Month = now.month;
-    reading.Day = now.day;
-    reading.DayOfWeek = now.weekday;
-    reading.Hour = now.hours;
-    reading.Minute = now.minutes;
-    reading.Second = now.seconds;
-    reading.Hundredths = now.hundredths;
-    return reading;
+    return {{now.year, now.month, now.day, now.weekday}, {now.hours, now.minutes, now.seconds, now.hundredths}};
 }
 
 // The child inherits this program's environment (pEnv 0) and its open handles. A .CMD
@@ -86,10 +94,6 @@ bool Os2Binding::CommandFits(const char* program, const char* tail) {
     return Length(CommandInterpreter()) <= kTextCapacity && InterpreterTail(program, tail, interpreterTail);
 }
 
-// What CMD.EXE takes as its own in a command, and where it splits a batch file's
-// arguments; HPFS names may hold any of them.
-const char* Os2Binding::InterpreterSpecialBytes() { return "&|<>^%;,="; }
-
 // The command line that DosGetInfoBlocks gives is the program name, a zero and the
 // arguments; the name is argument 0.
 Text Os2Binding::ArgumentAt(int n) {
@@ -109,14 +113,6 @@ void Os2Binding::TerminateProcess(int exitCode) {
     __builtin_unreachable();  // DosExit does not come back
 }
 
-// A 32-bit OS/2 program has the memory: static storage, as large as on POSIX, the
-// program's own for the whole run, child programs or not.
-uint8_t* Os2Binding::ScratchArea(uint32_t& size) {
-    static uint8_t area[4 * 1024 * 1024];
-    size = sizeof area;
-    return area;
-}
-
 // Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
 namespace {
 StaticIndexWords indexWords;
@@ -128,17 +124,4 @@ uint32_t Os2Binding::IndexWord(uint32_t n) { return indexWords.words[n]; }
 
 void Os2Binding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
-// System facts
-
-const char* Os2Binding::Banner() { return "Orvane {v4.0.OS2.Alpha}"; }
-
-// FAT and HPFS ignore letter case when they look a name up.
-bool Os2Binding::NamesAreCaseSensitive() { return false; }
-
-bool Os2Binding::ReplacesInOneStep() { return false; }
-
-// An unhandled I/O failure ends an OS/2 program with exit code 1, whatever the status.
-int Os2Binding::FailureExitCode(int32_t status) {
-    (void)status;
-    return 1;
-}
+}  // namespace os2

@@ -7,6 +7,8 @@
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
 
+namespace os2 {
+
 namespace {
 
 // Every attribute a search may name: the logic's widest mask without the volume-label
@@ -66,3 +68,5 @@ void Os2Binding::FindClose(SearchHandle& search) {
     search.value = 0;
     search.open = false;
 }
+
+}  // namespace os2

@@ -26,7 +26,8 @@ APIRET ReturnCodeFrom(int error) {
         case ESPIPE: return ERROR_SEEK_ON_DEVICE;
         case EPIPE: return ERROR_BROKEN_PIPE;
         case ENOSPC:
-        case EDQUOT: return ERROR_DISK_FULL;
+        case EDQUOT:
+        case EFBIG: return ERROR_DISK_FULL;
         case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
         default: return ERROR_GEN_FAILURE;
     }

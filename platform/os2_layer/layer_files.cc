@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <doscalls.h>
+#include "platform/os2_layer/layer_entries.h"
 #include "platform/os2_layer/layer_errors.h"
 #include "platform/os2_layer/layer_names.h"
 
@@ -85,6 +86,22 @@ APIRET OpenHere(const HostName& name, bool exists, const OpenRequest& request, U
     }
     // Creating through a link that leads nowhere, or into a directory that went away.
     return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ReturnCodeFrom(errno);
+}
+
+// The standard information of a file, as the search gives it for an entry.
+APIRET Status(const struct stat& info, PVOID pInfo, ULONG cbInfoBuf) {
+    if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+    FILESTATUS3 status;
+    memset(&status, 0, sizeof status);
+    DateAndTimeOf(info.st_ctime, status.fdateCreation, status.ftimeCreation);
+    DateAndTimeOf(info.st_atime, status.fdateLastAccess, status.ftimeLastAccess);
+    DateAndTimeOf(info.st_mtime, status.fdateLastWrite, status.ftimeLastWrite);
+    uint64_t size = S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size);
+    status.cbFile = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(size);
+    status.cbFileAlloc = status.cbFile;
+    status.attrFile = AttributesOf(std::string(), info);
+    memcpy(pInfo, &status, sizeof status);
+    return NO_ERROR;
 }
 
 }  // namespace
@@ -228,6 +245,33 @@ extern "C" APIRET APIENTRY DosMove(PCSZ pszOld, PCSZ pszNew) {
     return RenameWithoutReplacing(from.path, target, to.exists);
 }
 
+extern "C" APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+    if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+    if (pInfo == nullptr) return ERROR_INVALID_PARAMETER;
+    struct stat info;
+    if (fstat(Descriptor(hf), &info) != 0) return ERROR_INVALID_HANDLE;
+    return Status(info, pInfo, cbInfoBuf);
+}
+
+// Only the read-only attribute is carried out here, as the owner's write permission;
+// the binding gives no dates.
+extern "C" APIRET APIENTRY DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                                          ULONG flOptions) {
+    (void)flOptions;
+    if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+    if (pszPathName == nullptr || pInfoBuf == nullptr || cbInfoBuf < sizeof(FILESTATUS3)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    HostName name;
+    APIRET rc = FindHostName(pszPathName, name);
+    if (rc != NO_ERROR) return rc;
+    struct stat info;
+    if (!name.exists || stat(name.path.c_str(), &info) != 0) return ERROR_FILE_NOT_FOUND;
+    bool readOnly = (static_cast<const FILESTATUS3*>(pInfoBuf)->attrFile & FILE_READONLY) != 0;
+    mode_t mode = readOnly ? info.st_mode & ~static_cast<mode_t>(0222) : info.st_mode | S_IWUSR;
+    return chmod(name.path.c_str(), mode & 07777) == 0 ? NO_ERROR : ReturnCodeFrom(errno);
+}
+
 extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr) {
     struct stat info;
     if (fstat(Descriptor(hFile), &info) != 0) return ERROR_INVALID_HANDLE;
@@ -240,8 +284,16 @@ extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr
 }
 
 extern "C" APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
-    if (ulInfoLevel != FIL_QUERYFULLNAME) return ERROR_INVALID_LEVEL;
+    if (ulInfoLevel != FIL_QUERYFULLNAME && ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
     if (pszPathName == nullptr || pInfoBuf == nullptr) return ERROR_INVALID_PARAMETER;
+    if (ulInfoLevel == FIL_STANDARD) {
+        HostName name;
+        APIRET rc = FindHostName(pszPathName, name);
+        if (rc != NO_ERROR) return rc;
+        struct stat info;
+        if (!name.exists || stat(name.path.c_str(), &info) != 0) return ERROR_FILE_NOT_FOUND;
+        return Status(info, pInfoBuf, cbInfoBuf);
+    }
     std::string full = FullName(pszPathName);
     if (full.size() + 1 > cbInfoBuf) return ERROR_BUFFER_OVERFLOW;
     memcpy(pInfoBuf, full.c_str(), full.size() + 1);

@@ -29,9 +29,9 @@ extern char** environ;
 namespace {
 
 // What OS/2 gives every process before it runs: its three standard handles, and writes
-// to a pipe without a reader that fail with ERROR_BROKEN_PIPE instead of ending it. A
-// process of this machine may start with a standard handle closed, and a write to such
-// a pipe would end it with SIGPIPE.
+// to a pipe without a reader, or past the disk's room, that fail instead of ending it. A
+// process of this machine may start with a standard handle closed, and such a write
+// would end it with SIGPIPE, or SIGXFSZ under a file-size limit.
 __attribute__((constructor)) void StartLikeAnOs2Process() {
     for (int standard = 0; standard <= 2; ++standard) {
         if (fcntl(standard, F_GETFD) >= 0) continue;
@@ -42,6 +42,7 @@ __attribute__((constructor)) void StartLikeAnOs2Process() {
         }
     }
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);  // a file grown past the size limit: OS/2's disk full
 }
 
 // The arguments this process was started with, read from the system.
@@ -139,12 +140,13 @@ ULONG TerminationCode(int signal) {
 APIRET StartAndWait(const std::string& path, std::vector<std::string> arguments, char** environment,
                     PRESULTCODES pRes) {
     std::vector<char*> argv = Pointers(arguments);
-    // A program of this machine gets the SIGPIPE it expects.
+    // A program of this machine gets the SIGPIPE and SIGXFSZ it expects.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
+    sigaddset(&pipe, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &pipe);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child;

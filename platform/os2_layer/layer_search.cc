@@ -18,6 +18,7 @@
 #include <string>
 
 #include <doscalls.h>
+#include "platform/os2_layer/layer_entries.h"
 #include "platform/os2_layer/layer_names.h"
 
 namespace {
@@ -53,31 +54,6 @@ void EndSearch(HDIR hdir) {
     Searches().erase(found);
 }
 
-// The file system's dates run from 1980 to 2107; a time outside goes to the nearer end.
-void DateAndTime(time_t when, FDATE& date, FTIME& time) {
-    struct tm local;
-    localtime_r(&when, &local);
-    int year = local.tm_year + 1900;
-    bool early = year < 1980;
-    bool late = year > 2107;
-    date.year = static_cast<USHORT>(early ? 0 : late ? 127 : year - 1980);
-    date.month = static_cast<USHORT>(early ? 1 : late ? 12 : local.tm_mon + 1);
-    date.day = static_cast<USHORT>(early ? 1 : late ? 31 : local.tm_mday);
-    time.hours = static_cast<USHORT>(early ? 0 : late ? 23 : local.tm_hour);
-    time.minutes = static_cast<USHORT>(early ? 0 : late ? 59 : local.tm_min);
-    time.twosecs = static_cast<USHORT>(early ? 0 : late ? 29 : (local.tm_sec > 59 ? 59 : local.tm_sec) / 2);
-}
-
-ULONG AttributesOf(const std::string& name, const struct stat& info) {
-    ULONG attributes = 0;
-    if (S_ISDIR(info.st_mode)) attributes |= FILE_DIRECTORY;
-    if (S_ISREG(info.st_mode)) attributes |= FILE_ARCHIVED;
-    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) attributes |= FILE_SYSTEM;
-    if (name[0] == '.' && name != "." && name != "..") attributes |= FILE_HIDDEN;
-    if ((info.st_mode & S_IWUSR) == 0) attributes |= FILE_READONLY;
-    return attributes;
-}
-
 bool Allowed(ULONG entry, ULONG flAttribute) {
     ULONG mustHave = (flAttribute >> 8) & kMayHaveBits;
     return (entry & kExcludingBits & ~flAttribute) == 0 && (entry & mustHave) == mustHave;
@@ -96,9 +72,9 @@ bool Describe(const Search& search, const std::string& name, FILEFINDBUF3& entry
     ULONG attributes = AttributesOf(name, info);
     if (!Allowed(attributes, search.attributes)) return false;
     memset(&entry, 0, sizeof entry);
-    DateAndTime(info.st_ctime, entry.fdateCreation, entry.ftimeCreation);
-    DateAndTime(info.st_atime, entry.fdateLastAccess, entry.ftimeLastAccess);
-    DateAndTime(info.st_mtime, entry.fdateLastWrite, entry.ftimeLastWrite);
+    DateAndTimeOf(info.st_ctime, entry.fdateCreation, entry.ftimeCreation);
+    DateAndTimeOf(info.st_atime, entry.fdateLastAccess, entry.ftimeLastAccess);
+    DateAndTimeOf(info.st_mtime, entry.fdateLastWrite, entry.ftimeLastWrite);
     // The standard level has 32 bits for a size; a directory has none.
     uint64_t size = S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size);
     entry.cbFile = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(size);
@@ -183,6 +159,31 @@ APIRET Start(PCSZ pszFileSpec, ULONG flAttribute, Search& search) {
 }
 
 }  // namespace
+
+// The file system's dates run from 1980 to 2107; a time outside goes to the nearer end.
+void DateAndTimeOf(time_t when, FDATE& date, FTIME& time) {
+    struct tm local;
+    localtime_r(&when, &local);
+    int year = local.tm_year + 1900;
+    bool early = year < 1980;
+    bool late = year > 2107;
+    date.year = static_cast<USHORT>(early ? 0 : late ? 127 : year - 1980);
+    date.month = static_cast<USHORT>(early ? 1 : late ? 12 : local.tm_mon + 1);
+    date.day = static_cast<USHORT>(early ? 1 : late ? 31 : local.tm_mday);
+    time.hours = static_cast<USHORT>(early ? 0 : late ? 23 : local.tm_hour);
+    time.minutes = static_cast<USHORT>(early ? 0 : late ? 59 : local.tm_min);
+    time.twosecs = static_cast<USHORT>(early ? 0 : late ? 29 : (local.tm_sec > 59 ? 59 : local.tm_sec) / 2);
+}
+
+ULONG AttributesOf(const std::string& name, const struct stat& info) {
+    ULONG attributes = 0;
+    if (S_ISDIR(info.st_mode)) attributes |= FILE_DIRECTORY;
+    if (S_ISREG(info.st_mode)) attributes |= FILE_ARCHIVED;
+    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) attributes |= FILE_SYSTEM;
+    if (name[0] == '.' && name != "." && name != "..") attributes |= FILE_HIDDEN;
+    if ((info.st_mode & S_IWUSR) == 0) attributes |= FILE_READONLY;
+    return attributes;
+}
 
 extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
                                         ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel) {

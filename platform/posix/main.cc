@@ -38,7 +38,7 @@ bool IsOneOf(const char* argument, const char* const* names) {
 
 // 0 when the whole text went out, 1 otherwise, so that a failed answer is not taken
 // for one that was given.
-int Answer(PosixBinding& binding, const char* text) {
+int Answer(posix::PosixBinding& binding, const char* text) {
     uint32_t length = static_cast<uint32_t>(strlen(text));
     uint32_t written = 0;
     int32_t result = binding.WriteBytes(binding.ConsoleHandle(), text, length, written);
@@ -47,23 +47,24 @@ int Answer(PosixBinding& binding, const char* text) {
 
 // An operator's question about the program itself, as argument 1, is answered before
 // the run begins, so it touches no file. -1 when argument 1 asks none.
-int AnswerQuestion(PosixBinding& binding, int argc, char** argv) {
+int AnswerQuestion(posix::PosixBinding& binding, int argc, char** argv) {
     if (argc < 2) return -1;
     static const char* const kHelp[] = {"--help", "-h", "-?", nullptr};
     static const char* const kVersion[] = {"--version", nullptr};
     if (IsOneOf(argv[1], kHelp)) return Answer(binding, kUsage);
     if (!IsOneOf(argv[1], kVersion)) return -1;
-    char banner[kTextCapacity + 2];
-    snprintf(banner, sizeof banner, "%s\n", binding.Banner());
-    return Answer(binding, banner);
+    Text banner = BannerOf(binding.Facts());
+    char line[kTextCapacity + 2];
+    snprintf(line, sizeof line, "%.*s\n", banner.length, banner.bytes);
+    return Answer(binding, line);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    OpenClosedStandardStreams();
-    IgnoreBrokenPipes();
-    PosixBinding binding(argc, argv);
+    posix::OpenClosedStandardStreams();
+    posix::IgnoreWriteSignals();
+    posix::PosixBinding binding(argc, argv);
     int answered = AnswerQuestion(binding, argc, argv);
     if (answered >= 0) return answered;
     PlatformServices platform(binding);

@@ -3,6 +3,8 @@
 
 #include "platform/system_binding.h"
 
+namespace posix {
+
 class PosixBinding : public SystemBinding {
 public:
     PosixBinding(int argc, char** argv);
@@ -10,6 +12,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
@@ -17,7 +21,10 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
-    uint32_t ReadBlockSize() override;
+    int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
+    int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
+    int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
+    int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
 
@@ -34,18 +41,14 @@ public:
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
     Text LinkTarget(const char* name) override;
-    uint8_t* ScratchArea(uint32_t& size) override;
     bool HoldIndexWords(uint32_t count) override;
     uint32_t IndexWord(uint32_t n) override;
     void SetIndexWord(uint32_t n, uint32_t value) override;
-
-    const char* Banner() override;
-    bool NamesAreCaseSensitive() override;
-    bool ReplacesInOneStep() override;
-    int FailureExitCode(int32_t status) override;
 
 private:
     int argc_;
     char** argv_;
     bool consoleTakesUtf8_;  // standard output is a terminal that shows UTF-8
 };
+
+}  // namespace posix

@@ -11,6 +11,8 @@
 
 #include "platform/error_codes.h"
 
+namespace posix {
+
 std::string DirectoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -35,7 +37,8 @@ int32_t ErrorFrom(int error, const char* path) {
         case EROFS: return kAccessDenied;
         case EXDEV: return kNotSameDevice;
         case ENOSPC:
-        case EDQUOT: return kWriteFault;
+        case EDQUOT:
+        case EFBIG: return kWriteFault;  // no room, on the disk or under the size limit
         default: return error;
     }
 }
@@ -67,7 +70,10 @@ void OpenClosedStandardStreams() {
     }
 }
 
-void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+void IgnoreWriteSignals() {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 // The program's own locale stays "C": only the code set is asked for.
 bool IsUtf8Terminal(int fd) {
@@ -117,3 +123,5 @@ int Cp866ToUtf8(uint8_t byte, char* out) {
     out[2] = static_cast<char>(0x80 | (code & 0x3F));
     return 3;
 }
+
+}  // namespace posix

@@ -8,6 +8,8 @@
 
 #include "platform/date_time.h"
 
+namespace posix {
+
 std::string DirectoryOf(const std::string& path);
 bool IsDirectory(const std::string& path);
 // `path` tells "file not found" from "path not found", which errno does not.
@@ -17,11 +19,14 @@ uint32_t PackedLocalTime(time_t when);
 
 // Before the run. Standard input, output and error that were closed are opened on
 // /dev/null, so that no file of the run takes their numbers (the log would share the
-// console). A console that has gone away (a closed pipe) becomes a failed write instead
-// of the end of the run; the hatch program gets the signal's default back.
+// console). A console that has gone away (a closed pipe), and a file grown past the
+// size limit of the process, become a failed write instead of the end of the run; the
+// hatch program gets the signals' defaults back.
 void OpenClosedStandardStreams();
-void IgnoreBrokenPipes();
+void IgnoreWriteSignals();
 // Whether fd is a terminal whose locale (LC_ALL, LC_CTYPE, LANG) speaks UTF-8.
 bool IsUtf8Terminal(int fd);
 // Puts the UTF-8 form of one CP866 byte at out (room for 3 bytes); gives its length.
 int Cp866ToUtf8(uint8_t byte, char* out);
+
+}  // namespace posix

@@ -13,6 +13,8 @@
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
 
+namespace posix {
+
 namespace {
 
 constexpr int kMostLinkHops = 40;  // as the system itself follows at most
@@ -143,6 +145,14 @@ int32_t PosixBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t
     return WriteAll(Descriptor(handle), static_cast<const char*>(buffer), count, written);
 }
 
+// O_APPEND, set when the file was opened to append, makes the system put each write at
+// the end in the same step: no name is needed.
+int32_t PosixBinding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                  uint32_t& written) {
+    (void)name;
+    return WriteBytes(handle, buffer, count, written);
+}
+
 int32_t PosixBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
     off_t result = lseek(Descriptor(handle), static_cast<off_t>(offset), from == SeekFrom::End ? SEEK_END : SEEK_SET);
     if (result < 0) return ErrorFrom(errno);
@@ -178,6 +188,38 @@ int32_t PosixBinding::ReplaceName(const char* from, const char* to) {
     return SyncFolderOf(to);
 }
 
+// The change time is left out: a chmod moves it.
+int32_t PosixBinding::StampOf(FileHandle handle, FileStamp& stamp) {
+    struct stat info;
+    if (fstat(Descriptor(handle), &info) != 0) return ErrorFrom(errno);
+    stamp.Volume = static_cast<uint64_t>(info.st_dev);
+    stamp.File = static_cast<uint64_t>(info.st_ino);
+    stamp.Size = static_cast<uint64_t>(info.st_size);
+    stamp.WriteTime = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return kNoError;
+}
+
+// The blocks themselves, not a length: a sparse file could still meet a full disk.
+int32_t PosixBinding::ReserveRoom(FileHandle handle, uint64_t length) {
+    int error = posix_fallocate(Descriptor(handle), 0, static_cast<off_t>(length));
+    return error == 0 ? kNoError : ErrorFrom(error);
+}
+
+// A file is read-only here when its owner may not write it.
+int32_t PosixBinding::ReadOnlyOf(const char* name, bool& readOnly) {
+    struct stat info;
+    if (stat(name, &info) != 0) return ErrorFrom(errno, name);
+    readOnly = (info.st_mode & S_IWUSR) == 0;
+    return kNoError;
+}
+
+int32_t PosixBinding::SetReadOnly(const char* name, bool readOnly) {
+    struct stat info;
+    if (stat(name, &info) != 0) return ErrorFrom(errno, name);
+    mode_t mode = readOnly ? info.st_mode & ~static_cast<mode_t>(0222) : info.st_mode | S_IWUSR;
+    return chmod(name, mode & 07777) == 0 ? kNoError : ErrorFrom(errno, name);
+}
+
 // A relative link leads from the link's own folder.
 Text PosixBinding::LinkTarget(const char* name) {
     std::string path = name;
@@ -210,9 +252,6 @@ bool PosixBinding::SameFile(const char* a, const char* b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
-uint32_t PosixBinding::ReadBlockSize() { return 64 * 1024; }
-
 FileHandle PosixBinding::ConsoleHandle() { return STDOUT_FILENO; }
 
 // Only a regular file may keep a line in its buffer; a log line to anything else must
@@ -221,3 +260,5 @@ bool PosixBinding::IsDevice(FileHandle handle) {
     struct stat info;
     return fstat(Descriptor(handle), &info) != 0 || !S_ISREG(info.st_mode);
 }
+
+}  // namespace posix

@@ -1,4 +1,4 @@
-// The POSIX binding's clock, program start, command line, end of run and system facts.
+// The POSIX binding's system facts, clock, program start, command line and end of run.
 
 #include <errno.h>
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/common/command_words.h"
+#include "platform/common/large_scratch.h"
 #include "platform/common/static_index_words.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_binding.h"
@@ -16,11 +17,13 @@
 
 extern char** environ;
 
+namespace posix {
+
 namespace {
 
 constexpr int kMostWords = kTextCapacity / 2 + 1;  // a 255-byte tail holds no more
 
-// The run ignores SIGPIPE (see main.cc), and an ignored signal stays ignored across exec:
+// The run ignores SIGPIPE and SIGXFSZ (see main.cc), and an ignored signal stays ignored across exec:
 // the hatch program gets the default back, as from any shell.
 int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments) {
     posix_spawnattr_t attributes;
@@ -29,6 +32,7 @@ int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments)
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     error = posix_spawnattr_setsigdefault(&attributes, &defaults);
     if (error == 0) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     if (error == 0) error = posix_spawn(&child, program, nullptr, &attributes, arguments, environ);
@@ -36,10 +40,19 @@ int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments)
     return error;
 }
 
+SystemFacts PosixFacts() {
+    SystemFacts facts;
+    facts.SystemTag = "Unix";
+    facts.NamesAreCaseSensitive = true;
+    facts.ReplacesInOneStep = true;
+    GiveLargeScratchArea(facts);
+    return facts;
+}
+
 }  // namespace
 
 PosixBinding::PosixBinding(int argc, char** argv)
-    : argc_(argc), argv_(argv), consoleTakesUtf8_(IsUtf8Terminal(STDOUT_FILENO)) {}
+    : SystemBinding(PosixFacts()), argc_(argc), argv_(argv), consoleTakesUtf8_(IsUtf8Terminal(STDOUT_FILENO)) {}
 
 ClockReading PosixBinding::ReadClock() {
     struct timespec now;
@@ -47,16 +60,8 @@ ClockReading PosixBinding::ReadClock() {
     struct tm local;
     localtime_r(&now.tv_sec, &local);
     DateTimeParts parts = PartsOf(local);
-    ClockReading reading;
-    reading.Year = parts.Year;
-    reading.Month = parts.Month;
-    reading.Day = parts.Day;
-    reading.DayOfWeek = static_cast<uint16_t>(local.tm_wday);
-    reading.Hour = parts.Hour;
-    reading.Minute = parts.Minute;
-    reading.Second = parts.Second;
-    reading.Hundredths = static_cast<uint16_t>(now.tv_nsec / 10000000);
-    return reading;
+    return {{parts.Year, parts.Month, parts.Day, static_cast<uint16_t>(local.tm_wday)},
+            {parts.Hour, parts.Minute, parts.Second, static_cast<uint16_t>(now.tv_nsec / 10000000)}};
 }
 
 // The program name as given: no search path, no shell. posix_spawn reports a failed
@@ -95,16 +100,6 @@ Text PosixBinding::ArgumentAt(int n) {
 
 void PosixBinding::TerminateProcess(int exitCode) { _exit(exitCode); }
 
-// System facts
-
-// Static, so that only the pages the run touches cost memory. The three blocks and the
-// skip names of a section of 100,000 SKIP lines of ordinary names fit.
-uint8_t* PosixBinding::ScratchArea(uint32_t& size) {
-    static uint8_t area[4 * 1024 * 1024];
-    size = sizeof area;
-    return area;
-}
-
 // Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
 namespace {
 StaticIndexWords indexWords;
@@ -116,11 +111,4 @@ uint32_t PosixBinding::IndexWord(uint32_t n) { return indexWords.words[n]; }
 
 void PosixBinding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
-const char* PosixBinding::Banner() { return "Orvane {v4.0.Unix.Alpha}"; }
-
-bool PosixBinding::NamesAreCaseSensitive() { return true; }
-
-bool PosixBinding::ReplacesInOneStep() { return true; }
-
-// A status above 255 would wrap to a misleading exit code, so it stops there.
-int PosixBinding::FailureExitCode(int32_t status) { return status > 255 ? 255 : status; }
+}  // namespace posix

@@ -13,6 +13,8 @@
 #include "platform/posix/posix_common.h"
 #include "platform/common/wildcard.h"
 
+namespace posix {
+
 namespace {
 
 struct SearchState {
@@ -123,3 +125,5 @@ void PosixBinding::FindClose(SearchHandle& search) {
     search.value = 0;
     search.open = false;
 }
+
+}  // namespace posix

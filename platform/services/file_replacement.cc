@@ -28,6 +28,12 @@ bool InOneFolder(const char* a, const char* b) {
     return true;
 }
 
+bool EqualZ(const char* a, const char* b) {
+    for (; *a != 0 && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
 // The copy goes into the target's own directory, so that putting it in place is one
 // rename within one file system.
 void BuildCopyName(const char* target, char* copyName) {
@@ -53,14 +59,45 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     char to[kTextCapacity + 1];
     bool named = CopyToZ(file.name, from);
     named = ResolveTarget(target, to) && named;
-    int32_t result = !named                         ? kFileNotFound
-                     : binding_.ReplacesInOneStep() ? ReplaceInOneStep(from, to)
-                                                    : ReplaceInTwoSteps(from, to);
+    int32_t result = !named                              ? kFileNotFound
+                     : binding_.Facts().ReplacesInOneStep ? ReplaceInOneStep(from, to)
+                                                          : ReplaceInTwoSteps(from, to);
+    GiveBackReservedCopy();
     if (result != kNoError) {
         Fail(result);
         return;
     }
     file.name = target;
+}
+
+void PlatformServices::Discard(TextFile& file) {
+    GiveBackReservedCopy();
+    EraseFile(file);
+}
+
+// Its own name, not where a link there leads: the run's own files never lead elsewhere.
+void PlatformServices::KeepAs(TextFile& file, const Text& name) {
+    GiveBackReservedCopy();
+    if (!file.bound) {
+        Fail(kFileNotBound);
+        return;
+    }
+    if (file.state != FileState::Closed) {
+        Fail(kAccessDenied);
+        return;
+    }
+    char from[kTextCapacity + 1];
+    char to[kTextCapacity + 1];
+    bool named = CopyToZ(file.name, from);
+    named = CopyToZ(name, to) && named;
+    int32_t result = !named                         ? kFileNotFound
+                     : binding_.Facts().ReplacesInOneStep ? binding_.ReplaceName(from, to)
+                                                    : ReplaceInTwoSteps(from, to);
+    if (result != kNoError) {
+        Fail(result);
+        return;
+    }
+    file.name = name;
 }
 
 // One rename where the system can do it. Across file systems the content is first
@@ -97,15 +134,29 @@ int32_t PlatformServices::ReplaceInTwoSteps(const char* from, const char* to) {
         }
         whole = copyName;
     }
-    int32_t result = binding_.EraseName(to);
+    bool readOnly = false;
+    int32_t result = ClearReadOnly(to, readOnly);
+    if (result == kNoError) result = binding_.EraseName(to);
     if (result != kNoError && result != kFileNotFound) {
+        if (readOnly) binding_.SetReadOnly(to, true);
         if (whole != from) binding_.EraseName(copyName);
         return result;
     }
     result = binding_.RenameFile(whole, to);
     if (result != kNoError) return result;
+    if (readOnly) result = binding_.SetReadOnly(to, true);
     if (whole != from) binding_.EraseName(from);
-    return kNoError;
+    return result;
+}
+
+// A system that will not erase a read-only file has the attribute cleared first; the
+// new file gets it again, so a read-only configuration stays read-only.
+int32_t PlatformServices::ClearReadOnly(const char* name, bool& readOnly) {
+    readOnly = false;
+    int32_t result = binding_.ReadOnlyOf(name, readOnly);
+    if (result == kFileNotFound) return kNoError;  // nothing to erase
+    if (result == kNoError && readOnly) result = binding_.SetReadOnly(name, false);
+    return result;
 }
 
 int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, char* copyName) {
@@ -114,8 +165,14 @@ int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, c
     FileHandle copy = 0;
     int32_t result = binding_.OpenFile(from, OpenMode::Read, source);
     if (result != kNoError) return result;
-    result = binding_.OpenFile(copyName, OpenMode::CreateEmpty, copy);
+    bool reserved = copyReserved_ && EqualZ(copyName, reservedCopyName_);
+    copyReserved_ = copyReserved_ && !reserved;
+    int64_t start = 0;
+    result = reserved ? binding_.SeekFile(reservedCopy_, 0, SeekFrom::Start, start)
+                      : binding_.OpenFile(copyName, OpenMode::CreateEmpty, copy);
+    if (reserved) copy = reservedCopy_;
     if (result != kNoError) {
+        if (reserved) binding_.CloseHandle(copy);
         binding_.CloseHandle(source);
         return result;
     }
@@ -128,6 +185,7 @@ int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, c
         if (binding_.WriteBytes(copy, block, got, written) != kNoError || written < got) result = kWriteFault;
         if (result != kNoError) break;
     }
+    if (result == kNoError && reserved) result = binding_.TruncateAtPosition(copy);
     if (result == kNoError) result = binding_.SyncToDisk(copy);
     int32_t closeSource = binding_.CloseHandle(source);
     int32_t closeCopy = binding_.CloseHandle(copy);
@@ -157,6 +215,71 @@ void PlatformServices::ProbeReplace(const Text& target) {
         int32_t closed = binding_.CloseHandle(copy);
         int32_t erased = binding_.EraseName(copyName);
         result = closed != kNoError ? closed : erased;
+    }
+    // The two-step replace of a read-only target clears the attribute and sets it again.
+    bool readOnly = false;
+    if (result == kNoError && !binding_.Facts().ReplacesInOneStep) result = ClearReadOnly(to, readOnly);
+    if (result == kNoError && readOnly) result = binding_.SetReadOnly(to, true);
+    if (result != kNoError) Fail(result);
+}
+
+void PlatformServices::ReserveRoom(TextFile& file, const Text& target, uint64_t bytes) {
+    if (file.state != FileState::Writing) {
+        Fail(file.state == FileState::Closed ? kFileNotOpen : kNotOpenForWriting);
+        return;
+    }
+    if (!FlushBuffer(file)) return;
+    int32_t result = binding_.ReserveRoom(file.handle, bytes);
+    // Cut back to its length when closed, also after a reservation that took part.
+    file.roomReserved = true;
+    char from[kTextCapacity + 1];
+    char to[kTextCapacity + 1];
+    bool named = CopyToZ(file.name, from);
+    named = ResolveTarget(target, to) && named;
+    if (result == kNoError && !named) result = kFileNotFound;
+    if (result == kNoError && !InOneFolder(from, to)) result = ReserveCopyBeside(to, bytes);
+    if (result != kNoError) Fail(result);
+}
+
+int32_t PlatformServices::ReserveCopyBeside(const char* target, uint64_t bytes) {
+    GiveBackReservedCopy();
+    BuildCopyName(target, reservedCopyName_);
+    FileHandle copy = 0;
+    int32_t result = binding_.OpenFile(reservedCopyName_, OpenMode::CreateEmpty, copy);
+    if (result != kNoError) return result;
+    reservedCopy_ = copy;
+    copyReserved_ = true;
+    result = binding_.ReserveRoom(copy, bytes);
+    if (result != kNoError) GiveBackReservedCopy();
+    return result;
+}
+
+void PlatformServices::GiveBackReservedCopy() {
+    if (!copyReserved_) return;
+    copyReserved_ = false;
+    binding_.CloseHandle(reservedCopy_);
+    binding_.EraseName(reservedCopyName_);
+}
+
+void PlatformServices::StampOfFile(TextFile& file, FileStamp& stamp) {
+    if (file.state == FileState::Closed) {
+        Fail(kFileNotOpen);
+        return;
+    }
+    int32_t result = binding_.StampOf(file.handle, stamp);
+    if (result != kNoError) Fail(result);
+}
+
+// Through an open of its own, so that the name is read as a run would open it.
+void PlatformServices::StampOfName(const Text& name, FileStamp& stamp) {
+    char zeroTerminated[kTextCapacity + 1];
+    FileHandle handle = 0;
+    int32_t result = CopyToZ(name, zeroTerminated) ? binding_.OpenFile(zeroTerminated, OpenMode::Read, handle)
+                                                    : kFileNotFound;
+    if (result == kNoError) {
+        result = binding_.StampOf(handle, stamp);
+        int32_t closed = binding_.CloseHandle(handle);
+        if (result == kNoError) result = closed;
     }
     if (result != kNoError) Fail(result);
 }

@@ -18,25 +18,9 @@ PlatformServices::PlatformServices(SystemBinding& binding) : binding_(binding), 
     TakeReadBlocks();
 }
 
-CalendarDate PlatformServices::CurrentDate() {
-    ClockReading clock = binding_.ReadClock();
-    CalendarDate date;
-    date.Year = clock.Year;
-    date.Month = clock.Month;
-    date.Day = clock.Day;
-    date.DayOfWeek = clock.DayOfWeek;
-    return date;
-}
+CalendarDate PlatformServices::CurrentDate() { return binding_.ReadClock().Date; }
 
-TimeOfDay PlatformServices::CurrentTime() {
-    ClockReading clock = binding_.ReadClock();
-    TimeOfDay time;
-    time.Hour = clock.Hour;
-    time.Minute = clock.Minute;
-    time.Second = clock.Second;
-    time.Hundredths = clock.Hundredths;
-    return time;
-}
+TimeOfDay PlatformServices::CurrentTime() { return binding_.ReadClock().Time; }
 
 void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors(); }
 
@@ -54,7 +38,7 @@ bool PlatformServices::CommandFits(const Text& program, const Text& tail) {
     return binding_.CommandFits(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes);
 }
 
-Text PlatformServices::InterpreterSpecialBytes() { return binding_.InterpreterSpecialBytes(); }
+Text PlatformServices::InterpreterSpecialBytes() { return binding_.Facts().InterpreterSpecialBytes; }
 
 int32_t PlatformServices::LockRun(const Text& name) { return binding_.LockRun(ZeroTerminated(name).bytes); }
 
@@ -73,12 +57,13 @@ void PlatformServices::CheckIoStatus() {
 // ConsoleWriteLine from writing it.
 void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
     ReleaseEverything();
-    Text report = binding_.ReportsCodeLocation()
-                      ? CodeLocationReport(status, binding_.CodeSegment(), static_cast<uint16_t>(location))
+    const SystemFacts& facts = binding_.Facts();
+    Text report = facts.ReportsCodeLocation
+                      ? CodeLocationReport(status, facts.CodeSegment, static_cast<uint16_t>(location))
                       : NamedFailureReport(status);
     uint32_t written = 0;
     binding_.WriteBytes(console_, report.bytes, report.length, written);
-    binding_.TerminateProcess(binding_.FailureExitCode(status));
+    binding_.TerminateProcess(FailureExitCode(facts, status));
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
 
@@ -144,8 +129,8 @@ void PlatformServices::ReleaseEverything() {
     ReleaseIndexWords();
 }
 
-Text PlatformServices::Banner() { return binding_.Banner(); }
+Text PlatformServices::Banner() { return BannerOf(binding_.Facts()); }
 
-bool PlatformServices::NamesAreCaseSensitive() { return binding_.NamesAreCaseSensitive(); }
+bool PlatformServices::NamesAreCaseSensitive() { return binding_.Facts().NamesAreCaseSensitive; }
 
 void PlatformServices::SetStatusTitle(const Text& title) { binding_.SetStatusTitle(title); }

@@ -46,6 +46,8 @@ struct TextFile {
     // The line ReadLine gave last goes on past its 255 bytes: the rest waits in the file
     // for CopyLine, or is passed over by the next read.
     bool lineCut = false;
+    // Room was taken for the file past what it holds: closing it cuts it to its length.
+    bool roomReserved = false;
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;
@@ -135,7 +137,8 @@ public:
     void CloseFile(TextFile& file);
     // Writes out what is buffered and makes the system put the file on disk.
     void FlushToDisk(TextFile& file);
-    // Writes out what is buffered, for the file to be read by name; nothing is put on disk.
+    // Writes out what is buffered, and gives back room taken past it (ReserveRoom), for
+    // the file to be read by name; nothing is put on disk.
     void WriteOut(TextFile& file);
     // Whether the two named files hold the same bytes, from the first to the last, with
     // what lies past a Ctrl-Z. False too when either cannot be read to its end; the I/O
@@ -152,8 +155,23 @@ public:
     // Makes sure that ReplaceTarget can put a file in place of `target`: makes the copy's
     // name beside it and erases it again. A failure is left in the I/O status.
     void ProbeReplace(const Text& target);
+    // Erases the closed file that was not put in place, with the room held beside a
+    // target for it. A failure is left in the I/O status.
+    void Discard(TextFile& file);
     // The name ReplaceTarget gives the copy beside `target` when it needs one.
     Text ReplacementCopyName(const Text& target);
+    // Takes room for `bytes` in the work file, open for writing, where ReplaceTarget will
+    // put it in place of `target`: in the file itself, and, when the two lie in different
+    // folders (perhaps on two file systems), also in the copy beside the target, which is
+    // made and held open for ReplaceTarget to fill. A failure is left in the I/O status.
+    void ReserveRoom(TextFile& file, const Text& target, uint64_t bytes);
+    // Puts the closed file in place of the file `name` itself (a link there is replaced,
+    // not followed), and gives back the room held beside a target.
+    void KeepAs(TextFile& file, const Text& name);
+    // The stamp of an open file, and of the file a name leads to now; a failure is left
+    // in the I/O status.
+    void StampOfFile(TextFile& file, FileStamp& stamp);
+    void StampOfName(const Text& name, FileStamp& stamp);
     int32_t TakeIoStatus();
 
     // Checked use: a nonzero status after the operation ends the run.
@@ -196,11 +214,16 @@ private:
     bool MoveRestOfLine(TextFile& from, TextFile* to);
     bool PutBytes(TextFile& file, const uint8_t* bytes, int count);
     bool FlushBuffer(TextFile& file);
+    bool CutToLength(TextFile& file);
     bool CutAtCtrlZ(TextFile& file);
     void Fail(int32_t status);
     bool Remember(TextFile& file);  // false when every slot is taken
     void Forget(TextFile& file);
     void CloseAllOpenFiles();
+    bool HasRoomToAppend() const;
+    void StartAppending(const TextFile& file, const char* name);
+    const char* AppendingName(const TextFile& file) const;  // null for a file that does not append
+    void StopAppending(const TextFile& file);
     // What the run holds of the system beyond the process, given back before it ends.
     void ReleaseEverything();
     bool SameBytesFrom(TextFile& first, TextFile& second);
@@ -211,6 +234,9 @@ private:
     bool NextMatchingEntry(DirEntry& entry, int32_t result, RawEntry& raw);
     void EndSearch(DirEntry& entry);
     int32_t ReplaceInOneStep(const char* from, const char* to);
+    int32_t ClearReadOnly(const char* name, bool& readOnly);
+    int32_t ReserveCopyBeside(const char* target, uint64_t bytes);
+    void GiveBackReservedCopy();
     int32_t ReplaceInTwoSteps(const char* from, const char* to);
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
@@ -219,6 +245,12 @@ private:
     bool ResolveTarget(const Text& target, char* realTarget);
 
     static constexpr int kMaxOpenFiles = 8;
+    // Text files open to append at once: the run log, and room to spare (appending.cc).
+    static constexpr int kMostAppending = 4;
+    struct AppendingFile {
+        const TextFile* file = nullptr;
+        char name[kTextCapacity + 1];  // as it was opened, for AppendBytes
+    };
     // Two files are read at once: the configuration by the pass and by the skip lookup;
     // the block after theirs is the work file's.
     static constexpr int kReadBlocks = 2;
@@ -231,10 +263,16 @@ private:
     ProgramOutcome lastOutcome_;
     FileHandle console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
+    AppendingFile appending_[kMostAppending];
     uint8_t* readBlocks_[kBlocks] = {};
     TextFile* readBlockOwners_[kBlocks] = {};
     uint32_t readBlockSize_ = 0;
     uint8_t* scratch_ = nullptr;
     uint32_t scratchSize_ = 0;
     bool indexWordsHeld_ = false;
+    // The copy beside a target in another folder, made with its room before the first
+    // hatch: open until ReplaceTarget fills it or the room is given back.
+    bool copyReserved_ = false;
+    FileHandle reservedCopy_ = 0;
+    char reservedCopyName_[kTextCapacity + 11] = {};
 };

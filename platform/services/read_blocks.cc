@@ -5,10 +5,10 @@
 
 // A block no larger than the line buffer would save no system call.
 void PlatformServices::TakeReadBlocks() {
-    uint32_t size = 0;
-    uint8_t* area = binding_.ScratchArea(size);
-    if (area == nullptr) size = 0;
-    uint32_t block = binding_.ReadBlockSize();
+    const SystemFacts& facts = binding_.Facts();
+    uint8_t* area = facts.ScratchArea;
+    uint32_t size = area == nullptr ? 0 : facts.ScratchSize;
+    uint32_t block = facts.ReadBlockSize;
     uint32_t most = size / 2 / kBlocks;
     if (block > most) block = most;
     if (block > static_cast<uint32_t>(kTextFileBufferSize)) {

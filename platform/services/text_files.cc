@@ -21,6 +21,7 @@ void PlatformServices::BindFile(TextFile& file, const Text& name) {
     file.position = 0;
     file.start = 0;
     file.lineCut = false;
+    file.roomReserved = false;
 }
 
 void PlatformServices::OpenForReading(TextFile& file) { OpenWith(file, OpenMode::Read, FileState::Reading); }
@@ -50,6 +51,10 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
         Fail(kFileNotFound);  // no file has a zero byte in its name
         return false;
     }
+    if (mode == OpenMode::Append && !HasRoomToAppend()) {
+        Fail(kTooManyOpenFiles);
+        return false;
+    }
     FileHandle handle = 0;
     int32_t result = binding_.OpenFile(name, mode, handle);
     if (result != kNoError) {
@@ -61,6 +66,7 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
         Fail(kTooManyOpenFiles);
         return false;
     }
+    if (mode == OpenMode::Append) StartAppending(file, name);
     file.handle = handle;
     file.state = state;
     file.device = binding_.IsDevice(handle);
@@ -68,6 +74,7 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
     file.position = 0;
     file.start = 0;
     file.lineCut = false;
+    file.roomReserved = false;
     if (state == FileState::Reading) LendReadBlock(file);
     return true;
 }
@@ -77,7 +84,7 @@ void PlatformServices::CloseFile(TextFile& file) {
         Fail(kFileNotOpen);
         return;
     }
-    if (file.state == FileState::Writing) FlushBuffer(file);
+    if (file.state == FileState::Writing) CutToLength(file);
     int32_t result = binding_.CloseHandle(file.handle);
     if (result != kNoError) Fail(result);
     Forget(file);
@@ -92,7 +99,7 @@ void PlatformServices::FlushToDisk(TextFile& file) {
         Fail(NotOpenStatus(file, kNotOpenForWriting));
         return;
     }
-    if (!FlushBuffer(file)) return;
+    if (!CutToLength(file)) return;
     int32_t result = binding_.SyncToDisk(file.handle);
     if (result != kNoError) Fail(result);
 }
@@ -102,7 +109,18 @@ void PlatformServices::WriteOut(TextFile& file) {
         Fail(NotOpenStatus(file, kNotOpenForWriting));
         return;
     }
-    FlushBuffer(file);
+    CutToLength(file);
+}
+
+// What is buffered goes out; room taken past it (ReserveRoom) goes, as the file is
+// written from its start on, where the pointer stands.
+bool PlatformServices::CutToLength(TextFile& file) {
+    if (!FlushBuffer(file)) return false;
+    if (!file.roomReserved) return true;
+    file.roomReserved = false;
+    int32_t result = binding_.TruncateAtPosition(file.handle);
+    if (result != kNoError) Fail(result);
+    return result == kNoError;
 }
 
 // Reading
@@ -261,7 +279,9 @@ bool PlatformServices::FlushBuffer(TextFile& file) {
     if (file.count == 0) return true;
     uint32_t count = file.count;
     uint32_t written = 0;
-    int32_t result = binding_.WriteBytes(file.handle, file.buffer, count, written);
+    const char* appendName = AppendingName(file);
+    int32_t result = appendName != nullptr ? binding_.AppendBytes(file.handle, appendName, file.buffer, count, written)
+                                           : binding_.WriteBytes(file.handle, file.buffer, count, written);
     file.count = 0;
     if (result != kNoError || written < count) {
         Fail(kWriteFault);
@@ -352,6 +372,7 @@ void PlatformServices::Forget(TextFile& file) {
     for (TextFile*& slot : openFiles_) {
         if (slot == &file) slot = nullptr;
     }
+    StopAppending(file);
     ReturnReadBlock(file);
 }
 
@@ -360,10 +381,12 @@ void PlatformServices::CloseAllOpenFiles() {
     for (TextFile*& slot : openFiles_) {
         TextFile* file = slot;
         if (file == nullptr) continue;
-        if (file->state == FileState::Writing) FlushBuffer(*file);
+        if (file->state == FileState::Writing) CutToLength(*file);
         binding_.CloseHandle(file->handle);
         file->state = FileState::Closed;
         slot = nullptr;
+        StopAppending(*file);
         ReturnReadBlock(*file);
     }
+    GiveBackReservedCopy();
 }

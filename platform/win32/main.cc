@@ -5,7 +5,7 @@
 // The binding saves the console window's title before the run's first step; every end
 // of the program, through the binding, puts it back.
 int main() {
-    Win32Binding binding;
+    win32::Win32Binding binding;
     PlatformServices platform(binding);
     RunState run(platform);
     RunOrvane(run);

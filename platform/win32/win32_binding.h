@@ -5,6 +5,8 @@
 
 #include "platform/system_binding.h"
 
+namespace win32 {
+
 class Win32Binding : public SystemBinding {
 public:
     // Saves the console window's title, which every end of the program puts back.
@@ -13,6 +15,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
@@ -20,6 +24,10 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
+    int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
+    int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
+    int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
 
@@ -30,37 +38,27 @@ public:
     ClockReading ReadClock() override;
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
-    const char* InterpreterSpecialBytes() override;
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
-    uint8_t* ScratchArea(uint32_t& size) override;
     bool HoldIndexWords(uint32_t count) override;
     uint32_t IndexWord(uint32_t n) override;
     void SetIndexWord(uint32_t n, uint32_t value) override;
-    uint32_t ReadBlockSize() override;
 
-    const char* Banner() override;
-    bool NamesAreCaseSensitive() override;
-    bool ReplacesInOneStep() override;
     void SetStatusTitle(const Text& title) override;
-    int FailureExitCode(int32_t status) override;
 
 private:
     void SaveConsoleTitle();
     void RestoreConsoleTitle();
-    bool AppendsAtEnd(FileHandle handle) const;
-    void ForgetAppending(FileHandle handle);
 
     static constexpr int kTitleBufferSize = 1024;
-    static constexpr int kMostAppending = 8;  // as many files as the shared layer keeps open
-
-    FileHandle appending_[kMostAppending] = {};  // handles opened to append, 0 for a free slot
 
     intptr_t lockHandle_ = 0;     // the open lock file, 0 until LockRun took it
     intptr_t consoleWindow_ = 0;  // the window whose title was the console's at start
     bool titleSaved_ = false;
     char savedTitle_[kTitleBufferSize] = {};
 };
+
+}  // namespace win32

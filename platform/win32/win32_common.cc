@@ -7,6 +7,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace win32 {
+
 int32_t ErrorFrom(uint32_t systemError) {
     switch (systemError) {
         case ERROR_SUCCESS: return kNoError;
@@ -57,3 +59,5 @@ uint32_t PackedLocalTime(uint32_t lowDateTime, uint32_t highDateTime) {
     bool early = FileTimeToSystemTime(&local, &parts) && parts.wYear < 1980;
     return early ? PackDateTime({1980, 1, 1, 0, 0, 0}) : PackDateTime({2107, 12, 31, 23, 59, 58});
 }
+
+}  // namespace win32

@@ -8,6 +8,8 @@
 #include "platform/system_binding.h"
 #include "platform/text.h"
 
+namespace win32 {
+
 // A Windows error number (GetLastError) as a shared one of error_codes.h.
 int32_t ErrorFrom(uint32_t systemError);
 // The shared number of the calling thread's last Windows error.
@@ -23,3 +25,5 @@ uint32_t PackedLocalTime(uint32_t lowDateTime, uint32_t highDateTime);
 
 inline void* SystemHandle(FileHandle handle) { return reinterpret_cast<void*>(handle); }
 inline FileHandle AsFileHandle(void* handle) { return reinterpret_cast<FileHandle>(handle); }
+
+}  // namespace win32

@@ -9,6 +9,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace win32 {
+
 namespace {
 
 HANDLE Handle(FileHandle handle) { return static_cast<HANDLE>(SystemHandle(handle)); }
@@ -23,6 +25,26 @@ struct FileIdentity {
 // Offset FFFFFFFF:FFFFFFFF makes a write go to the file's end as it is at that moment.
 constexpr DWORD kWriteAtEnd = 0xFFFFFFFF;
 
+// A write that stops part way counts as done: the caller sees `written` and calls the
+// shortfall a full disk.
+int32_t WriteAll(HANDLE handle, const void* buffer, uint32_t count, uint32_t& written, bool atEnd) {
+    written = 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    while (written < count) {
+        DWORD done = 0;
+        OVERLAPPED end = {};
+        end.Offset = kWriteAtEnd;
+        end.OffsetHigh = kWriteAtEnd;
+        if (!WriteFile(handle, bytes + written, count - written, &done, atEnd ? &end : nullptr)) {
+            if (written == 0) return LastError();
+            break;
+        }
+        if (done == 0) break;
+        written += done;
+    }
+    return kNoError;
+}
+
 bool IdentityOf(HANDLE handle, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(handle, &information)) return false;
@@ -34,8 +56,8 @@ bool IdentityOf(HANDLE handle, FileIdentity& identity) {
 
 // Text files are shared for reading and writing, so that the hatch program may open
 // them too, and inheritable, so that it finds them open. Only a disk file opens to be
-// read: a device (CON, a port) would wait for input. A file opened to append also keeps
-// its write access, which cutting it at a Ctrl-Z needs; its writes are sent to the end.
+// read: a device (CON, a port) would wait for input. A file opened to append is open to
+// be read as well, which cutting it at a Ctrl-Z needs.
 int32_t Win32Binding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
     DWORD access = GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;
@@ -50,29 +72,12 @@ int32_t Win32Binding::OpenFile(const char* name, OpenMode mode, FileHandle& hand
     HANDLE opened = CreateFileA(ansi, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return LastError();
-    bool appending = mode == OpenMode::Append;
-    int slot = 0;
-    while (appending && slot < kMostAppending && appending_[slot] != 0) ++slot;
-    if ((mode == OpenMode::Read && GetFileType(opened) != FILE_TYPE_DISK) || (appending && slot == kMostAppending)) {
+    if (mode == OpenMode::Read && GetFileType(opened) != FILE_TYPE_DISK) {
         ::CloseHandle(opened);
-        return appending && slot == kMostAppending ? kTooManyOpenFiles : kAccessDenied;
+        return kAccessDenied;
     }
     handle = AsFileHandle(opened);
-    if (appending) appending_[slot] = handle;
     return kNoError;
-}
-
-bool Win32Binding::AppendsAtEnd(FileHandle handle) const {
-    for (FileHandle each : appending_) {
-        if (each == handle) return true;
-    }
-    return false;
-}
-
-void Win32Binding::ForgetAppending(FileHandle handle) {
-    for (FileHandle& each : appending_) {
-        if (each == handle) each = 0;
-    }
 }
 
 // A pipe whose writer has gone is at its end.
@@ -87,25 +92,15 @@ int32_t Win32Binding::ReadBytes(FileHandle handle, void* buffer, uint32_t count,
     return kNoError;
 }
 
-// A write that stops part way counts as done: the caller sees `written` and calls the
-// shortfall a full disk.
 int32_t Win32Binding::WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
-    written = 0;
-    const char* bytes = static_cast<const char*>(buffer);
-    bool atEnd = AppendsAtEnd(handle);
-    while (written < count) {
-        DWORD done = 0;
-        OVERLAPPED end = {};
-        end.Offset = kWriteAtEnd;
-        end.OffsetHigh = kWriteAtEnd;
-        if (!WriteFile(Handle(handle), bytes + written, count - written, &done, atEnd ? &end : nullptr)) {
-            if (written == 0) return LastError();
-            break;
-        }
-        if (done == 0) break;
-        written += done;
-    }
-    return kNoError;
+    return WriteAll(Handle(handle), buffer, count, written, false);
+}
+
+// The end is found by the system at each WriteFile, in the same step as the write.
+int32_t Win32Binding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                  uint32_t& written) {
+    (void)name;
+    return WriteAll(Handle(handle), buffer, count, written, true);
 }
 
 int32_t Win32Binding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
@@ -129,7 +124,6 @@ int32_t Win32Binding::SyncToDisk(FileHandle handle) {
 }
 
 int32_t Win32Binding::CloseHandle(FileHandle handle) {
-    ForgetAppending(handle);
     return ::CloseHandle(Handle(handle)) ? kNoError : LastError();
 }
 
@@ -143,7 +137,11 @@ int32_t Win32Binding::EraseName(const char* name) {
 // denied". MoveFileExA without flags is MoveFileA that will not turn into a copy on
 // another volume: a rename stays one step or fails with ERROR_NOT_SAME_DEVICE.
 int32_t Win32Binding::RenameFile(const char* from, const char* to) {
-    return MoveFileExA(from, to, 0) ? kNoError : LastError();
+    char ansiFrom[kTextCapacity + 1];
+    char ansiTo[kTextCapacity + 1];
+    AnsiName(from, ansiFrom);
+    AnsiName(to, ansiTo);
+    return MoveFileExA(ansiFrom, ansiTo, 0) ? kNoError : LastError();
 }
 
 // Without MOVEFILE_COPY_ALLOWED a move to another volume fails with
@@ -151,7 +149,11 @@ int32_t Win32Binding::RenameFile(const char* from, const char* to) {
 // MOVEFILE_WRITE_THROUGH returns once the move is on disk. The new file takes the old
 // one's attributes (read-only, hidden, system, archive): a read-only file, which a move
 // may not replace, is made writable for the move and read-only again after it.
-int32_t Win32Binding::ReplaceName(const char* from, const char* to) {
+int32_t Win32Binding::ReplaceName(const char* oemFrom, const char* oemTo) {
+    char from[kTextCapacity + 1];
+    char to[kTextCapacity + 1];
+    AnsiName(oemFrom, from);
+    AnsiName(oemTo, to);
     DWORD kept = GetFileAttributesA(to);
     bool keeps = kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (keeps && (kept & FILE_ATTRIBUTE_READONLY) != 0) SetFileAttributesA(to, kept & ~FILE_ATTRIBUTE_READONLY);
@@ -162,6 +164,42 @@ int32_t Win32Binding::ReplaceName(const char* from, const char* to) {
     }
     if (keeps) SetFileAttributesA(to, kept);
     return kNoError;
+}
+
+int32_t Win32Binding::StampOf(FileHandle handle, FileStamp& stamp) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(Handle(handle), &information)) return LastError();
+    stamp.Volume = information.dwVolumeSerialNumber;
+    stamp.File = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    stamp.Size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    stamp.WriteTime = (static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                      information.ftLastWriteTime.dwLowDateTime;
+    return kNoError;
+}
+
+// SetEndOfFile gives a length without the disk's blocks (Wine makes a sparse host file):
+// the room is written.
+int32_t Win32Binding::ReserveRoom(FileHandle handle, uint64_t length) {
+    static const uint8_t kZeros[64 * 1024] = {};
+    return WriteRoom(handle, length, kZeros, sizeof kZeros);
+}
+
+int32_t Win32Binding::ReadOnlyOf(const char* name, bool& readOnly) {
+    char ansi[kTextCapacity + 1];
+    AnsiName(name, ansi);
+    DWORD attributes = GetFileAttributesA(ansi);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return kNoError;
+}
+
+int32_t Win32Binding::SetReadOnly(const char* name, bool readOnly) {
+    char ansi[kTextCapacity + 1];
+    AnsiName(name, ansi);
+    DWORD attributes = GetFileAttributesA(ansi);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    attributes = readOnly ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~FILE_ATTRIBUTE_READONLY;
+    return SetFileAttributesA(ansi, attributes) ? kNoError : LastError();
 }
 
 // Share mode 0 keeps every other open out while the handle lives, and the system
@@ -204,11 +242,10 @@ bool Win32Binding::SameFile(const char* a, const char* b) {
            identities[0].indexLow == identities[1].indexLow;
 }
 
-// Reads of 64 KiB take a configuration of tens of thousands of lines in a few calls.
-uint32_t Win32Binding::ReadBlockSize() { return 64 * 1024; }
-
 FileHandle Win32Binding::ConsoleHandle() { return AsFileHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 // Only a disk file may keep a line in its buffer; a log line to a console or a pipe
 // must be out when the call returns.
 bool Win32Binding::IsDevice(FileHandle handle) { return GetFileType(Handle(handle)) != FILE_TYPE_DISK; }
+
+}  // namespace win32

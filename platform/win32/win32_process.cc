@@ -1,7 +1,8 @@
-// The Windows binding's clock, program start, command line, console title, end of run
-// and system facts.
+// The Windows binding's system facts, clock, program start, command line, console title
+// and end of run.
 
 #include "platform/common/command_words.h"
+#include "platform/common/large_scratch.h"
 #include "platform/common/static_index_words.h"
 #include "platform/error_codes.h"
 #include "platform/win32/win32_binding.h"
@@ -11,18 +12,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace win32 {
+
 namespace {
 
 // cmd.exe, which starts a .bat or .cmd hatch program, parses its command line once
 // more: & and | start commands of their own, % expands variables, ^ escapes, < and >
 // redirect, and ; , = split words as a blank does.
 constexpr char kCmdSpecialBytes[] = "&|<>^%;,=";
-
-int Length(const char* zeroTerminated) {
-    int length = 0;
-    while (zeroTerminated[length] != 0) ++length;
-    return length;
-}
 
 // A double quote, the program, a double quote, one blank and the tail, which may be
 // empty: the child always finds the blank.
@@ -37,31 +34,38 @@ int BuildCommandLine(const char* program, const char* tail, char* line) {
     return at;
 }
 
+SystemFacts Win32Facts() {
+    SystemFacts facts;
+    facts.SystemTag = "Win";
+    facts.ReplacesInOneStep = true;
+    facts.InterpreterSpecialBytes = kCmdSpecialBytes;
+    // The report names the failure; the exit code only says that the run failed.
+    facts.ExitAfterFailure = FailureExit::One;
+    GiveLargeScratchArea(facts);
+    return facts;
+}
+
 }  // namespace
 
-Win32Binding::Win32Binding() { SaveConsoleTitle(); }
+Win32Binding::Win32Binding() : SystemBinding(Win32Facts()) { SaveConsoleTitle(); }
 
 ClockReading Win32Binding::ReadClock() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    ClockReading reading;
-    reading.Year = now.wYear;
-    reading.Month = now.wMonth;
-    reading.Day = now.wDay;
-    reading.DayOfWeek = now.wDayOfWeek;
-    reading.Hour = now.wHour;
-    reading.Minute = now.wMinute;
-    reading.Second = now.wSecond;
-    reading.Hundredths = static_cast<uint16_t>(now.wMilliseconds / 10);
-    return reading;
+    return {{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek},
+            {now.wHour, now.wMinute, now.wSecond, static_cast<uint16_t>(now.wMilliseconds / 10)}};
 }
 
-// The program name goes to CreateProcessA as the application name, so no search path
-// is applied and no extension added; a .bat or .cmd runs through cmd.exe. The child
-// inherits the open files, the environment and the current directory.
-int32_t Win32Binding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
+// The program name goes to CreateProcessA as the application name, so no search path is
+// applied and no extension added; a .bat or .cmd runs through cmd.exe. It and the command
+// line go in the ANSI code page. The child inherits the open files, the environment and
+// the current directory.
+int32_t Win32Binding::RunProgram(const char* oemProgram, const char* tail, ProgramOutcome& outcome) {
     char commandLine[2 * kTextCapacity + 8];
-    BuildCommandLine(program, tail, commandLine);
+    BuildCommandLine(oemProgram, tail, commandLine);
+    OemToCharA(commandLine, commandLine);  // converts in place
+    char program[kTextCapacity + 1];
+    AnsiName(oemProgram, program);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -88,8 +92,6 @@ bool Win32Binding::CommandFits(const char* program, const char* tail) {
     return Length(program) <= kTextCapacity && Length(tail) <= kTextCapacity;
 }
 
-const char* Win32Binding::InterpreterSpecialBytes() { return kCmdSpecialBytes; }
-
 // Position 0 is the program's own name, the first word of the command line.
 Text Win32Binding::ArgumentAt(int n) {
     if (n < 0) return Text();
@@ -98,7 +100,11 @@ Text Win32Binding::ArgumentAt(int n) {
     for (int i = 0; i <= n; ++i) {
         if (!NextCommandWord(at, word)) return Text();
     }
-    return word;
+    // The logic's texts are OEM text, the names in it among them.
+    char oem[kTextCapacity + 1];
+    CopyToZ(word, oem);
+    CharToOemA(oem, oem);
+    return Text(oem);
 }
 
 void Win32Binding::TerminateProcess(int exitCode) {
@@ -137,16 +143,6 @@ void Win32Binding::RestoreConsoleTitle() {
     SetWindowTextA(reinterpret_cast<HWND>(consoleWindow_), savedTitle_);
 }
 
-// System facts
-
-// Static, so that only the pages the run touches are committed. The three blocks and
-// the skip names of a section of 100,000 SKIP lines of ordinary names fit.
-uint8_t* Win32Binding::ScratchArea(uint32_t& size) {
-    static uint8_t area[4 * 1024 * 1024];
-    size = sizeof area;
-    return area;
-}
-
 // Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
 namespace {
 StaticIndexWords indexWords;
@@ -158,14 +154,4 @@ uint32_t Win32Binding::IndexWord(uint32_t n) { return indexWords.words[n]; }
 
 void Win32Binding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
-const char* Win32Binding::Banner() { return "Orvane {v4.0.Win.Alpha}"; }
-
-bool Win32Binding::NamesAreCaseSensitive() { return false; }
-
-bool Win32Binding::ReplacesInOneStep() { return true; }
-
-// The report names the failure; the exit code only says that the run failed.
-int Win32Binding::FailureExitCode(int32_t status) {
-    (void)status;
-    return 1;
-}
+}  // namespace win32

@@ -9,6 +9,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+namespace win32 {
+
 namespace {
 
 constexpr DWORD kListedAttributes =
@@ -31,10 +33,13 @@ HANDLE Handle(const SearchHandle& search) { return reinterpret_cast<HANDLE>(sear
 
 }  // namespace
 
+// The pattern goes to the system in the ANSI code page, as every name does.
 // The search handle is the whole state of a search: no memory of ours is held.
 int32_t Win32Binding::FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) {
     WIN32_FIND_DATAA found;
-    HANDLE handle = FindFirstFileA(pattern, &found);
+    char ansi[kTextCapacity + 1];
+    AnsiName(pattern, ansi);
+    HANDLE handle = FindFirstFileA(ansi, &found);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     search.value = reinterpret_cast<intptr_t>(handle);
     search.open = true;
@@ -62,3 +67,5 @@ void Win32Binding::FindClose(SearchHandle& search) {
     search.value = 0;
     search.open = false;
 }
+
+}  // namespace win32

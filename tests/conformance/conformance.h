@@ -2,10 +2,10 @@
 // binding runs on its own system. Freestanding like the logic (no standard library, no
 // heap), so that the same cases build with every system's tool chain.
 //
-// Each binding provides an entry point, platform/<system>/conformance_main.cc, which
-// makes its binding as its main.cc does and hands it to RunConformance with the
-// system's path separator; its CMakeLists.txt builds the program with
-//     orvane_conformance(<binding library> conformance_main.cc)
+// Each system has an entry point here, entries/<system>.cc, which makes its binding as
+// its main.cc does and hands it to RunConformance with the system's path separator; the
+// binding's CMakeLists.txt builds the program with
+//     orvane_conformance(<binding library>)
 //
 // The program runs in an empty scratch folder that holds one empty subfolder, SUBDIR,
 // and takes as its first argument its own name as the system would start it: it starts
@@ -78,6 +78,9 @@ void EraseFailuresUseSharedNumbers(Check& check);
 void ReplaceInOneStep(Check& check);
 void SameFileFollowsNamesToFiles(Check& check);
 void NameThatIsNoLinkLeadsToItself(Check& check);
+void StampTellsWhatChanged(Check& check);
+void RoomIsTakenAndCut(Check& check);
+void ReadOnlyAttributeOfAFile(Check& check);
 
 void SearchListsNeitherDotNorDotDot(Check& check);
 void SearchOfNothingGivesNoMoreOrNotFound(Check& check);
@@ -93,7 +96,7 @@ void CommandFitsWhatTheSystemTakes(Check& check);
 void SecondLockIsRefused(Check& check);
 void ClockReadsLocalDateAndTime(Check& check);
 void ArgumentsCountFromOne(Check& check);
-void SystemFacts(Check& check);
+void SystemFactsAreFilled(Check& check);
 void ScratchAreaOutlastsAChild(Check& check);
 void FileBeingWrittenReadsAsWritten(Check& check);
 void IndexMemoryOutlastsAChild(Check& check);

@@ -112,8 +112,9 @@ void SeekAndTruncate(Check& check) {
     binding.EraseName("SEEK.TXT");
 }
 
-// Every write through a handle opened to append lands at the file's end as it is then,
-// after what another writer put there meanwhile (a hatch program writing to the log).
+// Every append write lands at the file's end as it is then, not where the handle opened
+// (at the start), and after what another writer put there meanwhile (a hatch program
+// writing to the log).
 void AppendWritesLandAtTheEnd(Check& check) {
     SystemBinding& binding = check.binding;
     if (!MakeFile(check, "APPEND.TXT", "old")) return;
@@ -122,8 +123,9 @@ void AppendWritesLandAtTheEnd(Check& check) {
     check.Equal(binding.OpenFile("APPEND.TXT", OpenMode::Append, first), 0, "the first open to append");
     check.Equal(binding.OpenFile("APPEND.TXT", OpenMode::Append, second), 0, "the second open to append");
     uint32_t written = 0;
-    check.Equal(binding.WriteBytes(second, "two", 3, written), 0, "a write through the second");
-    check.Equal(binding.WriteBytes(first, "one", 3, written), 0, "a write through the first");
+    check.Equal(binding.AppendBytes(second, "APPEND.TXT", "two", 3, written), 0, "an append through the second");
+    check.Equal(written, 3, "bytes appended through the second");
+    check.Equal(binding.AppendBytes(first, "APPEND.TXT", "one", 3, written), 0, "an append through the first");
     binding.CloseHandle(second);
     binding.CloseHandle(first);
     check.That(HasContent(check, "APPEND.TXT", "oldtwoone"), "a write landed elsewhere than at the end");
@@ -179,7 +181,7 @@ void EraseFailuresUseSharedNumbers(Check& check) {
 
 void ReplaceInOneStep(Check& check) {
     SystemBinding& binding = check.binding;
-    if (!binding.ReplacesInOneStep()) {
+    if (!binding.Facts().ReplacesInOneStep) {
         check.NotHere("the system's rename cannot replace: the shared layer erases and renames");
         return;
     }

@@ -88,7 +88,6 @@ void CommandFitsWhatTheSystemTakes(Check& check) {
     for (int i = 0; i < 1000; ++i) tail[i] = 'X';
     tail[1000] = 0;
     check.That(!binding.CommandFits("HATCH.EXE", tail), "a tail of 1000 bytes fits");
-    check.That(binding.InterpreterSpecialBytes() != nullptr, "no interpreter bytes, not even empty ones");
 }
 
 // A system that runs one program at a time gives 0 every time and makes no file; every
@@ -110,12 +109,14 @@ void SecondLockIsRefused(Check& check) {
 
 void ClockReadsLocalDateAndTime(Check& check) {
     ClockReading now = check.binding.ReadClock();
-    check.That(now.Year >= 2000 && now.Year <= 2107, "the year");
-    check.That(now.Month >= 1 && now.Month <= 12, "the month");
-    check.That(now.Day >= 1 && now.Day <= 31, "the day");
-    check.That(now.DayOfWeek <= 6, "the day of the week");
-    check.That(now.Hour <= 23 && now.Minute <= 59 && now.Second <= 59, "the time of day");
-    check.That(now.Hundredths <= 99, "the hundredths");
+    const CalendarDate& date = now.Date;
+    const TimeOfDay& time = now.Time;
+    check.That(date.Year >= 2000 && date.Year <= 2107, "the year");
+    check.That(date.Month >= 1 && date.Month <= 12, "the month");
+    check.That(date.Day >= 1 && date.Day <= 31, "the day");
+    check.That(date.DayOfWeek <= 6, "the day of the week");
+    check.That(time.Hour <= 23 && time.Minute <= 59 && time.Second <= 59, "the time of day");
+    check.That(time.Hundredths <= 99, "the hundredths");
 }
 
 void ArgumentsCountFromOne(Check& check) {
@@ -125,21 +126,19 @@ void ArgumentsCountFromOne(Check& check) {
     check.That(binding.ArgumentAt(9).IsEmpty(), "the ninth of one argument");
 }
 
-void SystemFacts(Check& check) {
-    SystemBinding& binding = check.binding;
-    check.That(binding.Banner() != nullptr && binding.Banner()[0] != 0, "no banner");
-    check.That(binding.FailureExitCode(kFileNotFound) != 0, "a checked failure ends with exit code 0");
+void SystemFactsAreFilled(Check& check) {
+    const SystemFacts& facts = check.binding.Facts();
+    check.That(facts.SystemTag != nullptr && facts.SystemTag[0] != 0, "no system tag for the banner");
+    check.That(facts.InterpreterSpecialBytes != nullptr, "no interpreter bytes, not even empty ones");
+    check.That(facts.ReadBlockSize > 0, "a read block of no bytes");
 }
 
 // The area is the program's for the whole run: a child started meanwhile leaves it as
 // it was (on DOS it lies inside the image the program keeps).
 void ScratchAreaOutlastsAChild(Check& check) {
     SystemBinding& binding = check.binding;
-    uint32_t size = 0;
-    uint8_t* area = binding.ScratchArea(size);
-    uint32_t again = 0;
-    check.That(binding.ScratchArea(again) == area && again == size, "a second call gives other storage");
-    check.That(binding.ReadBlockSize() > 0, "a read block of no bytes");
+    uint32_t size = binding.Facts().ScratchSize;
+    uint8_t* area = binding.Facts().ScratchArea;
     if (size == 0) {
         check.NotHere("no scratch area");
         return;

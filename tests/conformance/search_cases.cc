@@ -94,9 +94,9 @@ void NamedSearchGivesItsEntry(Check& check) {
     check.That(Equals(entry.Name, "NAMED.TXT"), "the entry's name");
     check.Equal(static_cast<int64_t>(entry.Size), 5, "the entry's size");
     check.That((entry.Attributes & kAttrDirectory) == 0, "a file carries the directory bit");
-    ClockReading now = binding.ReadClock();
+    uint16_t year = binding.ReadClock().Date.Year;
     DateTimeParts written = UnpackDateTime(entry.PackedTime);
-    check.That(written.Year + 1 >= now.Year && written.Year <= now.Year, "the entry's time is not this year's");
+    check.That(written.Year + 1 >= year && written.Year <= year, "the entry's time is not this year's");
     check.That(written.Month >= 1 && written.Month <= 12 && written.Day >= 1 && written.Day <= 31,
                "the entry's date is no date");
     check.Equal(binding.FindNext(search, entry), kNoMoreEntries, "the next entry after a named one");

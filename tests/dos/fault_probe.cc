@@ -12,7 +12,10 @@
 
 #include "platform/dos/dos_binding.h"
 #include "platform/dos/dos_common.h"
+#include "platform/dos/dos_interrupts.h"
 #include "platform/text.h"
+
+using namespace dos;  // a test program on the DOS binding itself
 
 namespace {
 

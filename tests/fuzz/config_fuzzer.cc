@@ -94,11 +94,11 @@ ClockReading ClockOf(uint16_t dayNumber) {
         ++month;
     }
     ClockReading clock{};
-    clock.Year = static_cast<uint16_t>(year);
-    clock.Month = static_cast<uint16_t>(month);
-    clock.Day = static_cast<uint16_t>(days + 1);
-    clock.DayOfWeek = static_cast<uint16_t>((3 + dayNumber % 4000) % 7);  // 1 January 2020 was a Wednesday
-    clock.Hour = 12;
+    clock.Date.Year = static_cast<uint16_t>(year);
+    clock.Date.Month = static_cast<uint16_t>(month);
+    clock.Date.Day = static_cast<uint16_t>(days + 1);
+    clock.Date.DayOfWeek = static_cast<uint16_t>((3 + dayNumber % 4000) % 7);  // 1 January 2020 was a Wednesday
+    clock.Time.Hour = 12;
     return clock;
 }
 
@@ -115,7 +115,7 @@ void LayOut(MemoryBinding& node, const Input& input, const ClockReading& clock) 
     for (const std::string& own : OwnPaths(ConfigName(input))) node.KeepFolderFree(own);
     node.AddFile("hatch", "the hatch program");
     node.AddFile(ConfigName(input), input.config);
-    uint32_t today = PackDateTime({clock.Year, clock.Month, clock.Day, 8, 0, 0});
+    uint32_t today = PackDateTime({clock.Date.Year, clock.Date.Month, clock.Date.Day, 8, 0, 0});
     if (input.flags & kRanToday) node.AddFile("EVERYDAY.FLG", "", today);
     if (input.flags & kOldLog) node.AddFile("hatch.log", " 01.01.20 08:00:00 earlier\r\n\x1A\x1A");
     if (input.flags & kLockCannotBeMade) node.SetLockResult(kAccessDenied);
@@ -289,6 +289,31 @@ std::vector<LoggedHatch> LoggedHatches(const std::string& console) {
     return hatches;
 }
 
+// Whether the console shows something the run was asked to do that did not happen, as
+// the exit code must tell: yes, no, or maybe where a cut line no longer says which.
+enum class Undone { No, Yes, Maybe };
+
+Undone UndoneBy(const std::string& console) {
+    static const std::string kFile = " -> File ";
+    Undone undone = Undone::No;
+    size_t at = 0;
+    while (at < console.size()) {
+        size_t end = console.find("\r\n", at);
+        if (end == std::string::npos) end = console.size();
+        std::string line = console.substr(at, end - at);
+        at = end + 2;
+        if (line.size() < 19) continue;
+        if (line.compare(19, 6, "[err] ") == 0) return Undone::Yes;
+        if (line.compare(19, kFile.size(), kFile) != 0) continue;
+        auto endsWith = [&](const std::string& tail) {
+            return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (endsWith(" has a name that can't be hatched..")) return Undone::Yes;
+        if (!endsWith(" not found..")) undone = Undone::Maybe;
+    }
+    return undone;
+}
+
 bool WasHatched(const std::vector<LoggedHatch>& hatches, const std::string& path) {
     for (const LoggedHatch& hatch : hatches) {
         if (hatch.path == path || (hatch.cut && path.compare(0, hatch.path.size(), hatch.path) == 0)) return true;
@@ -379,7 +404,17 @@ bool Refused(const Outcome& outcome) {
 
 // Checks one full run that rewrote `before` into the outcome's configuration.
 void CheckRewrite(const std::string& before, const Outcome& outcome, const std::set<std::string>& own) {
-    if (outcome.exitCode != 0) Fault("a full run without a failing operation did not end with 0", outcome);
+    switch (UndoneBy(outcome.console)) {
+        case Undone::No:
+            if (outcome.exitCode != 0) Fault("a full run without a failing operation did not end with 0", outcome);
+            break;
+        case Undone::Yes:
+            if (outcome.exitCode != 10) Fault("a full run that logged what it did not do did not end with 10", outcome);
+            break;
+        case Undone::Maybe:
+            if (outcome.exitCode != 0 && outcome.exitCode != 10) Fault("a full run did not end normally", outcome);
+            break;
+    }
     Lines input = TextLines(before);
     std::vector<std::string> output;
     if (!SplitOutput(outcome.config, input.tail, output)) Fault("the rewrite lost the bytes after the Ctrl-Z", outcome);
@@ -431,7 +466,10 @@ void CheckFailingOperation(const Input& input, const ClockReading& clock, const 
     bool old = outcome.configExists && outcome.config == input.config;
     bool whole = outcome.configExists && outcome.config == clean.config;
     if (!old && !whole) Fault("a failing operation left a configuration that is neither the old nor the new", outcome);
-    if (outcome.exitCode == 0 && !whole && !Refused(outcome)) Fault("a run that did not rewrite its configuration ended with 0", outcome);
+    bool endedNormally = outcome.exitCode == 0 || outcome.exitCode == 10;
+    if (endedNormally && !whole && !Refused(outcome)) {
+        Fault("a run that did not rewrite its configuration ended as one that did", outcome);
+    }
     if (outcome.hatched.size() > clean.hatched.size() ||
         !std::equal(outcome.hatched.begin(), outcome.hatched.end(), clean.hatched.begin())) {
         Fault("a failing operation changed what was hatched", outcome);

@@ -22,7 +22,7 @@ IGNORE_GUARD, CONFIG_ELSEWHERE = 1, 8
 def seed(scenario):
     today = datetime.date(2020, 1, 1) + datetime.timedelta(days=DAY_NUMBER)
     values = date_facts(today)
-    values.update(hatch="hatch", dir="/node", banner="Orvane {memory}")
+    values.update(hatch="hatch", dir="/node", banner="Orvane {v4.0.memory.Alpha}")
     fill = Filler(values, "/nonexistent")
     flags = IGNORE_GUARD | (CONFIG_ELSEWHERE if scenario.get("cfg_file", "orvane.cfg") != "orvane.cfg" else 0)
     listing = []

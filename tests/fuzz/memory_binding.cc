@@ -17,9 +17,19 @@ std::string ParentOf(const std::string& path) {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
+// A system like this machine's, with no scratch area until the fuzzer gives one.
+SystemFacts MemoryFacts() {
+    SystemFacts facts;
+    facts.SystemTag = "memory";
+    facts.NamesAreCaseSensitive = true;
+    facts.ReplacesInOneStep = true;
+    facts.ExitAfterFailure = FailureExit::Status;
+    return facts;
+}
+
 }  // namespace
 
-MemoryBinding::MemoryBinding() {
+MemoryBinding::MemoryBinding() : SystemBinding(MemoryFacts()) {
     folders_.insert("/");
     folders_.insert(kNodeFolder);
 }
@@ -59,7 +69,7 @@ bool MemoryBinding::AddFile(const std::string& name, const std::string& content,
     if (folder) {
         folders_.insert(path);
     } else {
-        files_[path] = File{content, packedTime};
+        files_[path] = File{content, packedTime, nextIdentity_++, 0};
     }
     return true;
 }
@@ -102,13 +112,15 @@ int32_t MemoryBinding::OpenFile(const char* name, OpenMode mode, FileHandle& han
     auto found = files_.find(path);
     if (mode == OpenMode::CreateEmpty) {
         if (!IsFolder(ParentOf(path))) return kPathNotFound;
-        files_[path] = File{std::string(), PackDateTime({clock_.Year, clock_.Month, clock_.Day, clock_.Hour,
-                                                         clock_.Minute, clock_.Second})};
+        files_[path] = File{std::string(),
+                            PackDateTime({clock_.Date.Year, clock_.Date.Month, clock_.Date.Day, clock_.Time.Hour,
+                                          clock_.Time.Minute, clock_.Time.Second}),
+                            nextIdentity_++, 0};
     } else if (found == files_.end()) {
         return MissingError(path);
     }
     handle = nextHandle_++;
-    open_[handle] = OpenFileState{path, 0, mode == OpenMode::Append};
+    open_[handle] = OpenFileState{path, 0};
     return kNoError;
 }
 
@@ -145,13 +157,23 @@ int32_t MemoryBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_
     }
     std::string& content = file->second.content;
     size_t& position = state->second.position;
-    if (state->second.append) position = content.size();
     if (content.size() < position) content.resize(position, '\0');
     content.replace(position, std::min<size_t>(count, content.size() - position),
                     static_cast<const char*>(buffer), count);
+    ++file->second.writes;
     position += count;
     written = count;
     return kNoError;
+}
+
+// A write at the end as it is now; counted and failed as any other write.
+int32_t MemoryBinding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                   uint32_t& written) {
+    (void)name;
+    auto state = open_.find(handle);
+    auto file = state == open_.end() ? files_.end() : files_.find(state->second.path);
+    if (file != files_.end()) state->second.position = file->second.content.size();
+    return WriteBytes(handle, buffer, count, written);
 }
 
 int32_t MemoryBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
@@ -172,7 +194,10 @@ int32_t MemoryBinding::TruncateAtPosition(FileHandle handle) {
     auto state = open_.find(handle);
     if (state == open_.end()) return kAccessDenied;
     auto file = files_.find(state->second.path);
-    if (file != files_.end()) file->second.content.resize(state->second.position, '\0');
+    if (file != files_.end()) {
+        file->second.content.resize(state->second.position, '\0');
+        ++file->second.writes;
+    }
     return kNoError;
 }
 
@@ -221,6 +246,39 @@ int32_t MemoryBinding::ReplaceName(const char* from, const char* to) {
     files_.erase(source);
     files_[target] = moved;
     return kNoError;
+}
+
+int32_t MemoryBinding::StampOf(FileHandle handle, FileStamp& stamp) {
+    if (Faulted("StampOf", PathOf(handle))) return failWith_;
+    auto state = open_.find(handle);
+    if (state == open_.end()) return kAccessDenied;
+    auto file = files_.find(state->second.path);
+    if (file == files_.end()) return kFileNotFound;
+    stamp = FileStamp{0, file->second.identity, file->second.content.size(), file->second.writes};
+    return kNoError;
+}
+
+// Memory never runs out: the room is the length alone.
+int32_t MemoryBinding::ReserveRoom(FileHandle handle, uint64_t length) {
+    if (Faulted("ReserveRoom", PathOf(handle))) return failWith_;
+    auto state = open_.find(handle);
+    if (state == open_.end()) return kAccessDenied;
+    auto file = files_.find(state->second.path);
+    if (file != files_.end() && file->second.content.size() < length) file->second.content.resize(length, '\0');
+    return kNoError;
+}
+
+// No file of the node is read-only.
+int32_t MemoryBinding::ReadOnlyOf(const char* name, bool& readOnly) {
+    if (Faulted("ReadOnlyOf", name)) return failWith_;
+    readOnly = false;
+    return files_.count(Normalized(name)) != 0 ? kNoError : MissingError(Normalized(name));
+}
+
+int32_t MemoryBinding::SetReadOnly(const char* name, bool readOnly) {
+    if (Faulted("SetReadOnly", name)) return failWith_;
+    (void)readOnly;
+    return files_.count(Normalized(name)) != 0 ? kNoError : MissingError(Normalized(name));
 }
 
 RawEntry MemoryBinding::EntryFor(const std::string& path, const std::string& name) const {

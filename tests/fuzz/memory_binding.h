@@ -22,6 +22,8 @@ public:
     struct File {
         std::string content;
         uint32_t packedTime = 0;
+        uint64_t identity = 0;  // which file it is, whatever its name
+        uint64_t writes = 0;    // its last write, as a count
     };
 
     MemoryBinding();
@@ -37,7 +39,9 @@ public:
     // alone), or `size` bytes read `block` at a time.
     void SetScratch(uint32_t size, uint32_t block) {
         scratch_.assign(size, 0);
-        readBlock_ = block;
+        facts_.ScratchArea = scratch_.empty() ? nullptr : scratch_.data();
+        facts_.ScratchSize = size;
+        facts_.ReadBlockSize = block;
     }
     // LockRun gives this instead of taking the lock.
     void SetLockResult(int32_t result) { lockResult_ = result; }
@@ -65,6 +69,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
@@ -72,6 +78,10 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
+    int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
+    int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
+    int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override { return kConsole; }
     bool IsDevice(FileHandle handle) override { return handle == kConsole; }
 
@@ -87,13 +97,6 @@ public:
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
 
-    const char* Banner() override { return "Orvane {memory}"; }
-    bool NamesAreCaseSensitive() override { return true; }
-    uint8_t* ScratchArea(uint32_t& size) override {
-        size = static_cast<uint32_t>(scratch_.size());
-        return scratch_.empty() ? nullptr : scratch_.data();
-    }
-    uint32_t ReadBlockSize() override { return readBlock_; }
     // Index memory up to 4 MiB, more than any input's section needs.
     bool HoldIndexWords(uint32_t count) override {
         indexWords_.assign(count <= (1u << 20) ? count : 0, 0);
@@ -102,8 +105,6 @@ public:
     uint32_t IndexWord(uint32_t n) override { return indexWords_[n]; }
     void SetIndexWord(uint32_t n, uint32_t value) override { indexWords_[n] = value; }
     void ReleaseIndexWords() override { indexWords_.clear(); }
-    bool ReplacesInOneStep() override { return true; }
-    int FailureExitCode(int32_t status) override { return status > 255 ? 255 : status; }
 
 private:
     static constexpr FileHandle kConsole = 1;
@@ -111,7 +112,6 @@ private:
     struct OpenFileState {
         std::string path;
         size_t position = 0;
-        bool append = false;
     };
     struct Search {
         std::vector<RawEntry> entries;
@@ -130,6 +130,7 @@ private:
     std::map<FileHandle, OpenFileState> open_;
     std::map<intptr_t, Search> searches_;
     FileHandle nextHandle_ = 3;
+    uint64_t nextIdentity_ = 1;
     intptr_t nextSearch_ = 1;
     ClockReading clock_{};
     std::vector<std::string> arguments_;
@@ -144,5 +145,4 @@ private:
     std::set<std::string> listed_;
     std::vector<uint8_t> scratch_;
     std::vector<uint32_t> indexWords_;
-    uint32_t readBlock_ = 128;
 };

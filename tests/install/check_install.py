@@ -7,13 +7,15 @@
   units    systemd-analyze verify on the installed service and timer
   rotate   logrotate with the installed snippet on a node's hatch.log, after which
            the program makes a new log
-  package  builds the .deb with cpack and checks its files and control fields
+  package  builds the .deb with cpack, checks its files and control fields, and has
+           lintian --pedantic judge it
 
 Usage: check_install.py {tree|manual|units|rotate|package} --build DIR --source DIR
 Exit code 77 (a skipped test) only where systemd-analyze cannot verify any unit here.
 """
 
 import argparse
+import gzip
 import os
 import re
 import shutil
@@ -24,10 +26,13 @@ import tempfile
 
 SKIPPED = 77
 EXAMPLES = "share/doc/orvane/examples"
-# Installed path -> (source path or None for a file made at install time, executable)
+# Installed path -> (source path or None for a file made at build or install time,
+# executable); a .gz file holds its source compressed.
 INSTALLED = {
     "bin/orvane": (None, True),
-    "share/man/man1/orvane.1": ("dist/orvane.1", False),
+    "share/man/man1/orvane.1.gz": ("dist/orvane.1", False),
+    "share/doc/orvane/changelog.gz": (None, False),
+    "share/doc/orvane/copyright": ("dist/copyright", False),
     EXAMPLES + "/orvane.cfg": ("dist/examples/orvane.cfg", False),
     EXAMPLES + "/hatch.sh": ("example/hatch.sh", True),
     EXAMPLES + "/orvane.service": ("dist/examples/orvane.service.in", False),
@@ -39,12 +44,12 @@ BANNER = b"Orvane {v4.0.Unix.Alpha}\n"
 # What the manual page must explain, each word as the rendered page shows it.
 MANUAL_WORDS = [
     "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONFIGURATION", "HATCH COMMAND", "SCHEDULES", "LIMITS",
-    "PREVIEW", "CONSOLE", "FILES", "EXIT STATUS", "RUNNING DAILY", "EXAMPLES",
+    "PREVIEW", "CONSOLE", "FILES", "EXIT STATUS", "DIAGNOSTICS", "RUNNING DAILY", "EXAMPLES",
     "-D", "-C configuration", "-N", "--help", "-h", "-?", "--version",
     "POSTPROG", "APPENDDESC", "DOSERROR", "AREA", "FILE", "DIRECTORY", "SKIP", "END",
     "-DESC", "-OPTION", "-DELETE", "-STAY", "@FILE", "@AREA", "@DESC",
     "DAILY", "WEEKLY", "MONTHLY", "YEARLY",
-    "orvane.cfg", "orvane.tmp", "hatch.log", "EVERYDAY.FLG", "Would execute",
+    "orvane.cfg", "orvane.tmp", "orvane.rej", "hatch.log", "EVERYDAY.FLG", "Would execute",
     "orvane.service", "orvane.timer", "orvane.crontab", "orvane.logrotate",
 ]
 
@@ -96,7 +101,10 @@ def check_tree(prefix, source, program_path):
             continue
         if bool(os.stat(path).st_mode & stat.S_IXUSR) != executable:
             problems.append(f"{name} should {'' if executable else 'not '}be executable")
-        if origin is not None and read(path) != expected_content(source, name, program_path):
+        content = read(path)
+        if name.endswith(".gz"):
+            content = gzip.decompress(content)
+        if origin is not None and content != expected_content(source, name, program_path):
             problems.append(f"{name} is not {origin} as it should be installed")
     return problems
 
@@ -291,9 +299,25 @@ def package(options):
         if set(depends) != linked:
             problems.append(f"Depends names {sorted(depends)}, the program links libraries of {sorted(linked)}")
         problems += [f"Depends gives no version for {entry.strip()}" for entry in depends.values() if "(>=" not in entry]
-        return problems
+        return problems + lintian_problems(deb)
     finally:
         shutil.rmtree(out_dir, ignore_errors=True)
+
+
+# What lintian may say: the program's own spelling of its log lines ("Scaning") is
+# its texts', not the package's.
+LINTIAN_ACCEPTED = re.compile(r"I: orvane: spelling-error-in-binary Scaning Scanning ")
+
+
+def lintian_problems(deb):
+    """Every tag lintian --pedantic gives, notes included, but the accepted ones."""
+    if shutil.which("lintian") is None:
+        return ["lintian is missing: scripts/setup.sh installs it (package lintian)"]
+    _, out, err = run(["lintian", "--pedantic", "--info", "--tag-display-limit", "0", deb])
+    tags = [line for line in out.splitlines() if re.match(r"[EWIPX]: ", line)]
+    return [f"lintian: {tag}" for tag in tags if not LINTIAN_ACCEPTED.match(tag)] + \
+        [f"lintian said on stderr: {line}" for line in err.splitlines()
+         if line.strip() and "running with root privileges" not in line]
 
 
 def main():

@@ -41,25 +41,30 @@ def lay_out(folder, config):
 def run_whole(program, folder):
     subprocess.run([program, "-D"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
     with open(os.path.join(folder, "orvane.cfg"), "rb") as f:
-        return f.read()
+        config = f.read()
+    return config, os.path.getsize(os.path.join(folder, "hatch.log"))
 
 
-def work_file_size(folder):
+def size_of(folder, name):
     try:
-        return os.path.getsize(os.path.join(folder, "orvane.tmp"))
+        return os.path.getsize(os.path.join(folder, name))
     except OSError:
         return -1
 
 
-def kill_when(program, folder, new_size, fraction):
-    """Starts a run and kills it once orvane.tmp holds the fraction of the new size;
-    fraction None kills it at the moment orvane.tmp is gone again (the replace)."""
+def kill_when(program, folder, log_size, room, fraction):
+    """Starts a run and kills it once hatch.log holds the fraction of a whole run's log
+    (the work file has its room from the first hatch on, so its size tells nothing);
+    "room" kills it once the work file holds that room, and None at the moment orvane.tmp
+    is gone again (the replace)."""
     child = subprocess.Popen([program, "-D"], cwd=folder, stdout=subprocess.DEVNULL)
     seen_work_file = False
     while child.poll() is None:
-        size = work_file_size(folder)
+        size = size_of(folder, "orvane.tmp")
         seen_work_file = seen_work_file or size >= 0
-        if fraction is not None and size >= fraction * new_size:
+        if fraction == "room" and size >= room:
+            break
+        if isinstance(fraction, float) and size_of(folder, "hatch.log") >= fraction * log_size:
             break
         if fraction is None and seen_work_file and size < 0:
             break
@@ -78,13 +83,13 @@ def main():
     try:
         reference = os.path.join(top, "reference")
         lay_out(reference, old)
-        new = run_whole(program, reference)
+        new, log_size = run_whole(program, reference)
         assert new != old
-        points = [0.0, 0.05, 0.2, 0.4, 0.6, 0.8, 0.95, 0.99, 1.0, None, None, None]
+        points = ["room", 0.0, 0.05, 0.2, 0.4, 0.6, 0.8, 0.95, 0.99, 1.0, None, None, None]
         for i, fraction in enumerate(points):
             folder = os.path.join(top, f"run{i}")
             lay_out(folder, old)
-            kill_when(program, folder, len(new), fraction)
+            kill_when(program, folder, log_size, len(old), fraction)
             with open(os.path.join(folder, "orvane.cfg"), "rb") as f:
                 config = f.read()
             state = "old" if config == old else "new" if config == new else "BROKEN"

@@ -28,6 +28,7 @@ CUT_LOG_TEXT = 255 - len(" DD.MM.YY HH:MM:SS ")
 NOT_A_BOUNDARY = r'[^\s"\[\]/\\=]'
 SECTION_LINES = ("FILE", "DIRECTORY")
 SCANNING = " -> Scaning directory "
+CANNOT_SCAN = "[err] Can't scan directory "  # names the folder as its "Scaning" line did
 # The run's own files, which it names as written whatever the system.
 OWN_FILES = {"orvane.cfg", "orvane.tmp", "orvane.new", "orvane.lck", "hatch.log"}
 
@@ -150,10 +151,15 @@ def fold_configuration_line(line, names, written):
 
 def fold_lines(lines, config, names, written):
     """Log or console lines; each "Scaning directory" line goes with the next DIRECTORY
-    line of the configuration that names its folder."""
+    line of the configuration that names its folder, and so does a line that says the
+    folder cannot be scanned."""
     directories = directory_lines(config)
     folded = []
+    shown = None  # the folder as the last "Scaning directory" line showed it
     for line in lines:
+        if shown is not None and line.startswith(CANNOT_SCAN + shown + " ("):
+            folded.append(line)
+            continue
         # A preview lists the configuration lines that would go ("- ") as written, and
         # those that would come ("+ ") as the program writes them.
         if line.startswith("- "):
@@ -170,6 +176,7 @@ def fold_lines(lines, config, names, written):
             plain = directories[at][1]
             directories = directories[at + 1:]
             folded.append(line if plain else SCANNING + fold_text(folder, names.texts) + "...")
+            shown = folder if plain else fold_text(folder, names.texts)
             continue
         folded.append(fold_text(line, names.texts))
     return folded

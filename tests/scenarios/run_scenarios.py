@@ -9,8 +9,9 @@ the files left behind.
 
 Usage: run_scenarios.py --program PATH --hatch PATH [--system NAME] [--jobs N] [--only NAME] [--keep]
 
-How a build is started differs by system (systems.py); a scenario may be left out on a
-system (skip_on, with the reason) or expect other things there (on).
+How a build is started differs by system (systems.py); a scenario may be left out where
+a condition on the system's traits holds (skip_on, with the reason) or expect other
+things there (on).
 """
 
 import argparse
@@ -41,13 +42,42 @@ LOCATION = "{location}"  # in an expected console line: a code location, SSSS:OO
 
 # ---- Starting the program -------------------------------------------------------------
 
-def run_program(options, args, cwd, env, console_to=None):
+def run_program(options, args, cwd, env, **how):
     """Runs the build under test in cwd: (exit code, stdout bytes, stderr bytes), the exit
-    code None when the run did not end in time. console_to: where standard output goes
-    instead of a pipe the runner reads, for the systems that can say (see systems.py)."""
-    if console_to is None:
-        return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT)
-    return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT, console_to=console_to)
+    code None when the run did not end in time. how, for the systems that can say (see
+    systems.py): console_to, where standard output goes instead of a pipe the runner
+    reads; prefix, a command that starts the program (as another user, under a limit)."""
+    return options.system.run(options.program, args, cwd, env, RUN_TIMEOUT, **how)
+
+
+class Unavailable(Exception):
+    """What a scenario needs cannot be had on this machine (a file system to mount): the
+    scenario is left out, with the reason."""
+
+
+def account(user):
+    """(uid, gid) of a user of this machine."""
+    import pwd
+    entry = pwd.getpwnam(user)
+    return entry.pw_uid, entry.pw_gid
+
+
+def mount_small_disk(folder, size):
+    """A file system of `size` bytes of its own at the empty folder, for a scenario that
+    fills a disk."""
+    done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        raise Unavailable("a small file system cannot be mounted here: " + done.stderr.decode().strip())
+
+
+def fill_disk(folder, free):
+    """A file that leaves `free` bytes of the folder's file system."""
+    info = os.statvfs(folder)
+    room = info.f_bavail * info.f_frsize - free
+    if room > 0:
+        with open(os.path.join(folder, "filler"), "wb") as f:
+            f.write(b"\0" * room)
 
 
 # ---- Dates ------------------------------------------------------------------------------
@@ -157,10 +187,11 @@ def lay_out(folder, run, fill, fill_host, today):
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
             f.truncate(size)
-    for path in fill(run.get("read_only", [])):
-        os.chmod(os.path.join(folder, path), 0o444)
+    make_read_only(folder, fill(run.get("read_only", [])))
     for path in fill(run.get("fifos", [])):
         os.mkfifo(os.path.join(folder, path))
+    for path in fill(run.get("unreadable", [])):
+        os.chmod(os.path.join(folder, path), 0)
     if "flag" in run:
         flag = os.path.join(folder, "EVERYDAY.FLG")
         if run.get("flag_folder"):
@@ -169,6 +200,14 @@ def lay_out(folder, run, fill, fill_host, today):
             open(flag, "wb").close()
         stamp = flag_time(run["flag"], today)
         os.utime(flag, (stamp, stamp))
+
+
+def make_read_only(folder, paths):
+    """Takes the write permission of the paths that are there (the configuration is
+    written after the other files)."""
+    for path in paths:
+        if os.path.exists(os.path.join(folder, path)):
+            os.chmod(os.path.join(folder, path), 0o444)
 
 
 def read_bytes(path):
@@ -286,6 +325,18 @@ class Node:
         self.today = today
         self.config_name = scenario.get("cfg_file", "orvane.cfg")
         self.names_fold_case = options.system.names_fold_case
+        self.mounted = False
+        if "small_disk" in scenario:
+            mount_small_disk(self.folder, scenario["small_disk"]["size"])
+            self.mounted = True
+        if "user" in scenario:
+            uid, gid = account(scenario["user"])
+            for path in (top, self.folder, os.path.dirname(self.record)):
+                os.chown(path, uid, gid)
+
+    def unmount(self):
+        if self.mounted:
+            subprocess.run(["umount", self.folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def filler(self, run):
         values = date_facts(self.today)
@@ -311,9 +362,17 @@ class Node:
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(configuration_bytes(fill(self.scenario["cfg"])))
+            make_read_only(self.folder, fill(run.get("read_only", [])))
+        if first and "small_disk" in self.scenario:
+            fill_disk(self.folder, self.scenario["small_disk"]["free"])
+        if first and "user" in self.scenario:
+            uid, gid = account(self.scenario["user"])
+            for top, folders, files in os.walk(self.folder):
+                for name in folders + files:
+                    os.lchown(os.path.join(top, name), uid, gid)
         # Sizes and listing orders are taken from the folder as the run will find it.
         fill = self.filler(run)
-        laid_out = ("files", "links", "sparse", "read_only", "fifos")
+        laid_out = ("files", "links", "sparse", "read_only", "fifos", "unreadable")
         return fill({key: value for key, value in run.items() if key not in laid_out})
 
     def path(self, name):
@@ -339,7 +398,7 @@ class Node:
 
     def environment(self, expected):
         env = dict(os.environ)
-        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL"):
+        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL", "HATCH_APPEND"):
             env.pop(name, None)
         env["HATCH_RECORD"] = self.record
         env.update(expected.get("env", {}))
@@ -356,7 +415,7 @@ class Node:
         dates = {self.today.strftime("%d.%m.%y")}
         with self.lock(expected):
             code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
-                                               self.environment(expected), expected.get("console_to"))
+                                               self.environment(expected), **self.how(expected))
         dates.add(datetime.date.today().strftime("%d.%m.%y"))
 
         problems = []
@@ -380,6 +439,22 @@ class Node:
         if problems and stderr:
             problems.append("stderr: " + stderr.decode("latin-1").rstrip())
         return problems
+
+    def how(self, expected):
+        """How the program is started: its console elsewhere, as another user (whose
+        files the scenario's folder then are), under a limit on the size of a file."""
+        how = {}
+        if expected.get("console_to") is not None:
+            how["console_to"] = expected["console_to"]
+        prefix = []
+        if "file_size_limit" in expected:
+            prefix += ["prlimit", f"--fsize={expected['file_size_limit']}", "--"]
+        if "user" in self.scenario:
+            uid, gid = account(self.scenario["user"])
+            prefix += ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", "--"]
+        if prefix:
+            how["prefix"] = prefix
+        return how
 
     def check_log(self, expected, before, dates, problems):
         """Compares the lines the run added to hatch.log and gives their texts."""
@@ -437,6 +512,11 @@ class Node:
         for path, before in watched.items():
             problems.append(bytes_diff(f"{path} (expected unchanged)", before,
                                        read_bytes(self.path(path))))
+        for path, lines in expected.get("file_out", {}).items():
+            problems.append(bytes_diff(path, configuration_bytes(lines), read_bytes(self.path(path))))
+        for path in expected.get("read_only_after", []):
+            if os.path.exists(self.path(path)) and os.stat(self.path(path)).st_mode & 0o222:
+                problems.append(f"{path} should be read-only")
 
         full_run = "End.." in expected["log"]
         wanted = expected.get("flag_after", "today" if full_run else "unchanged")
@@ -452,19 +532,50 @@ class Node:
         return problems
 
 
-RUN_KEYS = ("args", "env", "files", "links", "sparse", "read_only", "fifos", "console_to", "lock_held", "flag",
-            "flag_folder", "order", "exit", "log", "console", "stdout", "cfg_out", "records", "exists", "absent",
-            "unchanged", "untouched", "flag_after")
+RUN_KEYS = ("args", "env", "files", "links", "sparse", "read_only", "fifos", "unreadable", "console_to", "lock_held",
+            "file_size_limit", "flag", "flag_folder", "order", "exit", "log", "console", "stdout", "cfg_out", "records",
+            "exists", "absent", "unchanged", "untouched", "flag_after", "read_only_after", "file_out")
+
+
+def with_system(run, on, system):
+    """The run with the changes of each condition of `on` that holds for the system, in
+    the order written."""
+    run = dict(run)
+    for condition, changes in on.items():
+        if systems.holds(system, condition):
+            run.update(changes)
+    return run
+
+
+def left_out_reason(scenario, system):
+    """Why the scenario is left out on the system, or None."""
+    for condition, why in scenario.get("skip_on", {}).items():
+        if systems.holds(system, condition):
+            return why
+    return None
+
+
+def check_conditions(scenarios):
+    """Names of the scenarios whose on or skip_on names something that is no trait."""
+    wrong = []
+    for scenario in scenarios:
+        conditions = [*scenario.get("on", {}), *scenario.get("skip_on", {})]
+        conditions += [condition for run in scenario.get("then", []) for condition in run.get("on", {})]
+        try:
+            for condition in conditions:
+                systems.holds(systems.Posix, condition)
+        except KeyError as problem:
+            wrong.append(f"{scenario['name']}: {problem.args[0]}")
+    return wrong
 
 
 def runs_of(scenario, today, system):
-    first = {key: scenario[key] for key in RUN_KEYS if key in scenario}
-    first.update(scenario.get("on", {}).get(system.name, {}))
+    first = with_system({key: scenario[key] for key in RUN_KEYS if key in scenario}, scenario.get("on", {}), system)
     holds = conditions(today)
     for condition, changes in scenario.get("when", {}).items():
         if holds[condition]:
             first.update(changes)
-    then = [dict(run, **run.get("on", {}).get(system.name, {})) for run in scenario.get("then", [])]
+    then = [with_system(run, run.get("on", {}), system) for run in scenario.get("then", [])]
     runs = [first] + then
     if system.names_fold_case:
         runs = case_folding.fold_runs(scenario, runs)
@@ -472,15 +583,22 @@ def runs_of(scenario, today, system):
 
 
 def run_scenario(scenario, options, today):
+    """The problems found, the folder kept (or None), and why the scenario could not be
+    laid out here (or None)."""
     top = tempfile.mkdtemp(prefix="orvane-scenario-")
+    node = None
     try:
         node = Node(top, scenario, options, today)
         problems = []
         for number, run in enumerate(runs_of(scenario, today, options.system)):
             found = node.run(run, number == 0)
             problems += [f"run {number + 1}: {problem}" for problem in found]
-        return problems, top if options.keep else None
+        return problems, top if options.keep else None, None
+    except Unavailable as why:
+        return [], None, str(why)
     finally:
+        if node is not None and not options.keep:
+            node.unmount()
         if not options.keep:
             shutil.rmtree(top, ignore_errors=True)
 
@@ -516,22 +634,29 @@ def main():
     if doubled:
         print(f"scenario names used twice: {sorted(doubled)}")
         return 1
+    wrong = check_conditions(scenarios)
+    if wrong:
+        print("conditions that name no trait:\n  " + "\n  ".join(wrong))
+        return 1
     if options.only:
         scenarios = [s for s in scenarios if fnmatch.fnmatchcase(s["name"], options.only)]
         if not scenarios:
             print(f"no scenario matches {options.only}")
             return 1
 
-    left_out = [s for s in scenarios if options.system.name in s.get("skip_on", {})]
-    scenarios = [s for s in scenarios if s not in left_out]
+    left_out = [(s, left_out_reason(s, options.system)) for s in scenarios]
+    left_out = [(s, why) for s, why in left_out if why is not None]
+    scenarios = [s for s in scenarios if left_out_reason(s, options.system) is None]
     today = datetime.date.today()
     passed = failed = 0
     options.system.start()
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
             results = pool.map(lambda s: run_scenario(s, options, today), scenarios)
-            for scenario, (problems, kept) in zip(scenarios, results):
-                if problems:
+            for scenario, (problems, kept, unavailable) in zip(scenarios, results):
+                if unavailable:
+                    left_out.append((scenario, unavailable))
+                elif problems:
                     failed += 1
                     print(f"FAIL {scenario['name']}")
                     for problem in problems:
@@ -543,8 +668,8 @@ def main():
                     print(f"  folder kept: {kept}")
     finally:
         options.system.stop()
-    for scenario in left_out:
-        print(f"LEFT OUT {scenario['name']}: {scenario['skip_on'][options.system.name]}")
+    for scenario, why in left_out:
+        print(f"LEFT OUT {scenario['name']}: {why}")
     print(f"{passed} passed, {failed} failed, {len(left_out)} skipped")
     return 1 if failed else 0
 

@@ -38,11 +38,13 @@ Expectations:
               ones above on such a day}}
   then        further runs in the same folder, each with the keys of a run (args, env,
               files, flag, order and the expectations)
-  on          {"win32" | "dos" | "os2": {keys of a run that replace the ones above on
-              that system's build}}; a run of then may have its own. Where names fold
-              case (dos, os2), the names of the expectations are upper-cased after that,
-              as case_folding.py says
-  skip_on     {system: why the scenario cannot be expressed there}
+  on          {condition: {keys of a run that replace the ones above on every system
+              where the condition holds}}, applied in the order written; a run of then
+              may have its own. Where names fold case, the names of the expectations are
+              upper-cased after that, as case_folding.py says
+  skip_on     {condition: why the scenario cannot be expressed where it holds}
+A condition names traits of systems.py (TRAITS), never a system: "names_8_3",
+"not has_run_lock", "names_fold_case and sees_host_files".
 
 Placeholders in every text: {hatch} the recording hatch program as the build names it,
 {hatch_file} its file on this machine, {short_hatch} a short name for it in the scenario's
@@ -52,6 +54,10 @@ folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 before the run, {o1}... (see order).
 An expected console line may hold {location}, a code location SSSS:OOOO.
 """
+
+import types
+
+import table_hostile_day
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -118,19 +124,8 @@ BUSY = " ! Another run is in progress.."
 NO_DIRECTORY = "[err] DIRECTORY line names no directory"
 
 
-def posix_only(why):
-    """skip_on for the systems under an emulator, for a case only the POSIX runner can
-    set up; orvane-os2 runs here as a program of this machine, so it takes these too."""
-    return {system: why for system in ("win32", "dos")}
-
-
 def replaced(lines, old, new):
     return [new if line == old else line for line in lines]
-
-
-def windows_only(why):
-    """skip_on for every system but Windows, for what only Windows has."""
-    return {system: why for system in ("posix", "dos", "os2")}
 
 
 def exit_code(code):
@@ -162,7 +157,7 @@ def failed_hatches(name, env, error):
     """A hatch program that runs for a FILE line and a DIRECTORY entry and fails: the error
     line, the files stay; the FILE line goes, the entry gets its Skip line."""
     return dict(
-        name=name, env=env, links=HATCH_LINK,
+        name=name, env=env, links=HATCH_LINK, exit=10,
         cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
         files={"out/a.txt": 1, "out/d/b.txt": 2},
         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning("out/d/"),
@@ -233,7 +228,7 @@ def preview(cfg="orvane.cfg", refused=True):
 
 # names_the_command_interpreter_would_take where CMD.EXE may start the hatch program
 INTERPRETER_REFUSES = dict(
-    log=run_log(area("ODD", 1), unhatchable("out/x^y.zip"), scanning("out/a/"), unhatchable("out/a/a&b.zip"),
+    exit=10, log=run_log(area("ODD", 1), unhatchable("out/x^y.zip"), scanning("out/a/"), unhatchable("out/a/a&b.zip"),
                 scanning("out/s/"), unhatchable("out/s/c;d.zip"), scanning("out/p/"), unhatchable("out/p/e%f.zip")),
     cfg_out=[POST, "AREA ODD", "FILE out/x^y.zip", "END"], records=[])
 
@@ -273,7 +268,7 @@ SCENARIOS = [
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
          exit=1, log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
-         on={system: dict(exit=0, log=run_log(cfg="MY.CFG")) for system in ("win32", "os2", "dos")}),
+         on={"names_fold_case": dict(exit=0, log=run_log(cfg="MY.CFG"))}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
          args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
@@ -293,7 +288,7 @@ SCENARIOS = [
          files={"out/a.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 2, 0, "NEWS"), cfg="my node.cfg"),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
-         skip_on={"dos": "a DOS name cannot hold a blank, and a DOS argument ends at one (quoted_arguments)"}),
+         skip_on={"names_8_3": "a DOS name cannot hold a blank, and a DOS argument ends at one (quoted_arguments)"}),
 
     # a drive letter that names no drive is a name that does not exist
     dict(name="configuration_on_missing_drive", cfg=[POST], args=["-C", "X:\\ORVANE.CFG"],
@@ -302,15 +297,14 @@ SCENARIOS = [
     # a double quote is an ordinary byte of a DOS argument: "A B" is two arguments there, which
     # puts -C in third place, where it is no switch; "-D" keeps its quotes and is no switch either
     dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=['"A B"', "-C", "x.cfg"],
-         log=run_log(cfg="x.cfg"), on={"dos": dict(log=run_log())},
+         log=run_log(cfg="x.cfg"), on={"plain_command_tail": dict(log=run_log())},
          then=[dict(args=['"-D"'], log=[START, REFUSED])],
-         skip_on={system: "its programs take double quotes apart from the words of the command line"
-                  for system in ("win32", "os2")}),
+         skip_on={"quoted_command_line": "its programs take double quotes apart from the words of the command line"}),
 
     # one argument for the program however its system hands arguments over (Windows: quoted)
     dict(name="quoted_config_name_with_blank", cfg_file="my node.cfg", cfg=[POST], args=["-C", "my node.cfg"],
          log=run_log(cfg="my node.cfg"),
-         skip_on={"dos": "a DOS name cannot hold a blank, and a DOS argument ends at one (quoted_arguments)"}),
+         skip_on={"names_8_3": "a DOS name cannot hold a blank, and a DOS argument ends at one (quoted_arguments)"}),
 
     dict(name="c_alone_names_nothing", cfg=[POST], args=["-C"],
          exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
@@ -331,11 +325,11 @@ SCENARIOS = [
     dict(name="lock_file_stays", cfg=NEWS_A, files={"out/a.txt": 1},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], exists=["orvane.lck"],
-         on={"dos": dict(exists=[])}),  # DOS runs one program at a time: no lock file
+         on={"not has_run_lock": dict(exists=[])}),
 
     dict(name="run_in_progress_changes_nothing", cfg=NEWS_A, files={"out/a.txt": 1}, lock_held=True,
          exit=75, log=[], console=[BUSY], flag_after="absent", absent=["hatch.log"],
-         skip_on={"dos": "another run's lock is held through flock here"}),
+         skip_on={"not has_run_lock": "no run holds a lock"}),
 
     # a stray Ctrl-Z on line 3 of 7: the text ends there, the rest comes back unchanged
     dict(name="bytes_after_ctrl_z_kept",
@@ -349,7 +343,7 @@ SCENARIOS = [
     dict(name="configuration_that_is_no_file_refused", fifos=["pipe.cfg"], args=["-C", "pipe.cfg"],
          exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent", exists=["pipe.cfg"],
          then=[dict(args=["-C", "folder.cfg"], files={"folder.cfg/": None}, exit=1, log=[START, NO_CONFIG])],
-         skip_on=posix_only("a named pipe is made with mkfifo")),
+         skip_on={"not sees_host_files": "a named pipe is made with mkfifo"}),
 
     # cut to 255 bytes, the name would be that of another configuration
     dict(name="argument_too_long_is_none", cfg=[POST], args=["-C", "sub/" + "c" * 257],
@@ -363,37 +357,37 @@ SCENARIOS = [
                    scanning("{dir}/"), scanning("sub/../")),
          cfg_out=[POST, "AREA NODE", "Skip data.txt", "DIRECTORY ./ -DELETE", "END"],
          records=[record("./data.txt", "NODE")], absent=["data.txt"], exists=["hatch.log", "orvane.lck"],
-         on={"dos": dict(exists=["hatch.log"])}),
+         on={"not has_run_lock": dict(exists=["hatch.log"])}),
 
     # a device opened to be read would wait for input: CON is the console's keyboard
     dict(name="configuration_that_is_a_device_refused", args=["-C", "CON"], exit=1,
          log=[NEW_LOG, START, NO_CONFIG], flag_after="absent",
          then=[dict(args=["-C", "NUL"], exit=1, log=[START, NO_CONFIG])],
-         skip_on=windows_only("devices have no names of their own in every folder there")),
+         skip_on={"not device_names_in_every_folder": "devices have no names of their own in every folder there"}),
 
     # a path that holds a wildcard is a pattern: it could lead to other files, the run's own too
-    dict(name="directory_paths_with_wildcards_never_hatched",
+    dict(name="directory_paths_with_wildcards_never_hatched", exit=10,
          cfg=[POST, "AREA ODD", "DIRECTORY out/d/", "DIRECTORY out/e/a*", "END"],
          files={"out/d/b*.zip": 2, "out/e/a.zip": 1},
          log=run_log(area("ODD", 1), scanning("out/d/"), unhatchable("out/d/b*.zip"), scanning("out/e/a*"),
                      unhatchable("out/e/a*a.zip")),
          cfg_out=[POST, "AREA ODD", "END"],
-         skip_on=posix_only("no other system has a file name holding a wildcard")),
+         skip_on={"not sees_host_files": "no other system has a file name holding a wildcard"}),
 
     # the scan would list the node folder and hand names like "-rf" over as they are
-    dict(name="directory_line_naming_no_directory_kept", cfg=[POST, "AREA NODE", "DIRECTORY ", "directory   ", "END"],
+    dict(name="directory_line_naming_no_directory_kept", exit=10, cfg=[POST, "AREA NODE", "DIRECTORY ", "directory   ", "END"],
          files={"-rf": 1}, log=run_log(area("NODE", 1), NO_DIRECTORY, NO_DIRECTORY)),
 
     dict(name="console_full_is_no_failure", cfg=NEWS_A, files={"out/a.txt": 1}, console_to="full",
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
-         skip_on={"dos": "the console goes to /dev/full"}),
+         skip_on={"not console_can_go_elsewhere": "the console goes to /dev/full"}),
 
     # a closed standard output is not shared with the log
     dict(name="console_closed_is_no_failure", cfg=NEWS_A, files={"out/a.txt": 1}, console_to="closed",
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
-         skip_on={"dos": "standard output is closed at start"}),
+         skip_on={"not console_can_go_elsewhere": "standard output is closed at start"}),
 
     # the reader goes away after 300 bytes, long before the rewrite
     dict(name="console_pipe_closed_early", cfg=[POST, "AREA NEWS", *QUOTA_FILES, "END"], files=QUOTA_SIZES,
@@ -403,13 +397,13 @@ SCENARIOS = [
                      *hatched("out/E.ZIP", 50, 0, "NEWS")),
          cfg_out=[POST, "AREA NEWS", "FILE out/B.ZIP", "END"],
          records=[record(f"out/{name}.ZIP", "NEWS") for name in "ACDE"],
-         skip_on={"dos": "standard output is a pipe closed by its reader"}),
+         skip_on={"not console_can_go_elsewhere": "standard output is a pipe closed by its reader"}),
 
     # ---- The native program's answers about itself: a node where a run would hatch,
     # left exactly as it was. The other systems' programs ignore such an argument. ----
     *(dict(name="asks_" + label, cfg=NEWS_A, files={"out/a.txt": 1, "hatch.log": "an earlier run\r\n"},
            flag="yesterday", args=[question], log=[], stdout=answer, untouched=True,
-           on={system: IGNORED_QUESTION for system in ("win32", "dos", "os2")})
+           on={"not answers_help": IGNORED_QUESTION})
       for label, question, answer in [("help", "--help", USAGE), ("h", "-h", USAGE), ("question_mark", "-?", USAGE),
                                       ("help_upper_case", "-H", USAGE), ("version", "--version", ["{banner}"]),
                                       ("version_mixed_case", "--Version", ["{banner}"])]),
@@ -420,8 +414,8 @@ SCENARIOS = [
 
     # ---- The preview: tomorrow's run on the console, every file as it was ----
     *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
-           args=args, log=[], console=preview(cfg_file), untouched=True,
-           on={"dos": dict(files=PREVIEW_FILES_DOS, console=preview(cfg_file, refused=False))})
+           args=args, exit=10, log=[], console=preview(cfg_file), untouched=True,
+           on={"names_8_3": dict(files=PREVIEW_FILES_DOS, console=preview(cfg_file, refused=False), exit=0)})
       for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
                                     ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
                                     ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
@@ -446,7 +440,7 @@ SCENARIOS = [
 
     dict(name="flag_in_future_runs", cfg=[POST], flag="future", log=run_log()),
 
-    dict(name="flag_cannot_be_rewritten", cfg=[POST], flag="yesterday", flag_folder=True,
+    dict(name="flag_cannot_be_rewritten", exit=10, cfg=[POST], flag="yesterday", flag_folder=True,
          log=run_log(), console=[FLAG_ERROR], flag_after="unchanged"),
 
     # the guard's search sees every kind of entry, a folder included
@@ -455,12 +449,12 @@ SCENARIOS = [
          files={"out/.news": 3},
          log=run_log(area("NEWS", 1), *hatched("out/.news", 3, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/.news", "NEWS")],
-         skip_on={"dos": "a DOS name cannot begin with a dot, and DOSBox marks no host file hidden"}),
+         skip_on={"names_8_3": "a DOS name cannot begin with a dot, and DOSBox marks no host file hidden"}),
 
     dict(name="flag_folder_dated_today_refuses", cfg=[POST], flag="today", flag_folder=True,
          log=[NEW_LOG, START, REFUSED]),
 
-    dict(name="log_cannot_be_made", cfg=NEWS_A, files={"out/a.txt": 2}, links={"hatch.log": "gone/hatch.log"},
+    dict(name="log_cannot_be_made", exit=10, cfg=NEWS_A, files={"out/a.txt": 2}, links={"hatch.log": "gone/hatch.log"},
          log=[], console=[NO_LOG_FILE, load(), area("NEWS", 1), *hatched("out/a.txt", 2, 0, "NEWS")],
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")], flag_after="today"),
 
@@ -478,22 +472,25 @@ SCENARIOS = [
          cfg_out=["; lf", "; cr", "; crlf", "", "; after an empty line", "", POST, "AREA NEWS", "END", "; last"],
          records=[record("out/a.txt", "NEWS")]),
 
-    # the logic reads the first 255 bytes of a line, and a line it keeps comes back whole
+    # a line it keeps comes back whole; one longer than 255 bytes is not acted on by its
+    # first 255, which could name another file
     dict(name="long_lines_kept_whole",
          cfg=[POST, ";" + "x" * 299, "AREA NEWS", "; " + "y" * 298, "FILE " + LONG_PATH, "FILE " + LONG_PATH + "q" * 30,
               "END"],
-         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], not_found(LONG_PATH)[:236])),
+         log=run_log(area("NEWS", 1), not_found(LONG_PATH)[:236], "[err] Line longer than 255 bytes left as it is"),
+         exit=10),
 
     # check: an area above every POSTPROG runs the empty command; its program name is empty,
     # nothing starts and the FILE line stays for the next run (Windows cannot start a
     # program without a name: "path not found")
-    dict(name="postprog_takes_effect_below",
+    dict(name="postprog_takes_effect_below", exit=10,
          cfg=["AREA ZERO", "FILE out/z.txt", "END",
               "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "FILE out/a.txt", "END",
               "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "FILE out/b.txt", "END",
               "POSTPROG {hatch} third @FILE"],
          files={"out/z.txt": 1, "out/a.txt": 2, "out/b.txt": 3},
-         log=POSTPROG_BELOW_LOG, on={"win32": dict(log=replaced(POSTPROG_BELOW_LOG, DOS_ERROR_2, DOS_ERROR_3))},
+         log=POSTPROG_BELOW_LOG,
+         on={"empty_program_path_not_found": dict(log=replaced(POSTPROG_BELOW_LOG, DOS_ERROR_2, DOS_ERROR_3))},
          cfg_out=["AREA ZERO", "FILE out/z.txt", "END", "  postprog  {hatch} first @FILE @AREA", "AREA ONE", "END",
                   "POSTPROG {hatch} second @FILE @AREA", "AREA TWO", "END", "POSTPROG {hatch} third @FILE"],
          records=["[first] [out/a.txt] [ONE]", "[second] [out/b.txt] [TWO]"]),
@@ -512,7 +509,7 @@ SCENARIOS = [
          records=[record("out/a.txt", "NOW")]),
 
     # a hatch program that ran and failed is logged; the lines go as after a hatch that went well
-    dict(name="file_keep_rule", env={"HATCH_EXIT": "7"},
+    dict(name="file_keep_rule", exit=10, env={"HATCH_EXIT": "7"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(7),
@@ -677,7 +674,7 @@ SCENARIOS = [
          sparse={"out/big.bin": 2 ** 32 + 1}, files={"out/small.bin": 1},
          log=run_log(area("BIG", 1), *hatched("out/small.bin", 1, 1, "BIG")),
          cfg_out=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "END"], records=[record("out/small.bin", "BIG")],
-         skip_on={"dos": "DOS sizes are 32 bits, and no FAT drive holds a file of 4 GiB"}),
+         skip_on={"sizes_32_bit": "DOS sizes are 32 bits, and no FAT drive holds a file of 4 GiB"}),
 
     # ---- Directory scans and skip lines ----
     dict(name="directory_example",
@@ -702,7 +699,8 @@ SCENARIOS = [
                   "SKIP NOTES.TXT ", "END"],
          records=[record("out/docs/Notes.Txt", "DOCS")],
          # DOSBox marks no host file hidden: the dot file is left out there
-         on={"dos": dict(files={"out/docs/README.TXT": 1, "out/docs/Notes.Txt": 5, "out/docs/sub/inner.txt": 2})}),
+         on={"not dot_files_hidden": dict(files={"out/docs/README.TXT": 1, "out/docs/Notes.Txt": 5,
+                                                 "out/docs/sub/inner.txt": 2})}),
 
     # a plain-file search passes over hidden entries and folders, never over read-only files
     dict(name="mask_zero_lists_read_only_not_hidden",
@@ -711,7 +709,8 @@ SCENARIOS = [
          log=run_log(area("SOFT", 1), scanning("out/m/"), *hatched("out/m/ro.zip", 2, 0, "SOFT")),
          cfg_out=[POST, "AREA SOFT", "Skip ro.zip", "DIRECTORY out/m/", "END"],
          records=[record("out/m/ro.zip", "SOFT")],
-         skip_on={"dos": "DOSBox marks no host file hidden, so a hidden file cannot be laid out there"}),
+         skip_on={"not dot_files_hidden": "DOSBox marks no host file hidden, so a hidden file cannot be laid out "
+                                          "there"}),
 
     dict(name="two_directory_lines_one_folder",
          cfg=[POST, "AREA SOFT", "DIRECTORY out/d/", 'DIRECTORY out/d/ -DESC "again"', "END"],
@@ -757,9 +756,10 @@ SCENARIOS = [
          records=["[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] [Pack of the week]"],
          absent=["out/d/p.zip"],
          # a DOS program takes a double quote as an ordinary byte
-         on={"dos": dict(records=['[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] ["Pack] [of] [the] [week"]'])}),
+         on={"plain_command_tail": dict(
+             records=['[out/d/p.zip] [PACK] [Pack] [of] [the] [week] [-long] ["Pack] [of] [the] [week"]'])}),
 
-    dict(name="names_that_cannot_be_hatched",
+    dict(name="names_that_cannot_be_hatched", exit=10,
          cfg=[POST, "AREA ODD", "DIRECTORY out/b/", "DIRECTORY out/q/", "DIRECTORY out/t/", "DIRECTORY out/ok/", "END"],
          files={"out/b/my file.zip": 1, 'out/q/q"x.zip': 2, "out/t/tab\tname.zip": 3, "out/ok/ok.zip": 4},
          log=run_log(area("ODD", 1), scanning("out/b/"), unhatchable("out/b/my file.zip"),
@@ -767,7 +767,7 @@ SCENARIOS = [
                      unhatchable("out/t/tab\tname.zip"), scanning("out/ok/"), *hatched("out/ok/ok.zip", 4, 0, "ODD")),
          cfg_out=[POST, "AREA ODD", "Skip ok.zip", "DIRECTORY out/ok/", "END"],
          records=[record("out/ok/ok.zip", "ODD")],
-         skip_on={"dos": "DOS names cannot hold a blank or a tab (DOSBox shows MYFILE~1.ZIP)"}),
+         skip_on={"names_8_3": "DOS names cannot hold a blank or a tab (DOSBox shows MYFILE~1.ZIP)"}),
 
     # bytes that a command interpreter takes as its own are ordinary in a name started
     # without one; where a hatch program may be a batch file, such a name is refused
@@ -781,8 +781,8 @@ SCENARIOS = [
                   "Skip e%f.zip", "DIRECTORY out/p/", "END"],
          records=[record("out/x^y.zip", "ODD"), record("out/a/a&b.zip", "ODD"), record("out/s/c;d.zip", "ODD"),
                   record("out/p/e%f.zip", "ODD")],
-         on={"win32": INTERPRETER_REFUSES, "os2": INTERPRETER_REFUSES},
-         skip_on={"dos": "a DOS name cannot hold a ; (DOSBox lists one it cannot open), nor the < > | "
+         on={"refuses_cmd_bytes": INTERPRETER_REFUSES},
+         skip_on={"names_8_3": "a DOS name cannot hold a ; (DOSBox lists one it cannot open), nor the < > | "
                          "that COMMAND.COM takes as its own"}),
 
     # the hatch program erases the configuration, so the next entry's skip lookup cannot open it
@@ -794,20 +794,21 @@ SCENARIOS = [
          console=["Runtime error 002: File not found"], exit=2,
          cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
          records=["[out/d/{o1}] [orvane.cfg]"],
-         on={"os2": dict(exit=1), "dos": dict(console=["Runtime error 002 at {location}."])},
-         skip_on={"win32": "a file open without delete sharing cannot be erased: the hatch program cannot take "
-                           "the configuration away while the run reads it"}),
+         on={"checked_failure_exit_1": dict(exit=1),
+             "report_shows_location": dict(console=["Runtime error 002 at {location}."])},
+         skip_on={"not open_files_can_be_erased": "a file open without delete sharing cannot be erased: the hatch "
+                                                  "program cannot take the configuration away while the run reads it"}),
 
     # the work file cannot be made: the checked failure's report, and the system's exit code
     dict(name="work_file_cannot_be_made", cfg=NEWS_A, files={"out/a.txt": 1, "orvane.tmp/": None},
          log=[NEW_LOG, START], console=["Runtime error 005: File access denied"], exit=5,
-         exists=["orvane.tmp"], on={"win32": dict(exit=1), "os2": dict(exit=1),
-                                    "dos": dict(console=["Runtime error 005 at {location}."])}),
+         exists=["orvane.tmp"], on={"checked_failure_exit_1": dict(exit=1),
+                                    "report_shows_location": dict(console=["Runtime error 005 at {location}."])}),
 
     # ---- Hatches that did not happen ----
     # the program is missing: nothing is erased, both lines and no Skip line stay; once it
     # is there, the next run hatches each file once
-    dict(name="hatch_program_not_started_keeps_everything",
+    dict(name="hatch_program_not_started_keeps_everything", exit=10,
          cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
          files={"out/a.txt": 1, "out/d/b.txt": 2},
          log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", DOS_ERROR_2), scanning("out/d/"),
@@ -826,12 +827,12 @@ SCENARIOS = [
 
     # OS/2 names no signal: a child that was killed ended with termination code 3
     dict(failed_hatches("hatch_program_killed", {"HATCH_SIGNAL": "9"}, "[err] Hatch program ended by signal 9"),
-         on={"os2": dict(log=failed_hatches("", {}, "[err] Hatch program ended by signal 3")["log"])},
-         skip_on={"win32": "a program there does not end by a signal",
-                  "dos": "a program there does not end by a signal"}),
+         on={"killed_program_signal_3": dict(
+             log=failed_hatches("", {}, "[err] Hatch program ended by signal 3")["log"])},
+         skip_on={"not programs_end_by_signal": "a program there does not end by a signal"}),
 
     # a command that does not fit whole is never started: nothing erased, the lines stay
-    dict(name="hatch_command_of_255_and_256_bytes", links=HATCH_LINK,
+    dict(name="hatch_command_of_255_and_256_bytes", exit=10, links=HATCH_LINK,
          cfg=[PADDED_POST, "AREA NEWS", f"FILE {FITS_FILE} -DELETE", f"FILE {LONG_FILE} -DELETE",
               "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
          files={FITS_FILE: 1, LONG_FILE: 2, "out/d/" + FITS_ENTRY: 3, "out/e/" + LONG_ENTRY: 4},
@@ -844,12 +845,12 @@ SCENARIOS = [
                   "DIRECTORY out/d/ -DELETE", "DIRECTORY out/e/ -DELETE", "END"],
          records=[f"[{PADDING}] [{FITS_FILE}]", f"[{PADDING}] [out/d/{FITS_ENTRY}]"],
          exists=[LONG_FILE, "out/e/" + LONG_ENTRY], absent=[FITS_FILE, "out/d/" + FITS_ENTRY],
-         skip_on={"dos": "DOS takes a 79-byte name and a 126-byte tail: dos_command_limits"}),
+         skip_on={"command_limits_79_126": "DOS takes a 79-byte name and a 126-byte tail: dos_command_limits"}),
 
     # a command tail of 126 bytes starts, of 127 not; through COMMAND.COM the tail that counts
     # is " /C " + the batch file + a blank + the tail; a program name of 79 bytes is tried, of
     # 80 not; whatever does not start keeps its file and its line
-    dict(name="dos_command_limits", links=HATCH_LINK,
+    dict(name="dos_command_limits", exit=10, links=HATCH_LINK,
          cfg=[f"POSTPROG H.COM {DOS_PAD} @FILE", "AREA TAIL", "FILE out/a.txt -DELETE", "FILE out/ab.txt -DELETE", "END",
               f"POSTPROG {{dir}}HATCH.BAT {DOS_BATCH_PAD} @FILE", "AREA BATCH", "FILE out/c.txt", "FILE out/cd.txt", "END",
               f"POSTPROG {DOS_NAME_79} @FILE", "AREA NAME", "FILE out/n.txt", "END",
@@ -868,7 +869,7 @@ SCENARIOS = [
                   f"POSTPROG {DOS_NAME_79}X @FILE", "AREA NAMEX", "FILE out/n.txt", "END"],
          records=[f"[{DOS_PAD}] [out/a.txt]", f"[{DOS_BATCH_PAD}] [out/c.txt]"],
          exists=["out/ab.txt", "out/cd.txt"], absent=["out/a.txt"],
-         skip_on={system: "the limits of DOS" for system in ("posix", "win32", "os2")}),
+         skip_on={"not command_limits_79_126": "the limits of DOS"}),
 
     # macros are found in POSTPROG as written: an entry's name is only ever its path
     dict(name="entry_names_that_look_like_macros",
@@ -885,8 +886,8 @@ SCENARIOS = [
          records=["[-f] [out/m/{o%d}] [-a] [NEWS] [-d] [Weekly] [list]" % n for n in (1, 2, 3)]),
 
     # "Skip " and a 251-byte name would be cut and never match the entry again
-    dict(name="names_whose_skip_line_fits_or_not", links=HATCH_LINK,
-         skip_on={"dos": "DOS names are 8.3 names"},
+    dict(name="names_whose_skip_line_fits_or_not", exit=10, links=HATCH_LINK,
+         skip_on={"names_8_3": "DOS names are 8.3 names"},
          cfg=["POSTPROG h @AREA", "AREA NEWS", "DIRECTORY d/ -STAY", "DIRECTORY e/", "END"],
          files={"d/" + NAME_250: 1, "e/" + NAME_251: 2},
          log=run_log(area("NEWS", 1), scanning("d/"), logged(hatching("d/" + NAME_250, 1, 0)), "Executing h NEWS ",
@@ -907,20 +908,20 @@ SCENARIOS = [
          cfg_out=["POSTPROG {hatch} -f @FILE -a @AREA -d @DESC", 'APPENDDESC -long "@DESC"', "AREA NODELIST 1", "END"],
          records=["[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] [Weekly list] [-replace]"],
          absent=["out/nodelist.zip"],
-         on={"dos": dict(records=['[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] ["Weekly] [list"]'
-                                  ' [-replace]'])}),
+         on={"plain_command_tail": dict(
+             records=['[-f] [out/nodelist.zip] [-a] [NODELIST] [-d] [Weekly] [list] [-long] ["Weekly] [list"] [-replace]'])}),
 
     # a file that is no program does not start, and -DELETE keeps it: POSIX refuses to run
     # it, OS/2 and Windows find no executable header in it, DOS (which would run its text as
     # machine code) starts only an .EXE by its mark, a .COM and a .BAT by their names
-    dict(name="hatch_program_is_no_program",
+    dict(name="hatch_program_is_no_program", exit=10,
          cfg=["POSTPROG NOTES.TXT @FILE", "AREA NEWS", "FILE out/a.txt -STAY -DELETE", "END"],
          files={"out/a.txt": 1, "NOTES.TXT": "not a program\n"},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
                      "[err] DOS error #5"),
          exists=["out/a.txt"],
-         on={system: dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing NOTES.TXT out/a.txt ",
-                                      "[err] DOS error #11")) for system in ("win32", "os2", "dos")}),
+         on={"no_program_error_11": dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0),
+                                                     "Executing NOTES.TXT out/a.txt ", "[err] DOS error #11"))}),
 
     # DOS starts a batch file through COMMAND.COM, which gives back 0 whatever the batch ended with
     dict(name="batch_file_through_comspec", env={"HATCH_EXIT": "3"},
@@ -930,7 +931,7 @@ SCENARIOS = [
                      deleting("out/a.txt")),
          cfg_out=["POSTPROG {dir}HATCH.BAT @FILE @AREA", "AREA NEWS", "END"], records=[record("out/a.txt", "NEWS")],
          absent=["out/a.txt"],
-         skip_on={system: "a batch file is a DOS program" for system in ("posix", "win32", "os2")}),
+         skip_on={"not bat_through_comspec": "a batch file is a DOS program"}),
 
     # a .CMD file starts through the command interpreter that COMSPEC names, CMD.EXE
     # when it names none, as "/C", the file's name and the tail; in the first run that is
@@ -944,12 +945,10 @@ SCENARIOS = [
          then=[dict(args=["-D"], env={"COMSPEC": ""}, links={"CMD.EXE": "{hatch}"},
                     log=again(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.CMD out/a.txt NEWS "),
                     records=["[/C] [HATCH.CMD] [out/a.txt] [NEWS]"])],
-         skip_on={"posix": "POSIX starts a program file as it is, with no command interpreter",
-                  "win32": "Windows starts a .CMD file itself; COMSPEC and its stand-in are OS/2's here",
-                  "dos": "DOS runs .BAT files through COMSPEC, not .CMD files"}),
+         skip_on={"not cmd_through_comspec": "the system starts a .CMD file itself, or not at all"}),
 
     # "true" is on the search path, but the hatch program is not looked for there
-    dict(name="hatch_program_missing",
+    dict(name="hatch_program_missing", exit=10,
          cfg=["POSTPROG true @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing true out/a.txt ", DOS_ERROR_2,
@@ -977,7 +976,7 @@ SCENARIOS = [
                   "[out/e.txt] [@FILE] [NEWS] [@DESC] [-r]"],
          absent=["out/b.txt", "out/c.txt"], exists=["out/a.txt", "out/d.txt", "out/e.txt"],
          # a DOS program takes a double quote as an ordinary byte
-         on={"dos": dict(records=['[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D="Mixed] [Case"]',
+         on={"plain_command_tail": dict(records=['[out/a.txt] [@FILE] [NEWS] [Mixed] [Case] [/D="Mixed] [Case"]',
                                   "[out/b.txt] [@FILE] [NEWS] [@DESC]",
                                   '[out/c.txt] [@FILE] [NEWS] [Weekly] [list] [-DELETE] [/D="Weekly] [list] [-DELETE"]',
                                   '[out/d.txt] [@FILE] [NEWS] [Do] [-STAY] [here] [/D="Do] [-STAY] [here"] [-b]',
@@ -994,20 +993,19 @@ SCENARIOS = [
     # the files carry the upper-cased names it is given)
     dict(name="delete_after_hatch_program_moved_it", env={"HATCH_DELETE_ARG": "1"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/b.txt", "END"],
-         files={"out/a.txt": 1, "out/b.txt": 2}, on={"os2": dict(files={"OUT/A.TXT": 1, "OUT/B.TXT": 2})},
+         files={"out/a.txt": 1, "out/b.txt": 2},
+         on={"names_fold_case and sees_host_files": dict(files={"OUT/A.TXT": 1, "OUT/B.TXT": 2})},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), *hatched("out/b.txt", 2, 0, "NEWS")),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")],
          absent=["out/a.txt", "out/b.txt"]),
 
     # check: a FILE line naming a folder counts as found; erasing it fails and the run goes on
     # (OS/2 gives a folder no size)
-    dict(name="delete_fails",
+    dict(name="delete_fails", exit=10,
          cfg=[POST, "AREA NEWS", "FILE out/sub -DELETE", "FILE out/a.txt", "END"],
          files={"out/sub/inner.txt": 1, "out/a.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/sub", "{size:out/sub}", 0, "NEWS"), deleting("out/sub"),
                      "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")),
-         on={"os2": dict(log=run_log(area("NEWS", 1), *hatched("out/sub", 0, 0, "NEWS"), deleting("out/sub"),
-                                     "[err] Can't delete file out/sub", *hatched("out/a.txt", 2, 0, "NEWS")))},
          cfg_out=NEWS_A_DONE, records=[record("out/sub", "NEWS"), record("out/a.txt", "NEWS")],
          exists=["out/sub/inner.txt"]),
 
@@ -1021,11 +1019,11 @@ SCENARIOS = [
                      area("MORE", 2), *hatched("out/b.txt", 2, 0, "MORE")),
          cfg_out=["POSTPROG {hatch}", "AREA NEWS", "END", POST, "AREA MORE", "END"],
          records=["", 'raw "{hatch}" ', record("out/b.txt", "MORE"), 'raw "{hatch}" out/b.txt MORE '],
-         skip_on=windows_only("a program is started with its arguments, not with a command line")),
+         skip_on={"not child_gets_command_line": "a program is started with its arguments, not with a command line"}),
 
     # a batch file runs through cmd.exe, which gives its exit code back; a path that the
     # interpreter would read as its own syntax is never passed
-    dict(name="batch_file_through_cmd_exe",
+    dict(name="batch_file_through_cmd_exe", exit=10,
          cfg=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/p,q.txt",
               "DIRECTORY out/in/", "END"],
          files={"hatch.bat": '@echo off\r\necho [%1] [%2]>>"%HATCH_RECORD%"\r\nexit /b 3\r\n',
@@ -1036,11 +1034,13 @@ SCENARIOS = [
          cfg_out=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/p,q.txt", "Skip ok.zip", "DIRECTORY out/in/",
                   "END"],
          records=[record("out/a.txt", "NEWS"), record("out/in/ok.zip", "NEWS")], exists=["out/a.txt"],
-         skip_on=windows_only("a batch file is started through cmd.exe on Windows only")),
+         skip_on={"not bat_through_cmd_exe": "a batch file is started through cmd.exe on Windows only"}),
 
     # Windows gives a program that ended on an exception the exception's status as its code
-    dict(name="exit_code_of_an_exception", env={"HATCH_EXIT": "0xC0000005"}, cfg=NEWS_A, files={"out/a.txt": 1},
+    dict(name="exit_code_of_an_exception", exit=10, env={"HATCH_EXIT": "0xC0000005"}, cfg=NEWS_A, files={"out/a.txt": 1},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(3221225477)),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
-         skip_on=windows_only("an exit code has 8 bits there")),
+         skip_on={"not exit_codes_32_bit": "an exit code has 8 bits there"}),
 ]
+
+SCENARIOS += table_hostile_day.scenarios(types.SimpleNamespace(**globals()))

@@ -8,6 +8,10 @@ once before and after the whole table (an emulator's server), and how one run is
 started. It may also say how a run's console goes elsewhere (console_to) and how another
 run's lock is held (lock_held), for the scenarios that ask; a short name for the hatch
 program (short_hatch), and the hatch program's records as words (record_lines).
+
+Each system class also states every trait of TRAITS itself: what the scenario table
+needs to know of it. The table keys its per-system expectations (on, skip_on) by
+traits, never by a system's name, so a new system takes every scenario its traits fit.
 """
 
 import contextlib
@@ -23,11 +27,99 @@ import wine_prefix
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# What a scenario may ask of a system.
+TRAITS = {
+    "names_fold_case": "the program upper-cases the names it is given (case_folding.py derives the expectations)",
+    "names_8_3": "file names are 8.3 names: no blank, no leading dot, nothing longer",
+    "sizes_32_bit": "file sizes have 32 bits, so no file of 4 GiB can be laid out",
+    "dot_files_hidden": "a name that begins with a dot is a hidden entry",
+    "sees_host_files": "the program sees the scenario folder as this machine's files: a named pipe or a name "
+                       "holding a wildcard reaches it as it was laid out",
+    "device_names_in_every_folder": "CON and NUL name devices in every folder",
+    "open_files_can_be_erased": "a file the run holds open can be erased by the hatch program",
+    "has_run_lock": "a run holds orvane.lck while it runs, and another run's lock can be held (lock_held)",
+    "console_can_go_elsewhere": "the runner can send a run's console to a full device, nowhere, or a pipe "
+                                "closed by its reader (console_to)",
+    "answers_help": "--help, -h, -? and --version answer and change nothing (else they are plain arguments)",
+    "quoted_command_line": "the program splits one command line, a double-quoted stretch being one word "
+                           "without its quotes",
+    "plain_command_tail": "a program takes its words from a command tail: bytes up to 20h separate them, "
+                          "a double quote is an ordinary byte",
+    "child_gets_command_line": "the hatch program receives one command line: its name in double quotes, "
+                               "a blank and the tail",
+    "command_limits_79_126": "a program name holds at most 79 bytes and its tail 126 (else 255 and 255)",
+    "refuses_cmd_bytes": "a hatch program may be a CMD.EXE batch file, so names holding & ^ ; % are refused",
+    "empty_program_path_not_found": "starting a program of no name fails with 3 (path not found), not 2",
+    "no_program_error_11": "a file that is no program fails to start with 11 (bad format), not 5",
+    "bat_through_comspec": "a .BAT hatch program runs through COMSPEC, which gives back 0",
+    "bat_through_cmd_exe": "a .bat hatch program runs through cmd.exe, which gives back the batch file's code",
+    "cmd_through_comspec": "a .CMD hatch program runs through the command interpreter COMSPEC names",
+    "programs_end_by_signal": "a hatch program can be ended by a signal",
+    "killed_program_signal_3": "a killed hatch program is reported as ended by signal 3 (its termination code)",
+    "exit_codes_32_bit": "a program's exit code has 32 bits (an exception's status is one)",
+    "checked_failure_exit_1": "a checked failure ends the run with exit code 1 rather than the status",
+    "report_shows_location": "a checked failure's report is \"Runtime error NNN at SSSS:OOOO.\"",
+    "host_process": "the build runs as a process of this machine: the runner can start it as another user or "
+                    "under a limit on the size of a file (a prefix command)",
+    "file_identity": "the system tells a file apart from another put under its name, and keeps write times finer "
+                     "than two seconds",
+    "windows_error_numbers": "the system's own error numbers are Windows' (a link loop: 1921, not 40)",
+    "reads_what_others_append": "a file open for reading shows what another program appended to it since",
+    "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
+}
+
+
+def holds(system, condition):
+    """Whether a key of a scenario's on or skip_on holds for the system: a trait, "not "
+    and a trait, or such terms joined by " and "."""
+    def term(words):
+        negated = words.startswith("not ")
+        trait = words[4:] if negated else words
+        if trait not in TRAITS:
+            raise KeyError(f"{condition!r} names no trait of systems.TRAITS")
+        return bool(getattr(system, trait)) != negated
+    return all(term(words) for words in condition.split(" and "))
+
+
+def missing_traits(system_class):
+    """The traits a system class does not state in its own body."""
+    return [trait for trait in TRAITS if trait not in vars(system_class)]
+
 
 class Posix:
     name = "posix"
     banner = "Orvane {v4.0.Unix.Alpha}"
+    # Traits (TRAITS)
     names_fold_case = False
+    names_8_3 = False
+    sizes_32_bit = False
+    dot_files_hidden = True
+    sees_host_files = True
+    device_names_in_every_folder = False
+    open_files_can_be_erased = True
+    has_run_lock = True
+    console_can_go_elsewhere = True
+    answers_help = True
+    quoted_command_line = False
+    plain_command_tail = False
+    child_gets_command_line = False
+    command_limits_79_126 = False
+    refuses_cmd_bytes = False
+    empty_program_path_not_found = False
+    no_program_error_11 = False
+    bat_through_comspec = False
+    bat_through_cmd_exe = False
+    cmd_through_comspec = False
+    programs_end_by_signal = True
+    killed_program_signal_3 = False
+    exit_codes_32_bit = False
+    checked_failure_exit_1 = False
+    report_shows_location = False
+    host_process = True
+    file_identity = True
+    windows_error_numbers = False
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -54,11 +146,11 @@ class Posix:
     def hatch_name(self, hatch, folder):
         return hatch
 
-    def run(self, program, args, cwd, env, timeout, console_to=None):
+    def run(self, program, args, cwd, env, timeout, console_to=None, prefix=()):
         if console_to is not None:
             return self.run_with_console(program, args, cwd, env, timeout, console_to)
         try:
-            done = subprocess.run([program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+            done = subprocess.run(list(prefix) + [program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
             return done.returncode, done.stdout, done.stderr
         except subprocess.TimeoutExpired as stopped:
@@ -101,7 +193,37 @@ class Win32:
     (hold_lock.exe of the Windows test programs, in ORVANE_WIN32_TOOLS or build/win32-tools)."""
     name = "win32"
     banner = "Orvane {v4.0.Win.Alpha}"
+    # Traits (TRAITS)
     names_fold_case = True
+    names_8_3 = False
+    sizes_32_bit = False
+    dot_files_hidden = True
+    sees_host_files = False
+    device_names_in_every_folder = True
+    open_files_can_be_erased = False
+    has_run_lock = True
+    console_can_go_elsewhere = True
+    answers_help = False
+    quoted_command_line = True
+    plain_command_tail = False
+    child_gets_command_line = True
+    command_limits_79_126 = False
+    refuses_cmd_bytes = True
+    empty_program_path_not_found = True
+    no_program_error_11 = True
+    bat_through_comspec = False
+    bat_through_cmd_exe = True
+    cmd_through_comspec = False
+    programs_end_by_signal = False
+    killed_program_signal_3 = False
+    exit_codes_32_bit = True
+    checked_failure_exit_1 = True
+    report_shows_location = False
+    host_process = False
+    file_identity = True
+    windows_error_numbers = True
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -191,8 +313,41 @@ class Os2(Posix):
     file with /bin/sh (a scenario may name another one, or none)."""
     name = "os2"
     banner = "Orvane {v4.0.OS2.Alpha}"
+    # Traits (TRAITS)
     names_fold_case = True
+    names_8_3 = False
+    sizes_32_bit = False
+    dot_files_hidden = True
+    sees_host_files = True
+    device_names_in_every_folder = False
+    open_files_can_be_erased = True
+    has_run_lock = True
+    console_can_go_elsewhere = True
+    answers_help = False
+    quoted_command_line = True
+    plain_command_tail = False
+    child_gets_command_line = False
+    command_limits_79_126 = False
+    refuses_cmd_bytes = True
+    empty_program_path_not_found = False
+    no_program_error_11 = True
+    bat_through_comspec = False
+    bat_through_cmd_exe = False
+    cmd_through_comspec = True
+    programs_end_by_signal = True
+    killed_program_signal_3 = True  # OS/2 names no signal
+    exit_codes_32_bit = False
+    checked_failure_exit_1 = True
+    report_shows_location = False
+    host_process = True
+    file_identity = False
+    windows_error_numbers = False
+    reads_what_others_append = True
+    keeps_read_only_attribute = True
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
+
+    def listed_size(self, path):
+        return 0 if os.path.isdir(path) else os.path.getsize(path)  # OS/2 lists a folder with no size
 
     def run(self, program, args, cwd, env, timeout, **how):
         env = dict(env)
@@ -249,7 +404,37 @@ class Dos:
 
     name = "dos"
     banner = "Orvane {v4.0.DOS.Alpha}"
+    # Traits (TRAITS)
     names_fold_case = True
+    names_8_3 = True
+    sizes_32_bit = True
+    dot_files_hidden = False  # DOSBox marks no host file hidden
+    sees_host_files = False
+    device_names_in_every_folder = False  # true of DOS too; its scenario has been Windows' alone so far
+    open_files_can_be_erased = True
+    has_run_lock = False  # one program at a time: no lock file
+    console_can_go_elsewhere = False
+    answers_help = False
+    quoted_command_line = False
+    plain_command_tail = True
+    child_gets_command_line = False
+    command_limits_79_126 = True
+    refuses_cmd_bytes = False
+    empty_program_path_not_found = False
+    no_program_error_11 = True
+    bat_through_comspec = True
+    bat_through_cmd_exe = False
+    cmd_through_comspec = False
+    programs_end_by_signal = False
+    killed_program_signal_3 = False
+    exit_codes_32_bit = False
+    checked_failure_exit_1 = False
+    report_shows_location = True
+    host_process = False
+    file_identity = False
+    windows_error_numbers = False
+    reads_what_others_append = False  # each open keeps the size it found
+    keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):
@@ -366,3 +551,6 @@ def read_file(path):
 
 
 SYSTEMS = {system.name: system for system in (Posix, Win32, Os2, Dos)}
+for _system in SYSTEMS.values():
+    if missing_traits(_system):
+        raise TypeError(f"systems.py: class {_system.__name__} does not state {missing_traits(_system)}")

@@ -10,6 +10,8 @@
 //                     after 0x, so that a Windows status such as 0xC0000005 can be given.
 // HATCH_SIGNAL=n      end by raising signal n instead, as a hatch program that crashes or
 //                     is killed would.
+// HATCH_APPEND=file  append the line "; changed by another writer" to that file, as an
+//                     editor or a hatch program that rewrites the configuration would.
 // HATCH_RAW=1         (Windows) also write the command line as the system handed it
 //                     over (GetCommandLineA), as a line "raw <command line>" after the
 //                     arguments: the quotes and blanks that splitting takes away.
@@ -52,6 +54,15 @@ bool Record(int argc, char** argv) {
     return std::fclose(record) == 0;
 }
 
+void AppendToNamedFile() {
+    const char* name = Setting("HATCH_APPEND", nullptr);
+    if (name == nullptr) return;
+    std::FILE* file = std::fopen(name, "ab");
+    if (file == nullptr) return;
+    std::fputs("; changed by another writer\r\n", file);
+    std::fclose(file);
+}
+
 void DeleteNamedFile(int argc, char** argv) {
     const char* which = Setting("HATCH_DELETE_ARG", nullptr);
     if (which == nullptr) return;
@@ -67,6 +78,7 @@ int main(int argc, char** argv) {
         return 99;
     }
     DeleteNamedFile(argc, argv);
+    AppendToNamedFile();
 #ifdef _WIN32
     const char* sleep = Setting("HATCH_SLEEP", nullptr);
     if (sleep != nullptr) Sleep(static_cast<DWORD>(std::atof(sleep) * 1000));

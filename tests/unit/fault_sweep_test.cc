@@ -34,6 +34,8 @@ const char kOldConfiguration[] =
     "FILE news.txt\r\n"
     "END\r\n";
 
+const char kKeptApart[] = "[err] Configuration changed during the run, new one kept as orvane.rej";
+
 struct Outcome {
     int exitCode = -1;
     int operations = 0;
@@ -51,7 +53,7 @@ struct Sweep {
     bool acrossDevices = false;  // the work file and the configuration on two file systems
     bool oneStep = true;         // false: the system's rename cannot replace
     bool configInSubfolder = false;
-    std::string banner = "Orvane {test}";
+    std::string systemTag = "test";
 
     const char* ConfigName() const { return configInSubfolder ? "node/sub/orvane.cfg" : "node/orvane.cfg"; }
     // Where the new configuration stays when the rename after the erase fails.
@@ -95,7 +97,7 @@ protected:
             binding.PassConsoleThrough();
             binding.ReportEndTo("../end.txt");
             binding.SetReplacesInOneStep(sweep.oneStep);
-            binding.SetBanner(sweep.banner);
+            binding.SetSystemTag(sweep.systemTag);
             binding.OnProgramStart([] { std::ofstream("../starts.txt", std::ios::app) << "started\n"; });
             binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
@@ -166,7 +168,15 @@ protected:
         } else {
             ASSERT_TRUE(old || complete) << config;
         }
+        // A configuration that cannot be looked at before the replace counts as changed
+        // by someone else: it stays as it is and the new one is kept apart.
+        bool keptApart = outcome.console.find(kKeptApart) != std::string::npos;
+        if (keptApart) {
+            EXPECT_TRUE(old);
+            EXPECT_EQ(newConfiguration, ReadFile(RejectedName()));
+        }
         std::set<std::string> left = Leftovers();
+        if (keptApart || sweep.lasts == FaultLasts::FromThenOn) left.erase("orvane.rej");
         // The copy stays under its known name when the rename after the erase fails, or
         // when a fault keeps it from being erased (the probe's copy too).
         bool copyKept = op.rfind("EraseName ", 0) == 0 && op.find("orvane.new") != std::string::npos;
@@ -179,21 +189,24 @@ protected:
 
         bool onLog = op.find("hatch.log") != std::string::npos;
         bool onFlag = op.find("EVERYDAY.FLG") != std::string::npos;
-        bool logOrConsoleWrite = op.rfind("WriteBytes", 0) == 0 && (onLog || op.find("console") != std::string::npos);
+        bool write = op.rfind("WriteBytes", 0) == 0 || op.rfind("AppendBytes", 0) == 0;
+        bool logOrConsoleWrite = write && (onLog || op.find("console") != std::string::npos);
         if (op == "LockRun orvane.lck") {
             // A lock that cannot be made does not stop the run.
             EXPECT_EQ(0, outcome.exitCode);
             EXPECT_TRUE(complete);
             EXPECT_NE(std::string::npos, outcome.console.find(" ! Can't create lock file orvane.lck.."));
         } else if (op == "OpenRead hatch.log" || op == "OpenCreate hatch.log") {
-            // Tested: the run goes on with the console only.
-            EXPECT_EQ(0, outcome.exitCode);
+            // Tested: the run goes on with the console only, and says it left no record.
+            EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
             EXPECT_TRUE(complete);
             EXPECT_NE(std::string::npos, outcome.console.find(" ! I can't make log file!!!.."));
         } else if (op == "OpenCreate EVERYDAY.FLG") {
-            EXPECT_EQ(0, outcome.exitCode);
+            EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
             EXPECT_TRUE(complete);
             EXPECT_NE(std::string::npos, outcome.console.find("Error rewriting work flag!.."));
+        } else if (keptApart) {
+            EXPECT_EQ(10, outcome.exitCode);  // an error line in a run that ended
         } else if (comparing) {
             // Tested: files that cannot be compared count as different, and the pass
             // replaces the configuration as it would have.
@@ -218,6 +231,8 @@ protected:
             if (!onFlag && !onLog && !missing) EXPECT_TRUE(old);
         }
     }
+
+    static std::string RejectedName() { return "node/orvane.rej"; }
 
     void RunSweep() {
         LayOutNode();
@@ -327,10 +342,10 @@ TEST_F(FaultSweepTest, RunThatFindsTheLockTakenChangesNothing) {
 // write is taken before the configuration is opened, never passed off as a configuration
 // that cannot be opened.
 TEST_F(FaultSweepTest, LogFailureLeftPendingEndsTheRunBeforeTheConfigurationOpens) {
-    sweep.banner = std::string(200, 'B');
+    sweep.systemTag = std::string(200, 'B');
     LayOutNode();
     Outcome clean = RunFailing(0);
-    auto at = std::find(clean.steps.begin(), clean.steps.end(), "WriteBytes hatch.log");
+    auto at = std::find(clean.steps.begin(), clean.steps.end(), "AppendBytes hatch.log");
     ASSERT_NE(clean.steps.end(), at);
     ASSERT_EQ(at, std::find(clean.steps.begin(), at, "OpenRead orvane.cfg"));
     LayOutNode();

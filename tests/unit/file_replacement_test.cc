@@ -218,4 +218,52 @@ TEST_F(ReplaceTest, EveryFailingStepInTwoStepsLeavesTheOldTargetOrTheNewContentW
     }
 }
 
+// Where the replace erases the target first, a read-only target is made writable for the
+// erase and the new file read-only after it; the probe proves beforehand that it can be.
+TEST_F(ReplaceTest, ReadOnlyTargetOfATwoStepReplaceStaysReadOnly) {
+    binding.SetReplacesInOneStep(false);
+    for (const char* target : {"target.cfg", "sub/target.cfg"}) {
+        SCOPED_TRACE(target);
+        LayOut(target);
+        ASSERT_EQ(0, chmod(target, 0444));
+        platform.ProbeReplace(T(target));
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        platform.ReplaceTarget(file, T(target));
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        EXPECT_EQ("new\r\n", ReadFile(target));
+        struct stat info;
+        ASSERT_EQ(0, stat(target, &info));
+        EXPECT_EQ(0u, info.st_mode & 0222);
+        unlink(target);
+    }
+}
+
+// Room taken beside a target in another folder is the copy the replace then fills from
+// its start, across file systems; the work file and the copy are cut to what they hold.
+TEST_F(ReplaceTest, RoomTakenBeforeTheReplaceHoldsTheNewContentExactly) {
+    for (bool oneStep : {true, false}) {
+        SCOPED_TRACE(oneStep ? "one step" : "two steps");
+        binding.SetReplacesInOneStep(oneStep);
+        LayOut("sub/target.cfg");
+        if (oneStep) system.SetFault({FaultKind::Replace, 1, kNotSameDevice});
+        TextFile work;
+        platform.BindFile(work, "work.tmp");
+        platform.CreateForWriting(work);
+        platform.WriteLine(work, "new");
+        platform.ReserveRoom(work, "sub/target.cfg", 100000);
+        ASSERT_EQ(0, platform.TakeIoStatus());
+        struct stat info;
+        ASSERT_EQ(0, stat("sub/orvane.new", &info));
+        EXPECT_GE(info.st_size, 100000);
+        platform.WriteLine(work, "more");
+        platform.CloseFile(work);
+        EXPECT_EQ("new\r\nmore\r\n", ReadFile("work.tmp"));
+        platform.ReplaceTarget(work, "sub/target.cfg");
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        EXPECT_EQ("new\r\nmore\r\n", ReadFile("sub/target.cfg"));
+        EXPECT_FALSE(Exists("sub/orvane.new"));
+        EXPECT_FALSE(Exists("work.tmp"));
+    }
+}
+
 }  // namespace

@@ -237,6 +237,7 @@ TEST_F(HatchCommandTest, PathTheCommandCannotCarryIsRefusedBeforeTheQuotas) {
     EXPECT_EQ(" -> File out/tab\tname has a name that can't be hatched..", texts[1]);
     EXPECT_EQ(" -> Hatching file out/plain [1/1]", texts[2]);
     EXPECT_TRUE(Exists("out/a&b"));
+    EXPECT_TRUE(run.Log.Undone);
 }
 
 TEST(HatchablePathTest, RefusesBlanksQuotesControlBytesAndTheInterpretersBytes) {
@@ -265,6 +266,7 @@ TEST_F(HatchCommandTest, MissingFileIsNotHatched) {
     EXPECT_FALSE(ProcessFileLine(run, job, "out/none.zip -STAY"));
     EXPECT_TRUE(binding.Starts().empty());
     EXPECT_EQ(std::vector<std::string>{" -> File out/none.zip not found.."}, LogTexts());
+    EXPECT_FALSE(run.Log.Undone);  // a FILE line waiting for its file is normal
 }
 
 TEST_F(HatchCommandTest, DeleteLeavesAFileTheHatchProgramTookAway) {

@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace os2;  // the binding under test and its helpers
+
 class Os2BindingTest : public InTempFolder {
 protected:
     std::map<std::string, RawEntry> FindAll(const char* pattern) {
@@ -118,7 +120,7 @@ TEST_F(Os2BindingTest, RenameNeverReplacesAndEraseNeedsTheFile) {
     WriteFile("b.txt", "b");
     EXPECT_EQ(kAccessDenied, binding.RenameFile("a.txt", "B.TXT"));
     EXPECT_EQ(kAccessDenied, binding.ReplaceName("a.txt", "b.txt"));
-    EXPECT_FALSE(binding.ReplacesInOneStep());
+    EXPECT_FALSE(binding.Facts().ReplacesInOneStep);
     EXPECT_EQ(0, binding.EraseName("B.TXT"));
     EXPECT_EQ(kFileNotFound, binding.EraseName("b.txt"));
     EXPECT_EQ(0, binding.ReplaceName("A.TXT", "b.txt"));
@@ -184,7 +186,7 @@ TEST_F(Os2BindingTest, CommandLimitsCountTheInterpreterForBatchFiles) {
     // "/C " + name + " " + tail must fit 255 bytes.
     EXPECT_TRUE(binding.CommandFits("X.CMD", std::string(246, 't').c_str()));
     EXPECT_FALSE(binding.CommandFits("x.cmd", std::string(247, 't').c_str()));
-    EXPECT_STREQ("&|<>^%;,=", binding.InterpreterSpecialBytes());
+    EXPECT_STREQ("&|<>^%;,=", binding.Facts().InterpreterSpecialBytes);
 }
 
 TEST_F(Os2BindingTest, OneRunHoldsTheLockUntilItEnds) {
@@ -210,10 +212,11 @@ TEST_F(Os2BindingTest, SameFileComparesFullNamesWithoutRegardToCase) {
 }
 
 TEST_F(Os2BindingTest, SystemFacts) {
-    EXPECT_STREQ("Orvane {v4.0.OS2.Alpha}", binding.Banner());
-    EXPECT_FALSE(binding.NamesAreCaseSensitive());
-    EXPECT_EQ(1, binding.FailureExitCode(2));
-    EXPECT_EQ(1, binding.FailureExitCode(103));
+    const SystemFacts& facts = binding.Facts();
+    EXPECT_EQ("Orvane {v4.0.OS2.Alpha}", S(BannerOf(facts)));
+    EXPECT_FALSE(facts.NamesAreCaseSensitive);
+    EXPECT_EQ(1, FailureExitCode(facts, 2));
+    EXPECT_EQ(1, FailureExitCode(facts, 103));
     EXPECT_EQ(1, binding.ConsoleHandle());
 }
 

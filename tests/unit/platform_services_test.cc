@@ -258,6 +258,37 @@ TEST_F(TextFileTest, AppendingCutsAtFirstCtrlZOfLastBlock) {
     }
 }
 
+// Four files at most are open to append, whatever the system: one more is refused with
+// status 4 before the system sees it, and never opened some other way. Opening an open
+// file again, or closing one, gives its place back. Every write to such a file reaches
+// the binding as an append with the file's name.
+TEST_F(TextFileTest, FourFilesAtMostAreOpenToAppend) {
+    TextFile files[5];
+    for (int i = 0; i < 5; ++i) {
+        WriteFile("log" + std::to_string(i) + ".txt", "");
+        platform.BindFile(files[i], T("log" + std::to_string(i) + ".txt"));
+    }
+    for (int i = 0; i < 4; ++i) platform.OpenForAppending(files[i]);
+    platform.OpenForAppending(files[1]);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+    int operations = binding.FileOperations();
+    platform.OpenForAppending(files[4]);
+    EXPECT_EQ(kTooManyOpenFiles, platform.TakeIoStatus());
+    EXPECT_EQ(operations, binding.FileOperations());
+    platform.WriteLine(files[4], "refused");
+    EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+
+    platform.CloseFile(files[0]);
+    platform.OpenForAppending(files[4]);
+    platform.WriteLine(files[4], "appended");
+    platform.CloseFile(files[4]);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+    EXPECT_EQ("appended\r\n", ReadFile("log4.txt"));
+    EXPECT_EQ("AppendBytes log4.txt", binding.Operations()[binding.Operations().size() - 2]);
+    for (int i = 1; i < 4; ++i) platform.CloseFile(files[i]);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+}
+
 // Every step of the open fails in turn, once and from then on: the open fails with the
 // first failure and leaves the file closed, and an open that meets no fault cuts it.
 TEST_F(TextFileTest, FailedCutAtCtrlZFailsTheOpen) {

@@ -21,6 +21,8 @@
 
 namespace {
 
+using namespace posix;  // the binding under test and its helpers
+
 char* kArguments[] = {const_cast<char*>("orvane"), const_cast<char*>("-D"), const_cast<char*>("-C"), nullptr};
 
 class PosixBindingTest : public InTempFolder {
@@ -101,7 +103,7 @@ TEST_F(PosixBindingTest, AppendWritesLandAtTheEnd) {
     ASSERT_EQ(6, write(other, "child\n", 6));
     close(other);
     uint32_t written = 0;
-    ASSERT_EQ(0, binding.WriteBytes(handle, "run\n", 4, written));
+    ASSERT_EQ(0, binding.AppendBytes(handle, "log.txt", "run\n", 4, written));
     binding.CloseHandle(handle);
     EXPECT_EQ("old\nchild\nrun\n", ReadFile("log.txt"));
 }
@@ -270,12 +272,12 @@ TEST_F(PosixBindingTest, ClockGivesLocalTimeWithSundayAsZero) {
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    EXPECT_EQ(local.tm_year + 1900, reading.Year);
-    EXPECT_EQ(local.tm_mon + 1, reading.Month);
-    EXPECT_EQ(local.tm_mday, reading.Day);
-    EXPECT_EQ(local.tm_wday, reading.DayOfWeek);
-    EXPECT_EQ(local.tm_hour, reading.Hour);
-    EXPECT_LT(reading.Hundredths, 100);
+    EXPECT_EQ(local.tm_year + 1900, reading.Date.Year);
+    EXPECT_EQ(local.tm_mon + 1, reading.Date.Month);
+    EXPECT_EQ(local.tm_mday, reading.Date.Day);
+    EXPECT_EQ(local.tm_wday, reading.Date.DayOfWeek);
+    EXPECT_EQ(local.tm_hour, reading.Time.Hour);
+    EXPECT_LT(reading.Time.Hundredths, 100);
 }
 
 TEST_F(PosixBindingTest, ArgumentsCountFromOne) {
@@ -341,16 +343,18 @@ TEST_F(RunProgramTest, ChildKilledBySignalSaysWhich) {
     EXPECT_EQ(9u, outcome.Code);
 }
 
-// The run ignores SIGPIPE; the hatch program must not inherit that.
-TEST_F(RunProgramTest, HatchProgramGetsTheBrokenPipeSignalBack) {
-    IgnoreBrokenPipes();
+// The run ignores SIGPIPE and SIGXFSZ; the hatch program must not inherit that.
+TEST_F(RunProgramTest, HatchProgramGetsTheWriteSignalsBack) {
+    IgnoreWriteSignals();
     WriteFile("signals.sh", "#!/bin/sh\ngrep SigIgn /proc/self/status > ignored.txt\n");
     ASSERT_EQ(0, chmod("signals.sh", 0755));
     ProgramOutcome outcome;
     EXPECT_EQ(0, binding.RunProgram("./signals.sh", "", outcome));
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     unsigned long long ignored = strtoull(ReadFile("ignored.txt").substr(7).c_str(), nullptr, 16);
     EXPECT_EQ(0u, ignored & (1ull << (SIGPIPE - 1)));
+    EXPECT_EQ(0u, ignored & (1ull << (SIGXFSZ - 1)));
 }
 
 // Ends with 7 when standard output, closed before, is /dev/null and the next file opened
@@ -389,16 +393,17 @@ TEST(FailureReport, NamesStatusOrCodeLocation) {
 }
 
 TEST_F(PosixBindingTest, SystemFacts) {
-    EXPECT_STREQ("Orvane {v4.0.Unix.Alpha}", binding.Banner());
-    EXPECT_TRUE(binding.ReplacesInOneStep());
-    EXPECT_EQ(2, binding.FailureExitCode(2));
-    EXPECT_EQ(255, binding.FailureExitCode(300));
-    EXPECT_TRUE(binding.NamesAreCaseSensitive());
+    const SystemFacts& facts = binding.Facts();
+    EXPECT_EQ("Orvane {v4.0.Unix.Alpha}", S(BannerOf(facts)));
+    EXPECT_TRUE(facts.ReplacesInOneStep);
+    EXPECT_EQ(2, FailureExitCode(facts, 2));
+    EXPECT_EQ(255, FailureExitCode(facts, 300));
+    EXPECT_TRUE(facts.NamesAreCaseSensitive);
+    EXPECT_FALSE(facts.ReportsCodeLocation);
     EXPECT_EQ(STDOUT_FILENO, binding.ConsoleHandle());
-    EXPECT_EQ(65536u, binding.ReadBlockSize());
-    uint32_t size = 0;
-    EXPECT_NE(nullptr, binding.ScratchArea(size));
-    EXPECT_EQ(4u << 20, size);
+    EXPECT_EQ(65536u, facts.ReadBlockSize);
+    EXPECT_NE(nullptr, facts.ScratchArea);
+    EXPECT_EQ(4u << 20, facts.ScratchSize);
 }
 
 TEST_F(PosixBindingTest, TerminateProcessEndsWithCode) {

@@ -14,13 +14,12 @@ namespace {
 // of every read asked for, by file.
 class BlockBinding : public TestBinding {
 public:
-    BlockBinding(uint32_t areaSize, uint32_t blockSize) : area_(areaSize), blockSize_(blockSize) {}
-
-    uint8_t* ScratchArea(uint32_t& size) override {
-        size = static_cast<uint32_t>(area_.size());
-        return area_.data();
+    BlockBinding(uint32_t areaSize, uint32_t blockSize) : area_(areaSize) {
+        facts_.ScratchArea = area_.data();
+        facts_.ScratchSize = areaSize;
+        facts_.ReadBlockSize = blockSize;
     }
-    uint32_t ReadBlockSize() override { return blockSize_; }
+
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override {
         asked[handle].push_back(count);
         int32_t result = TestBinding::ReadBytes(handle, buffer, count, got);
@@ -33,7 +32,6 @@ public:
 
 private:
     std::vector<uint8_t> area_;
-    uint32_t blockSize_;
 };
 
 // What a reader sees: each line and whether the file was at its end after it.

@@ -7,6 +7,7 @@
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
 #include "hatching/area_line.h"
+#include "run/configuration_guard.h"
 #include "run/run_driver.h"
 #include "unit/run_fixture.h"
 
@@ -19,6 +20,7 @@ protected:
         WriteFile("orvane.cfg", configuration);
         platform.BindFile(run.ConfigFile, "orvane.cfg");
         EXPECT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+        TakeConfigurationStamp(run);
         RewriteConfiguration(run);
         EXPECT_FALSE(Exists("orvane.tmp"));
         return ReadFile("orvane.cfg");
@@ -123,6 +125,7 @@ TEST_F(RewritePassTest, ReplacesAConfigurationOnAnotherFileSystem) {
     run.Config.ConfigFileName = T(config);
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
     ASSERT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+    TakeConfigurationStamp(run);
     RewriteConfiguration(run);
     EXPECT_FALSE(Exists("orvane.tmp"));
     ASSERT_EQ(0, chdir(folder_.c_str()));
@@ -146,6 +149,7 @@ TEST_F(RewritePassTest, ReplacedConfigurationKeepsItsRightsAndItsLink) {
         run.Config.ConfigFileName = "orvane.cfg";
         platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
         ASSERT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+        TakeConfigurationStamp(run);
         RewriteConfiguration(run);
         struct stat info;
         ASSERT_EQ(0, lstat("orvane.cfg", &info));
@@ -187,8 +191,10 @@ TEST_F(RewritePassTest, ConfigurationThatWouldComeBackUnchangedIsLeftAlone) {
         ASSERT_EQ(0, stat("orvane.cfg", &before));
         size_t operations = binding.Operations().size();
         run.AreaOrdinal = 0;
+        run.ReadyForHatching = false;
         platform.BindFile(run.ConfigFile, "orvane.cfg");
         ASSERT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+        TakeConfigurationStamp(run);
         RewriteConfiguration(run);
         EXPECT_FALSE(Exists("orvane.tmp"));
         std::vector<std::string> steps(binding.Operations().begin() + operations, binding.Operations().end());

@@ -56,6 +56,7 @@ TEST_F(RunLogTest, LogThatCannotBeMadeLeavesTheConsole) {
     LogLine(platform, run.Log, "work");
     CloseLog(platform, run.Log);
     EXPECT_TRUE(run.Log.LogUnusable);
+    EXPECT_EQ(kExitDoneWithErrors, RunExitCode(run.Log));
     std::vector<std::string> expected = {" 05.03.07 09:05:07  ! I can't make log file!!!..",
                                          " 05.03.07 09:05:07 work"};
     EXPECT_EQ(expected, binding.ConsoleLines());
@@ -70,6 +71,23 @@ TEST_F(RunLogTest, ExistingLogThatCannotBeReadIsNeverEmptied) {
     EXPECT_TRUE(run.Log.LogUnusable);
     EXPECT_EQ("history\r\n", ReadFile("hatch.log"));
     EXPECT_EQ(2u, binding.ConsoleLines().size());
+}
+
+// Only the lines of something that did not happen make a run that ends normally end
+// with 10; what it merely tells (a file still waiting for its FILE line) does not.
+TEST_F(RunLogTest, OnlyLinesOfWhatDidNotHappenMarkTheRunUndone) {
+    OpenLog(platform, run.Log, "hatch.log");
+    LogLine(platform, run.Log, " -> File out/a.txt not found..");
+    LogStatusLine(platform, run.Log, "Scaning area NEWS...[1]");
+    EXPECT_EQ(kExitDone, RunExitCode(run.Log));
+
+    using Write = void (*)(PlatformServices&, RunLog&, const Text&);
+    const Write undone[] = {LogErrorLine, LogUndoneLine, ConsoleUndoneLine};
+    for (Write write : undone) {
+        RunLog log;
+        write(platform, log, "did not happen");
+        EXPECT_EQ(kExitDoneWithErrors, RunExitCode(log));
+    }
 }
 
 TEST_F(RunLogTest, StatusLinesAlsoSetTheMappedTitle) {
@@ -157,16 +175,18 @@ TEST_F(DailyGuardTest, RefusesOnlyWhenTheFlagIsDatedToday) {
 TEST_F(DailyGuardTest, RewriteMakesAnEmptyFlag) {
     FlagDated(2020, 1, 1);
     WriteFile("EVERYDAY.FLG", "junk");
-    RewriteWorkFlag(platform);
+    RewriteWorkFlag(platform, run.Log);
     EXPECT_EQ("", ReadFile("EVERYDAY.FLG"));
     EXPECT_TRUE(binding.Console().empty());
+    EXPECT_EQ(kExitDone, RunExitCode(run.Log));
 }
 
 TEST_F(DailyGuardTest, FlagThatCannotBeRewrittenIsReportedOnTheConsoleOnly) {
     ASSERT_EQ(0, mkdir("EVERYDAY.FLG", 0777));
-    RewriteWorkFlag(platform);
+    RewriteWorkFlag(platform, run.Log);
     EXPECT_EQ(std::vector<std::string>{"Error rewriting work flag!.."}, binding.ConsoleLines());
     EXPECT_EQ(0, platform.TakeIoStatus());
+    EXPECT_EQ(kExitDoneWithErrors, RunExitCode(run.Log));
 }
 
 class TryOpenForReadingTest : public InTempFolder {

@@ -15,6 +15,8 @@ protected:
         InTempFolder::SetUp();
         run.Log.LogUnusable = true;
         run.Log.Banner = "Orvane {test}";
+        // The parts are tried without the pass around them, which prepares the replace.
+        run.ReadyForHatching = true;
     }
 
     void OpenWorkFile() {

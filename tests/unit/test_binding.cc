@@ -21,24 +21,27 @@ int DayOfWeek(int year, int month, int day) {
 }
 }  // namespace
 
-TestBinding::TestBinding(SystemBinding& system) : system_(system), oneStep_(system.ReplacesInOneStep()) {
+TestBinding::TestBinding(SystemBinding& system) : SystemBinding(system.Facts()), system_(system) {
+    facts_.SystemTag = systemTag_.c_str();
+    facts_.NamesAreCaseSensitive = true;
+    facts_.InterpreterSpecialBytes = specialBytes_.c_str();
     SetClock(2026, 12, 22);
 }
 
 SystemBinding& HostBinding() {
-    static PosixBinding host(1, kNoArguments);
+    static posix::PosixBinding host(1, kNoArguments);
     return host;
 }
 
 void TestBinding::SetClock(int year, int month, int day, int hour, int minute, int second) {
-    clock_.Year = static_cast<uint16_t>(year);
-    clock_.Month = static_cast<uint16_t>(month);
-    clock_.Day = static_cast<uint16_t>(day);
-    clock_.DayOfWeek = static_cast<uint16_t>(DayOfWeek(year, month, day));
-    clock_.Hour = static_cast<uint16_t>(hour);
-    clock_.Minute = static_cast<uint16_t>(minute);
-    clock_.Second = static_cast<uint16_t>(second);
-    clock_.Hundredths = 0;
+    clock_.Date.Year = static_cast<uint16_t>(year);
+    clock_.Date.Month = static_cast<uint16_t>(month);
+    clock_.Date.Day = static_cast<uint16_t>(day);
+    clock_.Date.DayOfWeek = static_cast<uint16_t>(DayOfWeek(year, month, day));
+    clock_.Time.Hour = static_cast<uint16_t>(hour);
+    clock_.Time.Minute = static_cast<uint16_t>(minute);
+    clock_.Time.Second = static_cast<uint16_t>(second);
+    clock_.Time.Hundredths = 0;
 }
 
 std::vector<std::string> TestBinding::ConsoleLines() const {
@@ -115,6 +118,16 @@ int32_t TestBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t 
     return system_.WriteBytes(handle, buffer, count, written);
 }
 
+// A fault rule for writes counts these too. The name logged is the one the write gives.
+int32_t TestBinding::AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                                 uint32_t& written) {
+    if (Faulted(FaultKind::Write, "AppendBytes " + std::string(name))) {
+        written = 0;
+        return rule_.error;
+    }
+    return system_.AppendBytes(handle, name, buffer, count, written);
+}
+
 int32_t TestBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
     if (Faulted(FaultKind::Seek, "SeekFile " + NameOf(handle))) return rule_.error;
     return system_.SeekFile(handle, offset, from, position);
@@ -150,6 +163,30 @@ int32_t TestBinding::RenameFile(const char* from, const char* to) {
 int32_t TestBinding::ReplaceName(const char* from, const char* to) {
     if (Faulted(FaultKind::Replace, "ReplaceName " + std::string(from) + " " + to)) return rule_.error;
     return system_.ReplaceName(from, to);
+}
+
+int32_t TestBinding::StampOf(FileHandle handle, FileStamp& stamp) {
+    if (Faulted(FaultKind::Stamp, "StampOf " + NameOf(handle))) return rule_.error;
+    return system_.StampOf(handle, stamp);
+}
+
+int32_t TestBinding::ReserveRoom(FileHandle handle, uint64_t length) {
+    if (Faulted(FaultKind::Reserve, "ReserveRoom " + NameOf(handle) + " " + std::to_string(length))) {
+        return rule_.error;
+    }
+    return system_.ReserveRoom(handle, length);
+}
+
+int32_t TestBinding::ReadOnlyOf(const char* name, bool& readOnly) {
+    if (Faulted(FaultKind::Attributes, "ReadOnlyOf " + std::string(name))) return rule_.error;
+    return system_.ReadOnlyOf(name, readOnly);
+}
+
+int32_t TestBinding::SetReadOnly(const char* name, bool readOnly) {
+    if (Faulted(FaultKind::Attributes, std::string(readOnly ? "SetReadOnly " : "ClearReadOnly ") + name)) {
+        return rule_.error;
+    }
+    return system_.SetReadOnly(name, readOnly);
 }
 
 int32_t TestBinding::LockRun(const char* name) {

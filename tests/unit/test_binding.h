@@ -1,7 +1,8 @@
 // A binding for unit tests: a decorator over any SystemBinding (this machine's, unless
-// told otherwise), with a clock the test sets, a captured console, recorded program
-// starts that start nothing, arguments the test gives, a log of every file operation,
-// and one fault rule.
+// told otherwise), with the system facts of the one underneath but for the banner's tag,
+// letter case and interpreter bytes, which the test sets; a clock the test sets, a
+// captured console, recorded program starts that start nothing, arguments the test
+// gives, a log of every file operation, and one fault rule.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ struct ProgramStart {
 // Which calls a fault rule counts: every file operation, or one kind of them.
 // The run lock counts as a file operation: taking it makes its file.
 enum class FaultKind : uint8_t {
-    AnyFileOperation, Open, Read, Write, Seek, Truncate, Sync, Close, Erase, Rename, Replace, Lock
+    AnyFileOperation, Open, Read, Write, Seek, Truncate, Sync, Close, Erase, Rename, Replace, Lock, Stamp, Reserve,
+    Attributes
 };
 
 enum class FaultLasts : uint8_t { Once, FromThenOn };
@@ -63,17 +65,24 @@ public:
         tailMost_ = tail;
     }
     // The bytes the system's command interpreter would read as its own.
-    void SetInterpreterSpecialBytes(std::string bytes) { specialBytes_ = std::move(bytes); }
+    void SetInterpreterSpecialBytes(std::string bytes) {
+        specialBytes_ = std::move(bytes);
+        facts_.InterpreterSpecialBytes = specialBytes_.c_str();
+    }
     // Runs in place of the hatch program at every start.
     void OnProgramStart(std::function<void()> action) { onStart_ = std::move(action); }
     // Runs before every open, with the name being opened.
     void OnFileOpen(std::function<void(const std::string&)> action) { onOpen_ = std::move(action); }
     // As on the systems whose names are upper case and compared without regard to it.
-    void SetCaseSensitive(bool caseSensitive) { caseSensitive_ = caseSensitive; }
-    // A banner of another length moves where the log's buffer first fills.
-    void SetBanner(std::string banner) { banner_ = std::move(banner); }
+    void SetCaseSensitive(bool caseSensitive) { facts_.NamesAreCaseSensitive = caseSensitive; }
+    // The banner's system tag ("test" to begin with): a banner of another length moves
+    // where the log's buffer first fills.
+    void SetSystemTag(std::string tag) {
+        systemTag_ = std::move(tag);
+        facts_.SystemTag = systemTag_.c_str();
+    }
     // As on the systems whose rename cannot replace a file.
-    void SetReplacesInOneStep(bool oneStep) { oneStep_ = oneStep; }
+    void SetReplacesInOneStep(bool oneStep) { facts_.ReplacesInOneStep = oneStep; }
     // Index memory of at most this many words, as on a system with less to give.
     void SetIndexWordsMost(uint32_t most) { indexWordsMost_ = most; }
     // How many index words are held now: 0 once a scan gave them back.
@@ -83,7 +92,7 @@ public:
     // Whether the rule has failed a call since it was set.
     bool FaultMet() const { return faults_ > 0; }
     int FileOperations() const { return static_cast<int>(operations_.size()); }
-    // Every file operation so far with the names of its files: "WriteBytes hatch.log",
+    // Every file operation so far with the names of its files: "AppendBytes hatch.log",
     // "ReplaceName work.tmp target.cfg".
     const std::vector<std::string>& Operations() const { return operations_; }
     // The first operation the rule failed.
@@ -104,6 +113,8 @@ public:
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
+    int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
+                        uint32_t& written) override;
     int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override;
     int32_t TruncateAtPosition(FileHandle handle) override;
     int32_t SyncToDisk(FileHandle handle) override;
@@ -111,8 +122,10 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
-    uint8_t* ScratchArea(uint32_t& size) override { return system_.ScratchArea(size); }
-    uint32_t ReadBlockSize() override { return system_.ReadBlockSize(); }
+    int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
+    int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
+    int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
+    int32_t SetReadOnly(const char* name, bool readOnly) override;
     bool HoldIndexWords(uint32_t count) override;
     uint32_t IndexWord(uint32_t n) override { return system_.IndexWord(n); }
     void SetIndexWord(uint32_t n, uint32_t value) override { system_.SetIndexWord(n, value); }
@@ -130,7 +143,6 @@ public:
     void SwapInterruptVectors() override { system_.SwapInterruptVectors(); }
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
-    const char* InterpreterSpecialBytes() override { return specialBytes_.c_str(); }
     Text ArgumentAt(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
@@ -138,13 +150,7 @@ public:
     bool SameFile(const char* a, const char* b) override { return system_.SameFile(a, b); }
     Text LinkTarget(const char* name) override { return system_.LinkTarget(name); }
 
-    const char* Banner() override { return banner_.c_str(); }
-    bool NamesAreCaseSensitive() override { return caseSensitive_; }
-    bool ReplacesInOneStep() override { return oneStep_; }
     void SetStatusTitle(const Text& title) override { titles_.emplace_back(title.bytes, title.length); }
-    int FailureExitCode(int32_t status) override { return system_.FailureExitCode(status); }
-    bool ReportsCodeLocation() override { return system_.ReportsCodeLocation(); }
-    uint16_t CodeSegment() override { return system_.CodeSegment(); }
 
 private:
     static constexpr FileHandle kConsole = -100;
@@ -160,12 +166,10 @@ private:
     size_t programMost_ = 0;
     size_t tailMost_ = 0;
     std::string specialBytes_;
-    bool caseSensitive_ = true;
-    bool oneStep_;
+    std::string systemTag_ = "test";
     uint32_t indexWordsMost_ = UINT32_MAX;
     uint32_t indexWordsHeld_ = 0;
     std::function<void()> onStart_;
-    std::string banner_ = "Orvane {test}";
     std::function<void(const std::string&)> onOpen_;
     bool consoleThrough_ = false;
     bool consoleToStandardError_ = false;

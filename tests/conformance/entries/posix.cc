@@ -1,9 +1,9 @@
-// The conformance suite over this binding (tests/conformance/conformance.h).
+// The conformance suite over the POSIX binding (tests/conformance/conformance.h).
 
 #include "platform/posix/posix_binding.h"
 #include "tests/conformance/conformance.h"
 
 int main(int argc, char** argv) {
-    PosixBinding binding(argc, argv);
+    posix::PosixBinding binding(argc, argv);
     RunConformance(binding, '/');
 }

@@ -1,9 +1,9 @@
-// The conformance suite over this binding (tests/conformance/conformance.h).
+// The conformance suite over the Windows binding (tests/conformance/conformance.h).
 
 #include "platform/win32/win32_binding.h"
 #include "tests/conformance/conformance.h"
 
 int main() {
-    Win32Binding binding;
+    win32::Win32Binding binding;
     RunConformance(binding, '\\');
 }

@@ -1,0 +1,17 @@
+// The interrupt vectors ORVANE.COM takes over, and the end of the run, which puts the
+// system's own back (dos_interrupts.cc).
+#pragma once
+
+#include <stdint.h>
+
+namespace dos {
+
+// Saves the 19 vectors the program keeps and installs its own handlers.
+void TakeOverVectors();
+// Exchanges the saved set with the installed one, around every child program.
+void SwapVectors();
+// Ends the run with the exit code, the system's vectors back in place and the index
+// memory given back.
+[[noreturn]] void EndProgram(uint8_t exitCode);
+
+}  // namespace dos

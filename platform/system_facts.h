@@ -1,0 +1,62 @@
+// What tells one system from another beyond its calls, as data: each binding fills one
+// record when it is made, and the shared layer reads it wherever a difference shows
+// (the banner, letter case, the replace, reads, commands, the report of a checked
+// failure).
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/text.h"
+
+// The exit code a run ends with when a checked failure stops it.
+enum class FailureExit : uint8_t {
+    Status,  // the status itself (POSIX, DOS), stopping at 255: only a byte of it gets out
+    One,     // 1 whatever the status (Windows, OS/2): the report names the failure
+};
+
+// Each default is what a system has that does not differ there: a binding sets the rest.
+struct SystemFacts {
+    // The system's word in the banner, "Orvane {v4.0.<tag>.Alpha}": Unix, Win, DOS, OS2.
+    const char* SystemTag = "";
+    // True where the system tells names apart by letter case: names then reach it as
+    // written. False where it compares them without regard to it (DOS, Windows, OS/2):
+    // the logic then upper-cases names, as the system lists them.
+    bool NamesAreCaseSensitive = false;
+    // True where ReplaceName puts a file in place of another in one step: POSIX
+    // (rename) and Windows (a move that replaces) can. DOS and OS/2 cannot: their
+    // rename refuses an existing name, so the shared layer erases the target and
+    // renames the new file at once (ReplaceTarget in file_replacement.cc); between the
+    // two the new content lies whole under its own name.
+    bool ReplacesInOneStep = false;
+    // The bytes that the command interpreter which may start the hatch program treats
+    // as its own; a path holding one is never put into a command. Empty where programs
+    // start without an interpreter.
+    const char* InterpreterSpecialBytes = "";
+    // The report of a checked failure is the shared layer's; the binding says which exit
+    // code ends the run after it, and whether the report names the code location (DOS),
+    // with the code segment that goes in front of the offset, known once the program runs.
+    FailureExit ExitAfterFailure = FailureExit::Status;
+    bool ReportsCodeLocation = false;
+    uint16_t CodeSegment = 0;
+    // Storage for what fixed-size values cannot hold. PlatformServices takes it once,
+    // when it is made: the text files take their three blocks from its front (two to
+    // read, one for the work file; together at most half of it), and the directory scan
+    // keeps the skip names of the section in hand in the rest. It is the program's alone
+    // for the whole run and stays so while a child runs (never memory given back to the
+    // system before a program start); no alignment is needed. None (size 0) leaves every
+    // answer the same, only slower: reads then go through the 128-byte buffer, and the
+    // scan keeps where each skip name stands in the configuration in the binding's index
+    // memory instead (SystemBinding::HoldIndexWords). POSIX hands 4 MiB of static storage.
+    uint8_t* ScratchArea = nullptr;
+    uint32_t ScratchSize = 0;
+    // The most bytes a text file open for reading asks ReadBytes for in one call. Larger
+    // blocks mean fewer calls, never other lines: where lines end does not depend on it.
+    // A block no larger than the 128-byte buffer, or one the area has no room for, is
+    // not taken and files read 128 bytes at a time.
+    uint32_t ReadBlockSize = 128;
+};
+
+// "Orvane {v4.0.Unix.Alpha}": the program's version with the system's tag.
+Text BannerOf(const SystemFacts& facts);
+// The exit code of a run that a checked failure with `status` ends.
+int FailureExitCode(const SystemFacts& facts, int32_t status);

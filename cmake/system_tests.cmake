@@ -1,5 +1,6 @@
 # The tests every system registered in cmake/systems.cmake gets, named after it:
-# scenarios_<system>, conformance_<system> and concurrent_runs_<system>, with the
+# scenarios_<system>, conformance_<system>, concurrent_runs_<system> and
+# concurrent_runs_shared_<system> (two node folders, one configuration), with the
 # system's setup and clean-up around them. orvane_system_test adds a further test of one
 # system with the same properties (its own fixture and environment).
 
@@ -52,5 +53,8 @@ function(orvane_system_tests system)
     orvane_system_test(${system} concurrent_runs_${system}
       ${Python3_EXECUTABLE} ${tests}/stress/concurrent_runs.py --system ${system} --program ${program}
       ${ORVANE_${system}_CONCURRENT})
+    orvane_system_test(${system} concurrent_runs_shared_${system}
+      ${Python3_EXECUTABLE} ${tests}/stress/concurrent_runs.py --system ${system} --program ${program}
+      ${ORVANE_${system}_CONCURRENT} --shared)
   endif()
 endfunction()

@@ -58,8 +58,10 @@ void RewriteConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
     bool full = run.Mode == RunMode::Full;
     if (full) {
+        // Made anew with no wider rights than the configuration it will become: it
+        // holds what the configuration holds, a POSTPROG password included.
         platform.BindFile(run.WorkFile, kWorkFileName);
-        platform.CreateForWriting(run.WorkFile);
+        platform.CreateOwnFile(run.WorkFile, run.Config.ConfigFileName);
         platform.CheckIoStatus();
         platform.WriteInBlock(run.WorkFile);  // read by nobody until the pass is done
     }

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "hatching/line_options.h"
 #include "platform/text.h"
 
 struct AreaJob {
@@ -14,9 +15,5 @@ struct AreaJob {
     int64_t BytesHatched = 0;
     bool AreaDue = true;          // whether its lines are acted on today
     int64_t CurrentFileSize = 0;  // size the presence check found last
-    // Options of the FILE or DIRECTORY line being handled.
-    Text Description;
-    Text ExtraOptions;
-    bool DeleteAfter = false;
-    bool StayInConfig = false;
+    LineOptions Options;  // of the FILE or DIRECTORY line being handled
 };

@@ -34,10 +34,10 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText, bool wholeArea
     }
 }
 
-// Whether the line just read goes back into the work file; in a due area the FILE and
-// DIRECTORY lines are acted on first. Every other line is copied as it was read, so the
-// rewrite never loses a line the program does not act on.
-bool KeepsLine(RunState& run, AreaJob& job, bool whole) {
+// Does the work of the line just read: in a due area a FILE line is hatched and a
+// DIRECTORY line scanned. True when the line then goes back into the work file; every
+// line the program does not act on does, so the rewrite never loses one.
+bool ActOnLine(RunState& run, AreaJob& job, bool whole) {
     const Text& line = job.CurrentLine;
     if (line.IsEmpty() || line[0] == ';' || !job.AreaDue || IsEndLine(line)) return true;
     if (!whole) {
@@ -48,11 +48,11 @@ bool KeepsLine(RunState& run, AreaJob& job, bool whole) {
     if (FirstWordIs(line, "DIRECTORY")) {
         if (NamesNoDirectory(run, RestOfLine(line))) return true;
         bool finished = ProcessDirectoryLine(run, job, RestOfLine(line));
-        return !finished || job.StayInConfig;
+        return !finished || job.Options.StayInConfig;
     }
     if (FirstWordIs(line, "FILE")) {
         bool hatched = ProcessFileLine(run, job, RestOfLine(line));
-        return !hatched || job.StayInConfig;
+        return !hatched || job.Options.StayInConfig;
     }
     return true;
 }
@@ -65,7 +65,7 @@ void ProcessArea(RunState& run, const Text& areaText, bool wholeAreaLine) {
     PlatformServices& platform = run.platform;
     while (!IsEndLine(job.CurrentLine) && !platform.AtEndOfFileChecked(run.ConfigFile)) {
         job.CurrentLine = platform.ReadLineChecked(run.ConfigFile);
-        if (KeepsLine(run, job, !LineIsLong(run))) {
+        if (ActOnLine(run, job, !LineIsLong(run))) {
             KeepLine(run, job.CurrentLine);
         } else {
             DropLine(run, job.CurrentLine);

@@ -37,16 +37,6 @@ bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const 
     return IsHatchablePath(run, path);
 }
 
-// The run's own files may lie in a folder a DIRECTORY line names, under any spelling
-// of it: they are never hatched (nor erased after), and pass without a word.
-bool IsOwnFile(RunState& run, const Text& path) {
-    PlatformServices& platform = run.platform;
-    const Text& config = run.Config.ConfigFileName;
-    return platform.SameFile(path, config) || platform.SameFile(path, kWorkFileName) ||
-           platform.SameFile(path, platform.ReplacementCopyName(config)) || platform.SameFile(path, kLogFileName) ||
-           platform.SameFile(path, kWorkFlagName) || platform.SameFile(path, kLockFileName);
-}
-
 // Past the system's ceiling the directory is not scanned: reading the configuration
 // once for every entry instead would hold the run, and the lock, for hours.
 void LogTooManySkipNames(RunState& run, const Text& directory) {
@@ -57,9 +47,11 @@ void LogTooManySkipNames(RunState& run, const Text& directory) {
 
 EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
     if (!SkipListAllows(run, skips, name)) return EntryFate::PassedOver;
-    Text path = SystemCase(run, directory);
+    Text path = directory;
     Append(path, name);
-    if (IsOwnFile(run, path)) return EntryFate::PassedOver;
+    // The run's own files may lie in a folder a DIRECTORY line names, under any
+    // spelling of it: they are never hatched (nor erased after), and pass without a word.
+    if (IsOwnFile(run.platform, run.Config.ConfigFileName, path)) return EntryFate::PassedOver;
     if (!CanBeHatched(run, directory, name, path)) {
         LogUnhatchable(run, path);
         return EntryFate::PassedOver;
@@ -96,8 +88,10 @@ bool NamesNoDirectory(RunState& run, const Text& text) {
 }
 
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
-    Text directory = TakeLineOptions(run, job, text);
-    LogScanning(run, directory);
+    Text directory = ParseLineOptions(run, text, job.Options);
+    // A line that is the folder alone shows it as written.
+    const Text& shown = WordCount(text) == 1 ? text : directory;
+    LogScanning(run, shown);
 
     PlatformServices& platform = run.platform;
     Text pattern = directory;
@@ -118,10 +112,10 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     int32_t listed = platform.LastSystemError();
     EndSkipIndex(run, skips);
     if (tooMany) {
-        LogTooManySkipNames(run, directory);
+        LogTooManySkipNames(run, shown);
         return false;  // the line stays for a run that can scan it
     }
     if (ListedToTheEnd(listed)) return finished;
-    LogCannotScan(run, directory, listed);
+    LogCannotScan(run, shown, listed);
     return false;
 }

@@ -31,15 +31,15 @@ bool AddToCommand(Text& command, const Text& piece) {
 // description holding a macro's text reaches the hatch program as it is. False when the
 // command does not fit whole, the blank before the extra options included.
 bool BuildHatchCommand(RunState& run, const AreaJob& job, const Text& file, Text& command) {
-    const MacroValue macros[] = {{"@FILE", &file}, {"@AREA", &job.AreaTag}, {"@DESC", &job.Description}};
-    bool described = !job.Description.IsEmpty();
+    const MacroValue macros[] = {{"@FILE", &file}, {"@AREA", &job.AreaTag}, {"@DESC", &job.Options.Description}};
+    bool described = !job.Options.Description.IsEmpty();
     bool whole = FillMacros(run.Config.PostProgram, macros, described ? 3 : 2, command);
     if (described && !run.Config.AppendDescription.IsEmpty()) {
         Text appended = run.Config.AppendDescription;
-        whole = ReplaceMacro(job.Description, "@DESC", appended) && whole;
+        whole = ReplaceMacro(job.Options.Description, "@DESC", appended) && whole;
         whole = AddToCommand(command, appended) && whole;
     }
-    return AddToCommand(command, job.ExtraOptions) && whole;
+    return AddToCommand(command, job.Options.ExtraOptions) && whole;
 }
 
 // A command is started whole or not at all: the system's limits are the binding's to
@@ -55,16 +55,33 @@ void LogTooLong(RunState& run, const Text& file) {
     LogErrorLine(run.platform, run.Log, line);
 }
 
+void LogNotStarted(RunState& run, int32_t error) {
+    Text line = "DOS error #";
+    Append(line, NumberText(error));
+    LogErrorLine(run.platform, run.Log, line);
+}
+
 // True when the hatch program was started.
 bool StartHatchProgram(RunState& run, const Text& command) {
     PlatformServices& platform = run.platform;
+    // A hatch program that writes to the log too lands after our whole lines.
+    WriteOutLog(platform, run.Log);
     platform.SwapInterruptVectors();
     platform.RunProgram(FirstWord(command), RestOfLine(command));
     platform.SwapInterruptVectors();
     if (platform.LastSystemError() == 0) return true;
-    Text error = "DOS error #";
-    Append(error, NumberText(platform.LastSystemError()));
-    LogErrorLine(platform, run.Log, error);
+    LogNotStarted(run, platform.LastSystemError());
+    return false;
+}
+
+// A preview starts nothing, but it foresees a hatch program that is not there: the run
+// would log that it did not start, and keep the file.
+bool HatchProgramIsThere(RunState& run, const Text& command) {
+    DirEntry entry;
+    run.platform.SearchFirst(FirstWord(command), kMaskEveryEntry, entry);
+    int32_t error = run.platform.LastSystemError();
+    if (error == 0) return true;
+    LogNotStarted(run, error == kPathNotFound ? kPathNotFound : kFileNotFound);
     return false;
 }
 
@@ -124,7 +141,7 @@ void LogUnhatchable(RunState& run, const Text& path) {
 }
 
 bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
-    Text path = SystemCase(run, FirstWord(TakeLineOptions(run, job, text)));
+    Text path = FirstWord(ParseLineOptions(run, text, job.Options));
     if (!IsHatchablePath(run, path)) {
         LogUnhatchable(run, path);
         return false;
@@ -143,15 +160,15 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
         LogTooLong(run, file);
         return false;
     }
-    // A preview shows the command and takes the file as hatched, so that the rest of
-    // the walk goes as the real run would.
+    // A preview shows the command and takes the file as hatched when the program is
+    // there, so that the rest of the walk goes as the real run would.
     bool preview = run.Mode != RunMode::Full;
     PrepareForHatching(run);
     Text executing = preview ? "Would execute " : "Executing ";
     Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);
-    if (preview) return true;
+    if (preview) return HatchProgramIsThere(run, command);
     if (!StartHatchProgram(run, command)) return false;
-    if (HatchProgramSucceeded(run) && job.DeleteAfter) DeleteHatchedFile(run, file);
+    if (HatchProgramSucceeded(run) && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
     return true;
 }

@@ -22,26 +22,20 @@ Text SystemCase(RunState& run, const Text& text) {
     return run.platform.NamesAreCaseSensitive() ? text : UpperText(text);
 }
 
-Text TakeLineOptions(RunState& run, AreaJob& job, const Text& text) {
-    if (WordCount(text) != 1) return ParseLineOptions(run, job, text);
-    job.Description = Text();
-    job.ExtraOptions = Text();
-    job.DeleteAfter = false;
-    job.StayInConfig = false;
-    return text;
-}
-
-Text ParseLineOptions(RunState& run, AreaJob& job, const Text& text) {
-    Text options = SystemCase(run, RestOfLine(text));
-    int at = FindInText(UpperText(options), "-DESC");
-    job.Description = Text();
+// The line is put in the system's case once: the name for the system, the options so
+// that their values reach the hatch program as the system would take them.
+Text ParseLineOptions(RunState& run, const Text& text, LineOptions& options) {
+    options = LineOptions();
+    Text line = SystemCase(run, text);
+    if (WordCount(line) == 1) return line;
+    Text rest = RestOfLine(line);
+    int at = FindInText(UpperText(rest), "-DESC");
     if (at >= 0) {
-        QuotedValue(Slice(options, at + 5), job.Description);
-        CutDescription(options, at);
+        QuotedValue(Slice(rest, at + 5), options.Description);
+        CutDescription(rest, at);
     }
-    job.ExtraOptions = Text();
-    if (HasOption(options, "-OPTION")) QuotedValue(RestOfLine(options), job.ExtraOptions);
-    job.DeleteAfter = HasOption(options, "-DELETE");
-    job.StayInConfig = HasOption(options, "-STAY");
-    return SystemCase(run, FirstWord(text));
+    if (HasOption(rest, "-OPTION")) QuotedValue(RestOfLine(rest), options.ExtraOptions);
+    options.DeleteAfter = HasOption(rest, "-DELETE");
+    options.StayInConfig = HasOption(rest, "-STAY");
+    return FirstWord(line);
 }

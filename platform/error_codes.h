@@ -27,5 +27,7 @@ enum : int {
     kExitDone = 0,
     kExitNothingDone = 1,        // the configuration could not be opened; a checked failure
     kExitDoneWithErrors = 10,    // the run ended, but something asked of it did not happen
+    kExitUsage = 64,             // an argument the run does not take
+    kExitNoLock = 73,            // no run lock can be had: nothing was done
     kExitRunInProgress = 75,     // another run holds the lock: try again later
 };

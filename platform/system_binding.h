@@ -100,13 +100,26 @@ public:
     // ---- Files: PlatformServices' text files, and the copy that ReplaceTarget makes.
 
     // Opens `name` in one of the modes of OpenMode. Other processes may read and write
-    // the file meanwhile where the system lets them share. The handle stays open in a
-    // child that RunProgram starts: the hatch program inherits the run's files. A
-    // missing file gives 2, a missing directory 3, a directory (in any mode) 5, and so
-    // does a device or pipe opened to be read; `handle` is then untouched. No open
-    // waits, not even for a pipe without a writer. A file this process has open for
-    // writing, opened once more to be read, reads as far as WriteBytes has put it out.
+    // the file meanwhile where the system lets them share. The handle is the run's
+    // alone: a child that RunProgram starts never inherits it, so a hatch program can
+    // neither write into the run's files nor hold them open after the run. A missing
+    // file gives 2, a missing directory 3, a directory (in any mode) 5, and so does a
+    // device or pipe opened to be read; `handle` is then untouched. No open waits, not
+    // even for a pipe without a writer. A file this process has open for writing, opened
+    // once more to be read, reads as far as WriteBytes has put it out.
     virtual int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) = 0;
+    // Creates `name` empty for writing, as OpenFile's CreateEmpty does, for one of the
+    // run's own files, which must never lead to another file: a symbolic link in the
+    // name's place is removed and the file made there, never through a link. With
+    // `rightsOf` (the work file, the copy beside the configuration) whatever lies under
+    // the name, a file left over included, is removed first, the file is made anew
+    // where no other can be at that moment, and it never has wider access rights than
+    // the file `rightsOf` names, not even for an instant. A system without links and
+    // access rights has nothing to add to CreateEmpty: the default.
+    virtual int32_t CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) {
+        (void)rightsOf;
+        return OpenFile(name, OpenMode::CreateEmpty, handle);
+    }
     // Reads up to `count` bytes into `buffer`; `got` says how many. At the end of the
     // file the result is 0 with `got` 0. A read the system reports as interrupted is
     // tried again.
@@ -201,8 +214,8 @@ public:
     // Starts `program` with the argument text `tail` and waits for it without a time
     // limit. The name is taken as given: no search path, no extension added, and a
     // command interpreter only where the system needs one to run a batch file. The
-    // child shares the console and inherits the environment, the current directory and
-    // the open files. 0 when it was started (then `outcome` says how it ended); else the
+    // child shares the console and inherits the environment and the current directory,
+    // but none of the files the run opened. 0 when it was started (then `outcome` says how it ended); else the
     // reason it could not be, with `outcome` untouched: a missing program (2, or 3 for a
     // missing directory) is an error of this call, never an outcome of the child.
     virtual int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) = 0;
@@ -212,9 +225,11 @@ public:
     // started cut.
     virtual bool CommandFits(const char* program, const char* tail) = 0;
     // The n-th argument of the run's command line, counting from 1, split by the
-    // system's own rule; the empty text beyond the last. An argument longer than 255
-    // bytes is empty too: cut, it could name another file.
+    // system's own rule, cut to 255 bytes; the empty text beyond the last.
     virtual Text ArgumentAt(int n) = 0;
+    // The length in bytes of the n-th argument whole, so that the logic can tell a cut
+    // one; -1 beyond the last.
+    virtual int32_t ArgumentLength(int n) = 0;
     // Ends the process with `exitCode`. The shared layer has closed every file first;
     // DOS puts its interrupt vectors back. Never returns.
     [[noreturn]] virtual void TerminateProcess(int exitCode) = 0;
@@ -223,13 +238,23 @@ public:
 
     // Takes the lock file `name` (made when missing) for the rest of the process,
     // released by the system however the process ends, and never inherited by a child
-    // that outlives the run. 0 when taken; kRunInProgress (32) when another process, or
-    // another LockRun of this one, holds it; another error when it cannot be made. A
-    // system that runs one program at a time gives 0 every time and makes no file.
+    // that outlives the run. A symbolic link in the name's place is removed, never
+    // followed, and the lock stays one file that every run opens (never made anew). A
+    // lock file the run may not write is opened to be read and locked so, where the
+    // system locks such a handle. 0 when taken; kRunInProgress (32) when another
+    // process, or another LockRun of this one, holds it; another error when no lock can
+    // be had, also when `name` is no plain file (a directory, a device). Up to two locks
+    // are held at once. A system that runs one program at a time gives 0 every time and
+    // makes no file.
     virtual int32_t LockRun(const char* name) = 0;
     // Whether the two names lead to the same file, however they are written (the lock
     // taken by LockRun included); false when either does not exist.
     virtual bool SameFile(const char* a, const char* b) = 0;
+    // Whether the two names are one name once each is written out in full (drive,
+    // current folder, "." and "..", and the links of the folders on the way followed),
+    // compared as the system compares names, whether or not a file has that name: for
+    // a file of the run that does not exist yet.
+    virtual bool SameFullName(const char* a, const char* b) = 0;
     // The name a replacement of `name` must take so that `name` still leads to it: where
     // `name` is a symbolic link, the file it leads to; else the name itself, which is
     // all a system without links needs.

@@ -1,5 +1,6 @@
 #include "platform/system_facts.h"
 
+#include "platform/error_codes.h"
 #include "platform/version.h"
 
 Text BannerOf(const SystemFacts& facts) {
@@ -11,7 +12,12 @@ Text BannerOf(const SystemFacts& facts) {
     return banner;
 }
 
+// A status that is one of the codes the run ends with by itself gives 1, so that each of
+// those keeps one meaning for a scheduler.
 int FailureExitCode(const SystemFacts& facts, int32_t status) {
-    if (facts.ExitAfterFailure == FailureExit::One) return 1;
+    if (facts.ExitAfterFailure == FailureExit::One) return kExitNothingDone;
+    bool ownCode = status == kExitDoneWithErrors || status == kExitUsage || status == kExitNoLock ||
+                   status == kExitRunInProgress;
+    if (ownCode) return kExitNothingDone;
     return status > 255 ? 255 : status;
 }

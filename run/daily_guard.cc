@@ -14,7 +14,7 @@ bool MayRunToday(PlatformServices& platform) {
 void RewriteWorkFlag(PlatformServices& platform, RunLog& log) {
     TextFile flag;
     platform.BindFile(flag, kWorkFlagName);
-    platform.CreateForWriting(flag);
+    platform.CreateOwnFile(flag);
     if (platform.TakeIoStatus() != 0) {
         ConsoleUndoneLine(platform, log, "Error rewriting work flag!..");
         platform.CheckIoStatus();

@@ -2,6 +2,8 @@
 
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
+#include "platform/common/failure_texts.h"
+#include "run/command_line.h"
 #include "run/configuration_guard.h"
 #include "run/daily_guard.h"
 #include "run/own_files.h"
@@ -10,26 +12,29 @@
 
 namespace {
 
-bool IsSwitch(PlatformServices& platform, int position, const char* name) {
-    return Equals(UpperText(platform.ArgumentAt(position)), name);
-}
-
 // Where names are case-sensitive the name reaches the system as written.
-Text ConfigurationName(PlatformServices& platform, int position) {
-    Text name = platform.ArgumentAt(position);
+Text ConfigurationName(PlatformServices& platform, const CommandLine& line) {
+    Text name = platform.ArgumentAt(line.ConfigArgument);
     return platform.NamesAreCaseSensitive() ? name : UpperText(name);
 }
 
-void ApplyConfigSwitches(PlatformServices& platform, Settings& settings) {
-    if (IsSwitch(platform, 1, "-C")) settings.ConfigFileName = ConfigurationName(platform, 2);
-    if (IsSwitch(platform, 2, "-C")) settings.ConfigFileName = ConfigurationName(platform, 3);
+// The configuration named after -C, or orvane.cfg.
+void ApplyConfigName(RunState& run, const CommandLine& line) {
+    if (line.ConfigArgument != 0) run.Config.ConfigFileName = ConfigurationName(run.platform, line);
+}
+
+// A configuration that is also the work file, the log, the flag or a lock would be
+// emptied or written into by the run itself: such a run touches nothing at all.
+void RefuseRunFileAsConfiguration(PlatformServices& platform, const Text& config) {
+    if (config.IsEmpty() || !IsFileOfTheRun(platform, config)) return;
+    ConsoleLogLine(platform, " ! Configuration file can't be a file of the run..");
+    platform.TerminateProgram(kExitNothingDone);
 }
 
 // One run at a time: two runs would hatch every file twice and write the one work file
 // and the configuration at once. The lock is taken before any file is touched and goes
-// with the process; a folder where it cannot be made does not stop the run.
-void TakeRunLock(PlatformServices& platform) {
-    int32_t result = platform.LockRun(kLockFileName);
+// with the process; a run that cannot take it does nothing.
+void EndUnlessLocked(PlatformServices& platform, int32_t result) {
     if (result == kNoError) return;
     if (result == kRunInProgress) {
         ConsoleLogLine(platform, " ! Another run is in progress..");
@@ -39,24 +44,60 @@ void TakeRunLock(PlatformServices& platform) {
     Append(cannot, kLockFileName);
     Append(cannot, "..");
     ConsoleLogLine(platform, cannot);
+    platform.TerminateProgram(kExitNoLock);
 }
 
-// -N in any of the three places, except as the name that follows -C.
-bool IsPreview(PlatformServices& platform) {
-    for (int position = 1; position <= 3; ++position) {
-        bool named = position > 1 && IsSwitch(platform, position - 1, "-C");
-        if (!named && IsSwitch(platform, position, "-N")) return true;
-    }
-    return false;
+// The lock of the current folder, then the one beside a configuration kept in another
+// folder, which nodes in two folders may share: whether it is another folder is told by
+// the lock file just taken, not by how the names are written.
+void TakeRunLocks(PlatformServices& platform, const Text& config) {
+    EndUnlessLocked(platform, platform.LockRun(kLockFileName));
+    if (config.IsEmpty()) return;
+    Text beside = LockBesideConfiguration(platform, config);
+    if (beside.IsEmpty()) EndUnlessLocked(platform, kAccessDenied);  // a name too long to be made
+    // A configuration that does not exist is shared by no one: its open says so.
+    if (platform.SameFile(beside, kLockFileName) || !platform.SameFile(config, config)) return;
+    EndUnlessLocked(platform, platform.LockRun(beside));
 }
 
-bool OpenConfiguration(RunState& run) {
+// 0 when the configuration opened, else the status its open gave.
+int32_t OpenConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
-    ApplyConfigSwitches(platform, run.Config);
     platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
-    if (run.Config.ConfigFileName.IsEmpty() || !TryOpenForReading(platform, run.ConfigFile)) return false;
-    TakeConfigurationStamp(run);
-    return true;
+    if (run.Config.ConfigFileName.IsEmpty()) return kFileNotFound;  // -C named nothing
+    platform.OpenForReading(run.ConfigFile);
+    int32_t status = platform.TakeIoStatus();
+    if (status == kNoError) TakeConfigurationStamp(run);
+    return status;
+}
+
+// A folder, a device or a pipe: the system only says that it may not be opened. A name
+// it refuses though no folder lists it is a device of the system's own (CON, NUL).
+bool IsNoFile(PlatformServices& platform, const Text& name, int32_t status) {
+    if (status == kFileNotFound || status == kPathNotFound) return false;
+    DirEntry entry;
+    platform.SearchFirst(name, kMaskEveryEntry, entry);
+    return platform.LastSystemError() != 0 || (entry.Attributes & (kAttrDirectory | kAttrSystem)) != 0;
+}
+
+// The log says that the run cannot go on; the console also says which file and why, in
+// the words of the failure reports. A -C that named nothing has no file to tell of.
+[[noreturn]] void EndWithoutConfiguration(RunState& run, int32_t status) {
+    PlatformServices& platform = run.platform;
+    LogLine(platform, run.Log, "Can't open configuration file..");
+    const Text& name = run.Config.ConfigFileName;
+    if (!name.IsEmpty()) {
+        Text why = " ! ";
+        Append(why, name);
+        Append(why, ": ");
+        if (IsNoFile(platform, name, status)) {
+            Append(why, "not a file");
+        } else {
+            Append(why, status == kPathNotFound ? Text("Path not found") : FailureText(status));
+        }
+        ConsoleLogLine(platform, why);
+    }
+    platform.TerminateProgram(kExitNothingDone);
 }
 
 // The second walk starts from the settings the first one began with. Apart from the
@@ -69,19 +110,18 @@ __attribute__((noinline)) void StartWalk(RunState& run, RunMode mode) {
 }
 
 // One walk of a preview over the whole configuration; the exit code the run would end with.
-int PreviewWalk(RunState& run, RunMode mode) {
+int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
     PlatformServices& platform = run.platform;
     StartWalk(run, mode);
     run.Log.Banner = platform.Banner();
     run.Log.LogUnusable = true;
     run.Log.Quiet = mode == RunMode::PreviewListing;
+    ApplyConfigName(run, line);
     Text start = run.Log.Banner;
     Append(start, ": started..");
     LogLine(platform, run.Log, start);
-    if (!OpenConfiguration(run)) {
-        LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kExitNothingDone);
-    }
+    int32_t status = OpenConfiguration(run);
+    if (status != kNoError) EndWithoutConfiguration(run, status);
     RewriteConfiguration(run);
     LogLine(platform, run.Log, "End..");
     return RunExitCode(run.Log);
@@ -90,20 +130,22 @@ int PreviewWalk(RunState& run, RunMode mode) {
 // What the next run would do, on the console only: no lock, no log, no work file, no
 // flag, no hatch program. The second walk decides every line again, as the first did,
 // and lists those that would change, so nothing has to be kept between the two.
-[[noreturn]] void PreviewRun(RunState& run) {
-    int exitCode = PreviewWalk(run, RunMode::Preview);
-    PreviewWalk(run, RunMode::PreviewListing);
+[[noreturn]] void PreviewRun(RunState& run, const CommandLine& line) {
+    int exitCode = PreviewWalk(run, line, RunMode::Preview);
+    PreviewWalk(run, line, RunMode::PreviewListing);
     run.platform.TerminateProgram(exitCode);
 }
 
 // The run itself: hatching, the rewrite, the flag and the log.
-[[noreturn]] void FullRun(RunState& run) {
+[[noreturn]] void FullRun(RunState& run, const CommandLine& line) {
     PlatformServices& platform = run.platform;
     run.Log.Banner = platform.Banner();
-    TakeRunLock(platform);
+    ApplyConfigName(run, line);
+    RefuseRunFileAsConfiguration(platform, run.Config.ConfigFileName);
+    TakeRunLocks(platform, run.Config.ConfigFileName);
     OpenLog(platform, run.Log, kLogFileName);
 
-    if (!MayRunToday(platform) && !IsSwitch(platform, 1, "-D")) {
+    if (!MayRunToday(platform) && !line.IgnoreGuard) {
         LogLine(platform, run.Log, "Has already executed today... (use -D for ignore)");
         platform.TerminateProgram(0);
     }
@@ -111,10 +153,8 @@ int PreviewWalk(RunState& run, RunMode mode) {
     // A failure that a log write left pending would pass for a configuration that
     // cannot be opened.
     platform.CheckIoStatus();
-    if (!OpenConfiguration(run)) {
-        LogLine(platform, run.Log, "Can't open configuration file..");
-        platform.TerminateProgram(kExitNothingDone);
-    }
+    int32_t status = OpenConfiguration(run);
+    if (status != kNoError) EndWithoutConfiguration(run, status);
 
     RewriteConfiguration(run);
     RewriteWorkFlag(platform, run.Log);
@@ -129,7 +169,12 @@ bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
     return platform.TakeIoStatus() == 0;
 }
 
-void RunOrvane(RunState& run) {
-    if (IsPreview(run.platform)) PreviewRun(run);
-    FullRun(run);
+// The command line is read before anything else happens: a question about the program
+// or an argument the run does not take touches no file.
+void RunOrvane(RunState& run, const Deliverable& program) {
+    PlatformServices& platform = run.platform;
+    CommandLine line = ReadCommandLine(platform);
+    if (line.Request != RunRequest::Run) platform.TerminateProgram(AnswerCommandLine(platform, line, program));
+    if (line.Preview) PreviewRun(run, line);
+    FullRun(run, line);
 }

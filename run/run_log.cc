@@ -32,6 +32,13 @@ void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, c
     platform.ConsoleWriteLine(line);
 }
 
+// A checked failure ends the run with its report on the console; the log keeps it too,
+// as far as the log can still be written (the failure may be its own).
+void KeepFailureInLog(PlatformServices& platform, void* context, const Text& report) {
+    RunLog& log = *static_cast<RunLog*>(context);
+    platform.WriteLine(log.LogFile, StampedLine(platform, "[err] ", report));
+}
+
 // No such file yet: only then may the log be created, since creating empties it.
 bool IsMissingFileStatus(int32_t status) { return status == kFileNotFound || status == kPathNotFound; }
 
@@ -96,6 +103,7 @@ void OpenLog(PlatformServices& platform, RunLog& log, const Text& name) {
         log.Undone = true;  // the run leaves no record of what it did
         return;
     }
+    platform.WitnessFailures(KeepFailureInLog, &log);
     Text start = log.Banner;
     Append(start, ": started..");
     LogLine(platform, log, start);
@@ -139,5 +147,11 @@ void CloseLog(PlatformServices& platform, RunLog& log) {
     platform.WriteLine(log.LogFile, Text());
     platform.ConsoleWriteLine(Text());
     platform.CheckIoStatus();
+    platform.WitnessFailures(nullptr, nullptr);  // the closing line is the last
     platform.CloseFileChecked(log.LogFile);
+}
+
+void WriteOutLog(PlatformServices& platform, RunLog& log) {
+    if (log.LogUnusable || log.LogFile.state != FileState::Writing) return;
+    platform.WriteOut(log.LogFile);
 }

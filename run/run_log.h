@@ -31,6 +31,9 @@ void ConsoleUndoneLine(PlatformServices& platform, RunLog& log, const Text& text
 // kExitDone, or kExitDoneWithErrors when the run was marked Undone.
 int RunExitCode(const RunLog& log);
 void CloseLog(PlatformServices& platform, RunLog& log);
+// Puts the lines logged so far into the file, before another program writes to it; a
+// failure stays pending, as a log line's does.
+void WriteOutLog(PlatformServices& platform, RunLog& log);
 
 // Every byte below 20h but the tab becomes "?": how a text from outside is shown.
 void MaskControlBytes(Text& text);

@@ -2,8 +2,7 @@
 # Checks the logic as the other systems' builds compiled it: its objects may need
 # nothing from a runtime beyond the few helpers every target provides itself, and on
 # DOS its deepest call chain must leave the binding and the interrupts room in the
-# 16 KiB stack: at most 9.5 KiB, the rest of it theirs, with room to spare for what
-# the logic gains later. Each build names its tools and objects in logic-check.txt.
+# 13 KiB stack (platform/dos/dos_com.ld): at most 9.5 KiB, the rest of it theirs. Each build names its tools and objects in logic-check.txt.
 #
 # Usage: check-freestanding.sh [--report] BUILD_FOLDER...   (e.g. build/dos build/win32)
 # With --report it only prints what it found, for a build's own report: the test fails.

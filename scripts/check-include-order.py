@@ -30,6 +30,7 @@ LEVELS = [
     ("platform_services", ["platform/services/*"]),
     ("line_words", ["config/line_words", "config/settings", "run/own_files"]),
     ("schedules", ["config/schedules"]),
+    ("command_line", ["run/command_line"]),
     ("run_log", ["run/run_log", "run/status_title", "run/daily_guard"]),
     ("run_state", ["run/run_state", "run/work_lines", "run/configuration_guard"]),
     ("hatching", ["hatching/*"]),

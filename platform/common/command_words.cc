@@ -6,7 +6,7 @@ bool IsSeparator(char byte) { return byte >= 0x01 && byte <= 0x20; }
 
 }  // namespace
 
-bool NextCommandWord(const char*& at, Text& word) {
+bool NextCommandWord(const char*& at, Text& word, uint32_t& length) {
     for (;;) {
         while (IsSeparator(*at)) ++at;
         if (*at == 0) return false;
@@ -18,19 +18,23 @@ bool NextCommandWord(const char*& at, Text& word) {
         break;
     }
     word = Text();
-    bool tooLong = false;
+    length = 0;
     while (*at != 0 && !IsSeparator(*at)) {
         if (*at != '"') {
-            if (word.length == kTextCapacity) tooLong = true;
             AppendByte(word, *at++);
+            ++length;
             continue;
         }
         for (++at; *at != 0 && *at != '"'; ++at) {
-            if (word.length == kTextCapacity) tooLong = true;
             AppendByte(word, *at);
+            ++length;
         }
         if (*at == '"') ++at;
     }
-    if (tooLong) word = Text();
     return true;
+}
+
+bool NextCommandWord(const char*& at, Text& word) {
+    uint32_t length = 0;
+    return NextCommandWord(at, word, length);
 }

@@ -7,5 +7,7 @@
 #include "platform/text.h"
 
 // Reads the word that starts at or after `at` and moves `at` past it; false when only
-// separators remain. A word longer than a text holds comes back empty, never cut.
+// separators remain. A word longer than a text holds comes back cut; `length` is the
+// number of bytes it has whole.
+bool NextCommandWord(const char*& at, Text& word, uint32_t& length);
 bool NextCommandWord(const char*& at, Text& word);

@@ -19,7 +19,7 @@ namespace {
 int32_t Reopen(uint16_t handle, const char* name) {
     CloseDosHandle(handle);
     DosRegisters registers;
-    int32_t result = CallWithName(0x3D02, name, registers);
+    int32_t result = CallWithName(0x3D82, name, registers);  // no-inherit, as OpenFile
     if (result != kNoError) return result;
     uint16_t fresh = registers.ax;
     if (fresh == handle) return kNoError;  // DOS gave back the lowest free number, the old one

@@ -1,5 +1,5 @@
 // The DOS binding's file operations: handles of INT 21h, in the system's compatibility
-// mode, inherited by the hatch program.
+// mode, with the no-inherit bit of the open mode: the hatch program gets none of them.
 
 #include "platform/dos/dos_binding.h"
 #include "platform/dos/dos_common.h"
@@ -12,6 +12,7 @@ namespace {
 constexpr uint16_t kLargestTransfer = 0xFFF0;  // one call moves at most this many bytes
 constexpr int32_t kSeekError = 25;             // DOS: a position the file cannot have
 constexpr int32_t kInvalidFunction = 1;        // DOS: a call this version does not know
+constexpr uint16_t kNoInherit = 0x80;          // bit 7 of an open's mode: not for a child
 
 uint16_t HandleOf(FileHandle handle) { return static_cast<uint16_t>(handle); }
 
@@ -64,14 +65,19 @@ int32_t WriteAll(uint16_t handle, const uint8_t* bytes, uint32_t count, uint32_t
 }  // namespace
 
 // A device opened to be read (CON, AUX) would wait for input that an unattended run
-// never gets: it is refused as soon as the open shows what it is.
+// never gets: it is refused as soon as the open shows what it is. 3Ch has no mode to
+// carry the no-inherit bit, so a file it made is closed and opened again with 3Dh.
 int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
     DosRegisters registers;
     if (mode == OpenMode::Read) CommitWritersOf(name);
-    uint16_t function = 0x3D00;
-    if (mode == OpenMode::Append) function = 0x3D02;
-    if (mode == OpenMode::CreateEmpty) function = 0x3C00;  // CX = 0: no attributes
-    int32_t result = NameCall(function, name, registers);
+    if (mode == OpenMode::CreateEmpty) {
+        int32_t made = NameCall(0x3C00, name, registers);  // CX = 0: no attributes
+        if (made != kNoError) return made;
+        CloseDosHandle(registers.ax);
+        registers = DosRegisters();
+    }
+    uint16_t function = mode == OpenMode::Read ? 0x3D00 : 0x3D02;
+    int32_t result = NameCall(function | kNoInherit, name, registers);
     if (result != kNoError) return result;
     uint16_t opened = registers.ax;
     if (mode == OpenMode::Read && IsDevice(opened)) {
@@ -235,21 +241,28 @@ constexpr int kFullNameSize = 128;  // what 60h writes at most
 char firstFullName[kFullNameSize];
 char secondFullName[kFullNameSize];
 
-// 4300h (attributes) tells whether the name exists; 60h gives the name DOS itself uses
-// for it, drive, full path and capitals, whatever the spelling.
+// 60h gives the name DOS itself uses for a name, drive, full path and capitals,
+// whatever the spelling, whether or not a file has it.
 bool FullNameOf(const char* name, char* fullName) {
+    if (!FitsDosName(name)) return false;
     DosRegisters registers;
-    if (CallWithName(0x4300, name, registers) != kNoError) return false;
-    registers = DosRegisters();
     registers.si = OffsetOf(name);
     registers.di = OffsetOf(fullName);
     registers.ax = 0x6000;
     return !CallDos(registers);
 }
 
+// 4300h (attributes) tells whether the name exists.
+bool Exists(const char* name) {
+    DosRegisters registers;
+    return CallWithName(0x4300, name, registers) == kNoError;
+}
+
 }  // namespace
 
-bool DosBinding::SameFile(const char* a, const char* b) {
+bool DosBinding::SameFile(const char* a, const char* b) { return Exists(a) && Exists(b) && SameFullName(a, b); }
+
+bool DosBinding::SameFullName(const char* a, const char* b) {
     if (!FullNameOf(a, firstFullName) || !FullNameOf(b, secondFullName)) return false;
     for (int i = 0; i < kFullNameSize; ++i) {
         if (firstFullName[i] != secondFullName[i]) return false;

@@ -117,6 +117,22 @@ void ParseFileControlBlocks() {
     }
 }
 
+// An argument is a run of bytes above blank: the n-th one's length, and where it starts
+// in the tail, a copy of `size` bytes of the program segment prefix's (length byte,
+// bytes, CR); -1 when the tail holds fewer than n.
+int FindArgument(const uint8_t* tail, int size, int n, int& start) {
+    int length = tail[0] < size - 1 ? tail[0] : size - 1;
+    int at = 1;
+    for (int found = 1; n >= 1; ++found) {
+        while (at <= length && tail[at] <= ' ') ++at;
+        if (at > length) break;
+        start = at;
+        while (at <= length && tail[at] > ' ') ++at;
+        if (found == n) return at - start;
+    }
+    return -1;
+}
+
 SystemFacts DosFacts() {
     SystemFacts facts;
     facts.SystemTag = "DOS";  // names in any letter case, a rename that never replaces
@@ -200,19 +216,15 @@ bool DosBinding::CommandFits(const char* program, const char* tail) {
 // Bytes up to 20h separate arguments; a double quote is a byte like any other.
 Text DosBinding::ArgumentAt(int n) {
     Text argument;
-    int length = commandTail_[0] < kTailSize - 1 ? commandTail_[0] : kTailSize - 1;
-    int at = 1;
-    for (int found = 1; n >= 1; ++found) {
-        while (at <= length && commandTail_[at] <= ' ') ++at;
-        if (at > length) break;
-        int start = at;
-        while (at <= length && commandTail_[at] > ' ') ++at;
-        if (found == n) {
-            Assign(argument, reinterpret_cast<const char*>(commandTail_ + start), at - start);
-            break;
-        }
-    }
+    int start = 0;
+    int length = FindArgument(commandTail_, kTailSize, n, start);
+    if (length > 0) Assign(argument, reinterpret_cast<const char*>(commandTail_ + start), length);
     return argument;
+}
+
+int32_t DosBinding::ArgumentLength(int n) {
+    int start = 0;
+    return FindArgument(commandTail_, kTailSize, n, start);
 }
 
 void DosBinding::TerminateProcess(int exitCode) { EndProgram(static_cast<uint8_t>(exitCode)); }

@@ -2,10 +2,17 @@
 #include "platform/services/platform_services.h"
 #include "run/run_driver.h"
 
+namespace {
+
+// DOS runs one program at a time: there is no second run to keep out.
+constexpr Deliverable kProgram = {"ORVANE", "README.TXT", false};
+
+}  // namespace
+
 // Called by the start-up code (dos_start.S) on the program's own stack.
 extern "C" [[noreturn]] void DosMain() {
     static dos::DosBinding binding;
     static PlatformServices platform(binding);
-    static RunState run(platform);  // off the 16 KiB stack
-    RunOrvane(run);
+    static RunState run(platform);  // off the stack, which the logic's call chain needs
+    RunOrvane(run, kProgram);
 }

@@ -6,7 +6,7 @@ execute_process(COMMAND nm ${IMAGE} OUTPUT_VARIABLE symbols RESULTS_VARIABLE fai
 if(failed)
   message(FATAL_ERROR "nm ${IMAGE} failed")
 endif()
-foreach(symbol __image_end __bss_start __bss_end __stack_top __scratch_end __index_paragraphs_most)
+foreach(symbol __image_end __bss_start __bss_end __stack_top __stack_size __scratch_end __index_paragraphs_most)
   string(REGEX MATCH "([0-9a-f]+) [A-Za-z] ${symbol}\n" found "${symbols}")
   if(NOT found)
     message(FATAL_ERROR "${IMAGE} lacks ${symbol}")
@@ -18,7 +18,7 @@ math(EXPR zeroed "${__bss_end} - ${__bss_start}")
 math(EXPR scratch "${__scratch_end} - ${__stack_top}")
 math(EXPR left "65536 - ${__scratch_end}")
 message("${NAME}: ${file_size} bytes of code and data, ${zeroed} bytes of zeroed data, "
-        "16384 bytes of stack, ${scratch} bytes of scratch area; ${__scratch_end} bytes of the 64 KiB segment "
+        "${__stack_size} bytes of stack, ${scratch} bytes of scratch area; ${__scratch_end} bytes of the 64 KiB segment "
         "held (with the 256-byte PSP), ${left} left")
 math(EXPR index_bytes "${__index_paragraphs_most} * 16")
 math(EXPR index_names "${index_bytes} / 16")

@@ -36,10 +36,12 @@ public:
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
     Text ArgumentAt(int n) override;
+    int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    bool SameFullName(const char* a, const char* b) override;
     bool HoldIndexWords(uint32_t count) override;
     uint32_t IndexWord(uint32_t n) override;
     void SetIndexWord(uint32_t n, uint32_t value) override;

@@ -35,7 +35,8 @@ int32_t ErrorFrom(APIRET rc) {
         case ERROR_FILENAME_EXCED_RANGE: return kPathNotFound;
         case ERROR_SHARING_VIOLATION: return kAccessDenied;
         case ERROR_DISK_FULL: return kWriteFault;
-        case ERROR_INVALID_EXE_SIGNATURE:
+        // A file that is no program keeps OS/2's own number (191), as the log shows it;
+        // the logic takes any number as a program that did not start.
         case ERROR_BAD_EXE_FORMAT: return kInvalidFormat;
         default: return static_cast<int32_t>(rc);  // 2, 3, 4, 5, 17 and 18 are the shared numbers already
     }

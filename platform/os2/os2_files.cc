@@ -39,15 +39,16 @@ bool Exists(const char* name) {
 }  // namespace
 
 // Other processes, the hatch program among them, may read and write the file while it
-// is open. The handle is inherited by the child programs. What is read is a disk file:
-// a device or a pipe opened to be read would hold the run.
+// is open, by name; the handle is never inherited, so a child program that lingers
+// after its run holds none of the run's files. What is read is a disk file: a device or
+// a pipe opened to be read would hold the run.
 int32_t Os2Binding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
     ULONG flags = mode == OpenMode::CreateEmpty ? kCreateOrReplace : kOpenExisting;
     ULONG access = OPEN_ACCESS_READONLY;
     if (mode == OpenMode::Append) access = OPEN_ACCESS_READWRITE;
     if (mode == OpenMode::CreateEmpty) access = OPEN_ACCESS_WRITEONLY;
     HFILE opened = 0;
-    APIRET rc = Open(name, flags, access | OPEN_SHARE_DENYNONE, opened);
+    APIRET rc = Open(name, flags, access | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT, opened);
     if (rc != NO_ERROR) return ErrorFrom(rc);
     if (mode == OpenMode::Read && IsDevice(opened)) {
         DosClose(opened);
@@ -174,19 +175,39 @@ bool Os2Binding::IsDevice(FileHandle handle) {
 // An open that denies every other open: a second run's open fails with a sharing
 // violation until this process ends, however it ends. The handle is never closed, and
 // child programs do not inherit it, so a hatch program that outlives its run cannot
-// hold the lock.
+// hold the lock. A lock file the run may not write is opened to be read, which denies
+// the others all the same; a device never counts as a lock.
 int32_t Os2Binding::LockRun(const char* name) {
+    constexpr ULONG kDenyAll = OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT;
     HFILE lock = 0;
-    APIRET rc = Open(name, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
-                     OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT, lock);
+    APIRET rc = Open(name, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READWRITE | kDenyAll,
+                     lock);
+    if (rc == ERROR_ACCESS_DENIED) rc = Open(name, kOpenExisting, OPEN_ACCESS_READONLY | kDenyAll, lock);
     if (rc == ERROR_SHARING_VIOLATION) return kRunInProgress;
-    return ErrorFrom(rc);
+    if (rc != NO_ERROR) {
+        int32_t failed = ErrorFrom(rc);
+        return failed == kRunInProgress ? kAccessDenied : failed;
+    }
+    if (IsDevice(lock)) {
+        DosClose(lock);
+        return kAccessDenied;
+    }
+    return kNoError;
 }
 
 // Two names lead to the same file when their fully qualified names are the same name;
 // OS/2 file systems have no links.
 bool Os2Binding::SameFile(const char* a, const char* b) {
     if (!Exists(a) || !Exists(b)) return false;
+    char fullA[CCHMAXPATH];
+    char fullB[CCHMAXPATH];
+    if (DosQueryPathInfo(a, FIL_QUERYFULLNAME, fullA, sizeof fullA) != NO_ERROR) return false;
+    if (DosQueryPathInfo(b, FIL_QUERYFULLNAME, fullB, sizeof fullB) != NO_ERROR) return false;
+    return SameNameIgnoringCase(fullA, fullB);
+}
+
+// DosQueryPathInfo writes out a name in full whether or not a file has it.
+bool Os2Binding::SameFullName(const char* a, const char* b) {
     char fullA[CCHMAXPATH];
     char fullB[CCHMAXPATH];
     if (DosQueryPathInfo(a, FIL_QUERYFULLNAME, fullA, sizeof fullA) != NO_ERROR) return false;

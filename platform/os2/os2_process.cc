@@ -40,6 +40,22 @@ const char* CommandLine() {
     return process->pib_pchcmd;
 }
 
+// The command line is the program's name, a zero byte and the arguments.
+bool FindArgument(int n, Text& word, uint32_t& length) {
+    const char* name = CommandLine();
+    if (n < 0) return false;
+    length = Length(name);
+    if (n == 0) {
+        word = Text(name);
+        return true;
+    }
+    const char* at = name + length + 1;
+    for (int i = 1; NextCommandWord(at, word, length); ++i) {
+        if (i == n) return true;
+    }
+    return false;
+}
+
 SystemFacts Os2Facts() {
     SystemFacts facts;
     facts.SystemTag = "OS2";  // FAT and HPFS ignore letter case; a move never replaces
@@ -97,15 +113,15 @@ bool Os2Binding::CommandFits(const char* program, const char* tail) {
 // The command line that DosGetInfoBlocks gives is the program name, a zero and the
 // arguments; the name is argument 0.
 Text Os2Binding::ArgumentAt(int n) {
-    const char* name = CommandLine();
-    if (n < 0) return Text();
-    if (n == 0) return Text(name);
-    const char* at = name + Length(name) + 1;
     Text word;
-    for (int i = 1; NextCommandWord(at, word); ++i) {
-        if (i == n) return word;
-    }
-    return Text();
+    uint32_t length = 0;
+    return FindArgument(n, word, length) ? word : Text();
+}
+
+int32_t Os2Binding::ArgumentLength(int n) {
+    Text word;
+    uint32_t length = 0;
+    return FindArgument(n, word, length) ? static_cast<int32_t>(length) : -1;
 }
 
 void Os2Binding::TerminateProcess(int exitCode) {

@@ -10,6 +10,7 @@ public:
     PosixBinding(int argc, char** argv);
 
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
+    int32_t CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
     int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
@@ -36,10 +37,12 @@ public:
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
     Text ArgumentAt(int n) override;
+    int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    bool SameFullName(const char* a, const char* b) override;
     Text LinkTarget(const char* name) override;
     bool HoldIndexWords(uint32_t count) override;
     uint32_t IndexWord(uint32_t n) override;

@@ -34,7 +34,8 @@ int32_t ErrorFrom(int error, const char* path) {
         case EACCES:
         case EPERM:
         case EISDIR:
-        case EROFS: return kAccessDenied;
+        case EROFS:
+        case EEXIST: return kAccessDenied;  // an exclusive make met a name that could not be cleared
         case EXDEV: return kNotSameDevice;
         case ENOSPC:
         case EDQUOT:

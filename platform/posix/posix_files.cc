@@ -21,6 +21,37 @@ constexpr int kMostLinkHops = 40;  // as the system itself follows at most
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
+// Opens without waiting and close-on-exec; a directory, and anything but a plain file
+// when `plainOnly`, is refused.
+int32_t OpenWithFlags(const char* name, int flags, mode_t mode, bool plainOnly, FileHandle& handle) {
+    int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return ErrorFrom(errno, name);
+    struct stat info;
+    bool refused = fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (plainOnly && !S_ISREG(info.st_mode));
+    if (refused || fcntl(fd, F_SETFL, flags & ~(O_CREAT | O_EXCL | O_TRUNC | O_NOFOLLOW)) != 0) {
+        close(fd);
+        return kAccessDenied;
+    }
+    handle = fd;
+    return kNoError;
+}
+
+// Removes a symbolic link that stands where a file of the run's own goes, and with
+// `anyFile` a plain file too; a folder stays, and the open after this fails on it.
+void RemoveLinkAt(const char* name, bool anyFile) {
+    struct stat info;
+    if (lstat(name, &info) != 0) return;
+    if (S_ISLNK(info.st_mode) || (anyFile && S_ISREG(info.st_mode))) unlink(name);
+}
+
+// The access rights of the file `name` leads to; where it cannot be asked, the owner's
+// alone, which are never wider than any file's.
+mode_t RightsOf(const char* name) {
+    struct stat info;
+    if (stat(name, &info) != 0) return 0600;
+    return info.st_mode & 0777;
+}
+
 // Without RENAME_NOREPLACE, a hard link claims the new name only if it is free.
 int32_t RenameWithoutReplacing(const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE
@@ -108,23 +139,27 @@ int32_t WriteAsUtf8(int fd, const uint8_t* bytes, uint32_t count, uint32_t& writ
 
 }  // namespace
 
-// No close-on-exec: the hatch program inherits the open files. The open itself never
-// waits (a pipe without a writer would hold the run for ever); the reads and writes
-// after it do, as on any file.
+// Close-on-exec on every file: the hatch program gets none of them. The open itself
+// never waits (a pipe without a writer would hold the run for ever); the reads and
+// writes after it do, as on any file.
 int32_t PosixBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
     int flags = O_RDONLY;
     if (mode == OpenMode::Append) flags = O_RDWR | O_APPEND;
     if (mode == OpenMode::CreateEmpty) flags = O_WRONLY | O_CREAT | O_TRUNC;
-    int fd = open(name, flags | O_NONBLOCK, 0666);
-    if (fd < 0) return ErrorFrom(errno, name);
-    struct stat info;
-    bool refused = fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (mode == OpenMode::Read && !S_ISREG(info.st_mode));
-    if (refused || fcntl(fd, F_SETFL, flags) != 0) {
-        close(fd);
-        return kAccessDenied;
-    }
-    handle = fd;
-    return kNoError;
+    return OpenWithFlags(name, flags, 0666, mode == OpenMode::Read, handle);
+}
+
+// A link in the place of a file of the run's own is taken away, never followed: it
+// could lead to any file (orvane.tmp -> ../victim). A fresh file also takes the place
+// of a plain file left over, and is made where no other can be by then (O_EXCL), with
+// no more than the rights of the file it will replace from the first moment.
+int32_t PosixBinding::CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) {
+    bool fresh = rightsOf != nullptr;
+    RemoveLinkAt(name, fresh);
+    mode_t mode = 0666;
+    if (fresh) mode = RightsOf(rightsOf);
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (fresh ? O_EXCL : O_TRUNC);
+    return OpenWithFlags(name, flags, mode, false, handle);
 }
 
 int32_t PosixBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
@@ -236,20 +271,52 @@ Text PosixBinding::LinkTarget(const char* name) {
 }
 
 // flock belongs to the open file, so the lock goes with the process however it ends;
-// close-on-exec keeps a hatch program that outlives its run from holding it.
+// close-on-exec keeps a hatch program that outlives its run from holding it. Never
+// O_EXCL and never made anew: every run locks the one file. flock takes a descriptor
+// open only for reading as well, so a lock file the run may not write still locks.
 int32_t PosixBinding::LockRun(const char* name) {
-    int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return ErrorFrom(errno, name);
+    RemoveLinkAt(name, false);
+    constexpr int kLockFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(name, O_RDWR | O_CREAT | kLockFlags, 0666);
+    if (fd < 0 && errno == EACCES) fd = open(name, O_RDONLY | kLockFlags);
+    if (fd < 0) {
+        int32_t error = ErrorFrom(errno, name);
+        return error == kRunInProgress ? kAccessDenied : error;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return kAccessDenied;  // a folder, a device or a pipe locks nothing
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kNoError;
     int error = errno;
     close(fd);
-    return error == EWOULDBLOCK ? kRunInProgress : ErrorFrom(error, name);
+    if (error == EWOULDBLOCK) return kRunInProgress;
+    int32_t failed = ErrorFrom(error, name);
+    return failed == kRunInProgress ? kAccessDenied : failed;
 }
 
 bool PosixBinding::SameFile(const char* a, const char* b) {
     struct stat first, second;
     if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The folder part made full by the system (realpath follows its links), the last part
+// as written; a folder that does not exist holds no file of the run.
+bool PosixBinding::SameFullName(const char* a, const char* b) {
+    std::string full[2];
+    const char* names[2] = {a, b};
+    for (int i = 0; i < 2; ++i) {
+        std::string name = names[i];
+        size_t slash = name.rfind('/');
+        std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (last.empty() || last == "." || last == "..") return false;
+        char folder[PATH_MAX];
+        if (realpath(DirectoryOf(name).c_str(), folder) == nullptr) return false;
+        full[i] = std::string(folder) + "/" + last;
+    }
+    return full[0] == full[1];
 }
 
 FileHandle PosixBinding::ConsoleHandle() { return STDOUT_FILENO; }

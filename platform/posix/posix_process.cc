@@ -94,8 +94,16 @@ bool PosixBinding::CommandFits(const char* program, const char* tail) {
 }
 
 Text PosixBinding::ArgumentAt(int n) {
-    if (n < 0 || n >= argc_ || strlen(argv_[n]) > kTextCapacity) return Text();
-    return Text(argv_[n]);
+    if (n < 0 || n >= argc_) return Text();
+    Text argument;
+    Assign(argument, argv_[n], static_cast<int>(strnlen(argv_[n], kTextCapacity)));
+    return argument;
+}
+
+int32_t PosixBinding::ArgumentLength(int n) {
+    if (n < 0 || n >= argc_) return -1;
+    size_t length = strlen(argv_[n]);
+    return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
 }
 
 void PosixBinding::TerminateProcess(int exitCode) { _exit(exitCode); }

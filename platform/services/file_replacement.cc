@@ -34,15 +34,17 @@ bool EqualZ(const char* a, const char* b) {
     return *a == *b;
 }
 
-// The copy goes into the target's own directory, so that putting it in place is one
-// rename within one file system.
-void BuildCopyName(const char* target, char* copyName) {
+// `name` in the target's own directory: the copy goes there, so that putting it in
+// place is one rename within one file system.
+void BuildNameBeside(const char* target, const char* name, char* nameBeside) {
     int directoryEnd = DirectoryPartLength(target);
     int at = 0;
-    for (; at < directoryEnd; ++at) copyName[at] = target[at];
-    for (int i = 0; kCopyName[i] != 0; ++i) copyName[at++] = kCopyName[i];
-    copyName[at] = 0;
+    for (; at < directoryEnd; ++at) nameBeside[at] = target[at];
+    for (int i = 0; name[i] != 0; ++i) nameBeside[at++] = name[i];
+    nameBeside[at] = 0;
 }
+
+void BuildCopyName(const char* target, char* copyName) { BuildNameBeside(target, kCopyName, copyName); }
 
 }  // namespace
 
@@ -169,7 +171,7 @@ int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, c
     copyReserved_ = copyReserved_ && !reserved;
     int64_t start = 0;
     result = reserved ? binding_.SeekFile(reservedCopy_, 0, SeekFrom::Start, start)
-                      : binding_.OpenFile(copyName, OpenMode::CreateEmpty, copy);
+                      : binding_.CreateOwnFile(copyName, target, copy);
     if (reserved) copy = reservedCopy_;
     if (result != kNoError) {
         if (reserved) binding_.CloseHandle(copy);
@@ -210,7 +212,7 @@ void PlatformServices::ProbeReplace(const Text& target) {
     }
     BuildCopyName(to, copyName);
     FileHandle copy = 0;
-    int32_t result = binding_.OpenFile(copyName, OpenMode::CreateEmpty, copy);
+    int32_t result = binding_.CreateOwnFile(copyName, to, copy);
     if (result == kNoError) {
         int32_t closed = binding_.CloseHandle(copy);
         int32_t erased = binding_.EraseName(copyName);
@@ -245,7 +247,7 @@ int32_t PlatformServices::ReserveCopyBeside(const char* target, uint64_t bytes) 
     GiveBackReservedCopy();
     BuildCopyName(target, reservedCopyName_);
     FileHandle copy = 0;
-    int32_t result = binding_.OpenFile(reservedCopyName_, OpenMode::CreateEmpty, copy);
+    int32_t result = binding_.CreateOwnFile(reservedCopyName_, target, copy);
     if (result != kNoError) return result;
     reservedCopy_ = copy;
     copyReserved_ = true;
@@ -284,10 +286,15 @@ void PlatformServices::StampOfName(const Text& name, FileStamp& stamp) {
     if (result != kNoError) Fail(result);
 }
 
-Text PlatformServices::ReplacementCopyName(const Text& target) {
+Text PlatformServices::ReplacementCopyName(const Text& target) { return NameBeside(target, kCopyName); }
+
+// A name too long for a text names no file of the run: the empty text.
+Text PlatformServices::NameBeside(const Text& target, const char* name) {
     char to[kTextCapacity + 1];
-    char copyName[kTextCapacity + sizeof kCopyName];
+    char nameBeside[kTextCapacity + 16];
     if (!ResolveTarget(target, to)) return Text();
-    BuildCopyName(to, copyName);
-    return Text(copyName);
+    BuildNameBeside(to, name, nameBeside);
+    int length = 0;
+    while (nameBeside[length] != 0) ++length;
+    return length <= kTextCapacity ? Text(nameBeside) : Text();
 }

@@ -25,7 +25,7 @@ TimeOfDay PlatformServices::CurrentTime() { return binding_.ReadClock().Time; }
 void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors(); }
 
 // Buffered output of open files stays where it is: the child sees the files as far as
-// they were written out.
+// they were written out (the run log writes its lines out first, see hatch_command.cc).
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
     ZeroTerminated name(program);
     lastOutcome_ = ProgramOutcome();
@@ -48,6 +48,17 @@ bool PlatformServices::SameFile(const Text& a, const Text& b) {
     return first.whole && second.whole && binding_.SameFile(first.bytes, second.bytes);
 }
 
+bool PlatformServices::SameFullName(const Text& a, const Text& b) {
+    ZeroTerminated first(a);
+    ZeroTerminated second(b);
+    return first.whole && second.whole && binding_.SameFullName(first.bytes, second.bytes);
+}
+
+void PlatformServices::WitnessFailures(FailureWitness witness, void* context) {
+    witness_ = witness;
+    witnessContext_ = context;
+}
+
 void PlatformServices::CheckIoStatus() {
     if (ioStatus_ == kNoError) return;
     EndWithReport(ioStatus_, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
@@ -56,14 +67,22 @@ void PlatformServices::CheckIoStatus() {
 // The report goes straight to the console: the status that ends the run would keep
 // ConsoleWriteLine from writing it.
 void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
-    ReleaseEverything();
     const SystemFacts& facts = binding_.Facts();
     Text report = facts.ReportsCodeLocation
                       ? CodeLocationReport(status, facts.CodeSegment, static_cast<uint16_t>(location))
                       : NamedFailureReport(status);
+    FailureWitness witness = witness_;
+    witness_ = nullptr;  // once: a failure of its own writes ends the run all the same
+    if (witness != nullptr) {
+        ioStatus_ = kNoError;
+        report.length -= 2;  // CR LF
+        witness(*this, witnessContext_, report);
+        report.length += 2;
+    }
+    ReleaseEverything();
     uint32_t written = 0;
     binding_.WriteBytes(console_, report.bytes, report.length, written);
-    binding_.TerminateProcess(FailureExitCode(facts, status));
+    binding_.TerminateProcess(::FailureExitCode(facts, status));
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
 
@@ -96,16 +115,19 @@ void PlatformServices::CloseFileChecked(TextFile& file) {
 
 Text PlatformServices::ArgumentAt(int n) { return binding_.ArgumentAt(n); }
 
+int32_t PlatformServices::ArgumentLength(int n) { return binding_.ArgumentLength(n); }
+
 // The log is the run's record and the console is best effort: a console that cannot be
 // written (a full disk, a closed pipe) leaves no failure behind, and a failure pending
 // from elsewhere does not silence it.
-void PlatformServices::ConsoleWriteLine(const Text& text) {
+bool PlatformServices::ConsoleWriteLine(const Text& text) {
     char line[kTextCapacity + 2];
     for (int i = 0; i < text.length; ++i) line[i] = text.bytes[i];
     line[text.length] = '\r';
     line[text.length + 1] = '\n';
     uint32_t written = 0;
-    binding_.WriteBytes(console_, line, text.length + 2u, written);
+    int32_t result = binding_.WriteBytes(console_, line, text.length + 2u, written);
+    return result == kNoError && written == text.length + 2u;
 }
 
 void PlatformServices::TerminateProgram(int exitCode) {
@@ -128,6 +150,8 @@ void PlatformServices::ReleaseEverything() {
     CloseAllOpenFiles();
     ReleaseIndexWords();
 }
+
+int PlatformServices::FailureExitCode(int32_t status) { return ::FailureExitCode(binding_.Facts(), status); }
 
 Text PlatformServices::Banner() { return BannerOf(binding_.Facts()); }
 

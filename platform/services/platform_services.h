@@ -113,6 +113,11 @@ public:
     void BindFile(TextFile& file, const Text& name);
     void OpenForReading(TextFile& file);
     void CreateForWriting(TextFile& file);
+    // CreateForWriting of one of the run's own files, which never leads elsewhere (see
+    // SystemBinding::CreateOwnFile): the work flag; with `rightsOf`, a file made anew
+    // with no wider access rights than that file has (the work file).
+    void CreateOwnFile(TextFile& file);
+    void CreateOwnFile(TextFile& file, const Text& rightsOf);
     // The file just created collects what is written in a block like a read block, where
     // that block is free, instead of the 128-byte buffer: for a file that nothing reads
     // before it is written out or closed (the work file). A device never does.
@@ -137,8 +142,10 @@ public:
     void CloseFile(TextFile& file);
     // Writes out what is buffered and makes the system put the file on disk.
     void FlushToDisk(TextFile& file);
-    // Writes out what is buffered, and gives back room taken past it (ReserveRoom), for
-    // the file to be read by name; nothing is put on disk.
+    // Writes out what the buffer of a file open for writing holds, so that another
+    // program writing to the file next lands after whole lines, and gives back room taken
+    // past it (ReserveRoom), so that it can be read by name as it is; nothing is asked of
+    // the disk. A failure stays pending, as a WriteLine's does.
     void WriteOut(TextFile& file);
     // Whether the two named files hold the same bytes, from the first to the last, with
     // what lies past a Ctrl-Z. False too when either cannot be read to its end; the I/O
@@ -160,6 +167,9 @@ public:
     void Discard(TextFile& file);
     // The name ReplaceTarget gives the copy beside `target` when it needs one.
     Text ReplacementCopyName(const Text& target);
+    // `name` in the folder of the file that `target` leads to (after its links): where
+    // the copy or a lock of the run lies beside the configuration.
+    Text NameBeside(const Text& target, const char* name);
     // Takes room for `bytes` in the work file, open for writing, where ReplaceTarget will
     // put it in place of `target`: in the file itself, and, when the two lie in different
     // folders (perhaps on two file systems), also in the copy beside the target, which is
@@ -177,6 +187,12 @@ public:
     // Checked use: a nonzero status after the operation ends the run.
     // The report names the caller's code location where the system's report does.
     __attribute__((noinline)) void CheckIoStatus();
+    // Shown the report of a checked failure, without its line end, just before it goes
+    // to the console and the run ends: where the run keeps its record. The failure has
+    // been taken from the I/O status by then, so that files can still be written. A null
+    // witness is none.
+    using FailureWitness = void (*)(PlatformServices& platform, void* context, const Text& report);
+    void WitnessFailures(FailureWitness witness, void* context);
     Text ReadLineChecked(TextFile& file);
     bool AtEndOfFileChecked(TextFile& file);
     void WriteLineChecked(TextFile& file, const Text& text);
@@ -184,9 +200,14 @@ public:
     void CloseFileChecked(TextFile& file);
 
     // Command line, console, end of run.
+    // The n-th argument cut to 255 bytes, and its whole length: -1 beyond the last.
     Text ArgumentAt(int n);
-    void ConsoleWriteLine(const Text& text);
+    int32_t ArgumentLength(int n);
+    // True when the whole line went out.
+    bool ConsoleWriteLine(const Text& text);
     [[noreturn]] void TerminateProgram(int exitCode);
+    // The exit code a checked failure with this status ends the run with (system_facts.h).
+    int FailureExitCode(int32_t status);
 
     // The binding's scratch area less the read blocks: storage for the directory scan's
     // skip names, one scan at a time. Size 0 when the system has none to give.
@@ -199,6 +220,7 @@ public:
     // One run at a time: see SystemBinding::LockRun.
     int32_t LockRun(const Text& name);
     bool SameFile(const Text& a, const Text& b);
+    bool SameFullName(const Text& a, const Text& b);
 
     // System facts the logic needs.
     Text Banner();
@@ -207,6 +229,12 @@ public:
 
 private:
     bool OpenWith(TextFile& file, OpenMode mode, FileState state);
+    void CreateOwnWith(TextFile& file, const char* rightsOf);
+    // The file's name for a system call, zero-terminated; false, with the failure set,
+    // for a file that was never bound or whose name holds a zero byte.
+    bool NameForCall(TextFile& file, char* name);
+    // Makes the file open in `state` with the handle that an open gave (`result` 0).
+    bool TakeHandle(TextFile& file, int32_t result, FileHandle handle, FileState state);
     bool ReadyForReading(TextFile& file);
     bool FillBuffer(TextFile& file);
     bool PeekByte(TextFile& file, uint8_t& byte);
@@ -257,6 +285,8 @@ private:
     static constexpr int kBlocks = kReadBlocks + 1;
 
     SystemBinding& binding_;
+    FailureWitness witness_ = nullptr;
+    void* witnessContext_ = nullptr;
     int32_t ioStatus_ = 0;
     int32_t lastSystemError_ = 0;
     uint32_t programStarts_ = 0;

@@ -41,22 +41,52 @@ void PlatformServices::OpenForAppending(TextFile& file) {
 }
 
 bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) {
-    if (!file.bound) {
-        Fail(kFileNotBound);
-        return false;
-    }
-    if (file.state != FileState::Closed) CloseFile(file);
     char name[kTextCapacity + 1];
-    if (!CopyToZ(file.name, name)) {
-        Fail(kFileNotFound);  // no file has a zero byte in its name
-        return false;
-    }
+    if (!NameForCall(file, name)) return false;
     if (mode == OpenMode::Append && !HasRoomToAppend()) {
         Fail(kTooManyOpenFiles);
         return false;
     }
     FileHandle handle = 0;
     int32_t result = binding_.OpenFile(name, mode, handle);
+    if (!TakeHandle(file, result, handle, state)) return false;
+    if (mode == OpenMode::Append) StartAppending(file, name);
+    return true;
+}
+
+void PlatformServices::CreateOwnFile(TextFile& file) { CreateOwnWith(file, nullptr); }
+
+void PlatformServices::CreateOwnFile(TextFile& file, const Text& rightsOf) {
+    char model[kTextCapacity + 1];
+    if (!CopyToZ(rightsOf, model)) {
+        Fail(kFileNotFound);  // no file has a zero byte in its name
+        return;
+    }
+    CreateOwnWith(file, model);
+}
+
+void PlatformServices::CreateOwnWith(TextFile& file, const char* rightsOf) {
+    char name[kTextCapacity + 1];
+    if (!NameForCall(file, name)) return;
+    FileHandle handle = 0;
+    int32_t result = binding_.CreateOwnFile(name, rightsOf, handle);
+    TakeHandle(file, result, handle, FileState::Writing);
+}
+
+bool PlatformServices::NameForCall(TextFile& file, char* name) {
+    if (!file.bound) {
+        Fail(kFileNotBound);
+        return false;
+    }
+    if (file.state != FileState::Closed) CloseFile(file);
+    if (!CopyToZ(file.name, name)) {
+        Fail(kFileNotFound);  // no file has a zero byte in its name
+        return false;
+    }
+    return true;
+}
+
+bool PlatformServices::TakeHandle(TextFile& file, int32_t result, FileHandle handle, FileState state) {
     if (result != kNoError) {
         Fail(result);
         return false;
@@ -66,7 +96,6 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
         Fail(kTooManyOpenFiles);
         return false;
     }
-    if (mode == OpenMode::Append) StartAppending(file, name);
     file.handle = handle;
     file.state = state;
     file.device = binding_.IsDevice(handle);
@@ -105,6 +134,7 @@ void PlatformServices::FlushToDisk(TextFile& file) {
 }
 
 void PlatformServices::WriteOut(TextFile& file) {
+    if (ioStatus_ != kNoError) return;  // as WriteLine does
     if (file.state != FileState::Writing) {
         Fail(NotOpenStatus(file, kNotOpenForWriting));
         return;
@@ -177,7 +207,7 @@ bool PlatformServices::AtEndOfFile(TextFile& file) {
 bool PlatformServices::ReadyForReading(TextFile& file) {
     if (ioStatus_ != kNoError) return false;
     if (file.state != FileState::Reading) {
-        Fail(NotOpenStatus(file, kNotOpenForReading));
+        Fail(kNotOpenForReading);  // closed or open for writing alike
         return false;
     }
     return !file.lineCut || MoveRestOfLine(file, nullptr);

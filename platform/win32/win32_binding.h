@@ -39,10 +39,12 @@ public:
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
     Text ArgumentAt(int n) override;
+    int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    bool SameFullName(const char* a, const char* b) override;
     bool HoldIndexWords(uint32_t count) override;
     uint32_t IndexWord(uint32_t n) override;
     void SetIndexWord(uint32_t n, uint32_t value) override;
@@ -52,10 +54,15 @@ public:
 private:
     void SaveConsoleTitle();
     void RestoreConsoleTitle();
+    // The handle of the lock the run holds under that full name (ANSI), else 0.
+    intptr_t HeldLockNamed(const char* ansi);
 
     static constexpr int kTitleBufferSize = 1024;
 
-    intptr_t lockHandle_ = 0;     // the open lock file, 0 until LockRun took it
+    static constexpr int kMostLocks = 2;  // the current folder's, and one beside the configuration
+    static constexpr int kFullNameSize = 260;
+    intptr_t lockHandles_[kMostLocks] = {};           // the open lock files, 0 for a lock not taken
+    char lockNames_[kMostLocks][kFullNameSize] = {};  // their full names, ANSI
     intptr_t consoleWindow_ = 0;  // the window whose title was the console's at start
     bool titleSaved_ = false;
     char savedTitle_[kTitleBufferSize] = {};

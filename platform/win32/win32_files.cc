@@ -25,6 +25,12 @@ struct FileIdentity {
 // Offset FFFFFFFF:FFFFFFFF makes a write go to the file's end as it is at that moment.
 constexpr DWORD kWriteAtEnd = 0xFFFFFFFF;
 
+// The full name of an ANSI name, as the system writes it out; false when it cannot.
+bool FullAnsiName(const char* ansi, char* full, DWORD size) {
+    DWORD length = GetFullPathNameA(ansi, size, full, nullptr);
+    return length > 0 && length < size;
+}
+
 // A write that stops part way counts as done: the caller sees `written` and calls the
 // shortfall a full disk.
 int32_t WriteAll(HANDLE handle, const void* buffer, uint32_t count, uint32_t& written, bool atEnd) {
@@ -55,7 +61,8 @@ bool IdentityOf(HANDLE handle, FileIdentity& identity) {
 }  // namespace
 
 // Text files are shared for reading and writing, so that the hatch program may open
-// them too, and inheritable, so that it finds them open. Only a disk file opens to be
+// them too by name, and never inheritable: a hatch program gets none of the run's
+// handles, to write through or to hold after the run. Only a disk file opens to be
 // read: a device (CON, a port) would wait for input. A file opened to append is open to
 // be read as well, which cutting it at a Ctrl-Z needs.
 int32_t Win32Binding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
@@ -68,8 +75,7 @@ int32_t Win32Binding::OpenFile(const char* name, OpenMode mode, FileHandle& hand
     }
     char ansi[kTextCapacity + 1];
     AnsiName(name, ansi);
-    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    HANDLE opened = CreateFileA(ansi, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, disposition,
+    HANDLE opened = CreateFileA(ansi, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return LastError();
     if (mode == OpenMode::Read && GetFileType(opened) != FILE_TYPE_DISK) {
@@ -204,22 +210,37 @@ int32_t Win32Binding::SetReadOnly(const char* name, bool readOnly) {
 
 // Share mode 0 keeps every other open out while the handle lives, and the system
 // closes it however the process ends. Not inherited: a hatch program that outlives
-// the run must not hold the lock.
+// the run must not hold the lock. A lock file the run may not write (read-only) is
+// opened to be read, which share mode 0 locks all the same; a folder or a device never
+// counts as a lock.
 int32_t Win32Binding::LockRun(const char* name) {
+    int slot = 0;
+    while (slot < kMostLocks && lockHandles_[slot] != 0) ++slot;
+    if (slot == kMostLocks) return kTooManyOpenFiles;
     char ansi[kTextCapacity + 1];
     AnsiName(name, ansi);
     HANDLE lock = CreateFileA(ansi, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
+    if (lock == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        lock = CreateFileA(ansi, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (lock == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        return error == ERROR_SHARING_VIOLATION ? kRunInProgress : ErrorFrom(error);
+        if (error == ERROR_SHARING_VIOLATION) return kRunInProgress;
+        int32_t failed = ErrorFrom(error);
+        return failed == kRunInProgress ? kAccessDenied : failed;
     }
-    lockHandle_ = reinterpret_cast<intptr_t>(lock);
+    if (GetFileType(lock) != FILE_TYPE_DISK || !FullAnsiName(ansi, lockNames_[slot], kFullNameSize)) {
+        ::CloseHandle(lock);
+        return kAccessDenied;
+    }
+    lockHandles_[slot] = reinterpret_cast<intptr_t>(lock);
     return kNoError;
 }
 
-// The lock file cannot be opened again while the run holds it: a name that meets a
-// sharing violation is compared through the handle the run holds.
+// A lock file cannot be opened again while the run holds it: a name that meets a
+// sharing violation and is written out in full as a lock the run holds is compared
+// through that lock's handle.
 bool Win32Binding::SameFile(const char* a, const char* b) {
     const char* names[2] = {a, b};
     FileIdentity identities[2];
@@ -229,7 +250,7 @@ bool Win32Binding::SameFile(const char* a, const char* b) {
         HANDLE file = CreateFileA(ansi, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
-            HANDLE lock = reinterpret_cast<HANDLE>(lockHandle_);
+            HANDLE lock = reinterpret_cast<HANDLE>(HeldLockNamed(ansi));
             if (GetLastError() != ERROR_SHARING_VIOLATION || lock == nullptr) return false;
             if (!IdentityOf(lock, identities[i])) return false;
             continue;
@@ -240,6 +261,31 @@ bool Win32Binding::SameFile(const char* a, const char* b) {
     }
     return identities[0].volume == identities[1].volume && identities[0].indexHigh == identities[1].indexHigh &&
            identities[0].indexLow == identities[1].indexLow;
+}
+
+intptr_t Win32Binding::HeldLockNamed(const char* ansi) {
+    DWORD error = GetLastError();  // the caller's, kept for it
+    char full[kFullNameSize];
+    intptr_t held = 0;
+    if (FullAnsiName(ansi, full, sizeof full)) {
+        for (int slot = 0; slot < kMostLocks; ++slot) {
+            if (lockHandles_[slot] != 0 && lstrcmpiA(full, lockNames_[slot]) == 0) held = lockHandles_[slot];
+        }
+    }
+    SetLastError(error);
+    return held;
+}
+
+// Windows compares names without regard to letter case.
+bool Win32Binding::SameFullName(const char* a, const char* b) {
+    char ansiA[kTextCapacity + 1];
+    char ansiB[kTextCapacity + 1];
+    AnsiName(a, ansiA);
+    AnsiName(b, ansiB);
+    char fullA[kFullNameSize];
+    char fullB[kFullNameSize];
+    if (!FullAnsiName(ansiA, fullA, sizeof fullA) || !FullAnsiName(ansiB, fullB, sizeof fullB)) return false;
+    return lstrcmpiA(fullA, fullB) == 0;
 }
 
 FileHandle Win32Binding::ConsoleHandle() { return AsFileHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }

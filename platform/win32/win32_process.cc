@@ -34,6 +34,16 @@ int BuildCommandLine(const char* program, const char* tail, char* line) {
     return at;
 }
 
+// Word 0 is the program's own name.
+bool FindArgument(int n, Text& word, uint32_t& length) {
+    if (n < 0) return false;
+    const char* at = GetCommandLineA();
+    for (int i = 0; i <= n; ++i) {
+        if (!NextCommandWord(at, word, length)) return false;
+    }
+    return true;
+}
+
 SystemFacts Win32Facts() {
     SystemFacts facts;
     facts.SystemTag = "Win";
@@ -94,17 +104,20 @@ bool Win32Binding::CommandFits(const char* program, const char* tail) {
 
 // Position 0 is the program's own name, the first word of the command line.
 Text Win32Binding::ArgumentAt(int n) {
-    if (n < 0) return Text();
-    const char* at = GetCommandLineA();
     Text word;
-    for (int i = 0; i <= n; ++i) {
-        if (!NextCommandWord(at, word)) return Text();
-    }
+    uint32_t length = 0;
+    if (!FindArgument(n, word, length)) return Text();
     // The logic's texts are OEM text, the names in it among them.
     char oem[kTextCapacity + 1];
     CopyToZ(word, oem);
     CharToOemA(oem, oem);
     return Text(oem);
+}
+
+int32_t Win32Binding::ArgumentLength(int n) {
+    Text word;
+    uint32_t length = 0;
+    return FindArgument(n, word, length) ? static_cast<int32_t>(length) : -1;
 }
 
 void Win32Binding::TerminateProcess(int exitCode) {

@@ -27,6 +27,10 @@ void Describe(const WIN32_FIND_DATAA& found, RawEntry& entry) {
     entry.Size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     entry.PackedTime = PackedLocalTime(found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime);
     entry.Attributes = static_cast<uint8_t>(found.dwFileAttributes & kListedAttributes);
+    // A device (CON, NUL) is listed without any write time: it carries the system bit,
+    // as POSIX lists its devices, so that the logic never takes it for a file.
+    bool noTime = found.ftLastWriteTime.dwLowDateTime == 0 && found.ftLastWriteTime.dwHighDateTime == 0;
+    if (noTime) entry.Attributes |= kAttrSystem;
 }
 
 HANDLE Handle(const SearchHandle& search) { return reinterpret_cast<HANDLE>(search.value); }

@@ -78,6 +78,7 @@ void EraseFailuresUseSharedNumbers(Check& check);
 void ReplaceInOneStep(Check& check);
 void SameFileFollowsNamesToFiles(Check& check);
 void NameThatIsNoLinkLeadsToItself(Check& check);
+void FullNamesOfNamesNoFileHas(Check& check);
 void StampTellsWhatChanged(Check& check);
 void RoomIsTakenAndCut(Check& check);
 void ReadOnlyAttributeOfAFile(Check& check);
@@ -91,7 +92,7 @@ void NamesOnlyListingKeepsNamesAndKinds(Check& check);
 
 void MissingProgramIsAnErrorOfRunProgram(Check& check);
 void OutcomeSaysHowTheChildEnded(Check& check);
-void OpenFilesStayOpenInTheChild(Check& check);
+void ChildCannotUseTheRunsFiles(Check& check);
 void CommandFitsWhatTheSystemTakes(Check& check);
 void SecondLockIsRefused(Check& check);
 void ClockReadsLocalDateAndTime(Check& check);

@@ -209,6 +209,18 @@ void SameFileFollowsNamesToFiles(Check& check) {
     binding.EraseName("OTHER.TXT");
 }
 
+// A name that no file has yet: the run must know it for its own before it makes it.
+void FullNamesOfNamesNoFileHas(Check& check) {
+    SystemBinding& binding = check.binding;
+    Text around = check.InFolder("SUBDIR", "..");
+    AppendByte(around, check.Separator());
+    Append(around, "NOFILE.TXT");
+    check.That(binding.SameFullName("NOFILE.TXT", "NOFILE.TXT"), "a missing name and itself");
+    check.That(binding.SameFullName("NOFILE.TXT", ZeroTerminated(around).bytes), "a missing name and a path through SUBDIR");
+    check.That(!binding.SameFullName("NOFILE.TXT", "OTHER.TXT"), "two missing names");
+    check.That(!binding.SameFullName("NOFILE.TXT", check.InFolder("SUBDIR", "NOFILE.TXT")), "one name in two folders");
+}
+
 // A name that is no link (and a missing one) leads to itself; the replacement of a link
 // goes where the link leads, which only a system with links has to find.
 void NameThatIsNoLinkLeadsToItself(Check& check) {

@@ -33,15 +33,15 @@ constexpr char kLockName[] = "RUN.LCK";
 
 }  // namespace
 
-// CHILD <exit code> [<handle to write "inherited" to>] | CHILD LOCK: exits with what
-// LockRun gave.
+// CHILD <exit code> | CHILD WRITE <handle> | CHILD LOCK: exits with the code, with the
+// bytes it could write through the handle, or with what LockRun gave.
 void RunAsChild(SystemBinding& binding) {
     Text what = binding.ArgumentAt(2);
     if (Equals(what, "LOCK")) binding.TerminateProcess(binding.LockRun(kLockName));
-    Text handle = binding.ArgumentAt(3);
-    if (!handle.IsEmpty()) {
+    if (Equals(what, "WRITE")) {
         uint32_t written = 0;
-        binding.WriteBytes(static_cast<FileHandle>(WordValue(handle)), "inherited", 9, written);
+        binding.WriteBytes(static_cast<FileHandle>(WordValue(binding.ArgumentAt(3))), "inherited", 9, written);
+        binding.TerminateProcess(static_cast<int>(written));
     }
     binding.TerminateProcess(WordValue(what));
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
@@ -67,17 +67,28 @@ void OutcomeSaysHowTheChildEnded(Check& check) {
     }
 }
 
-void OpenFilesStayOpenInTheChild(Check& check) {
+// The hatch program gets none of the run's handles, however the run made them: it can
+// neither write into the run's files through them nor keep them open after the run.
+void ChildCannotUseTheRunsFiles(Check& check) {
     SystemBinding& binding = check.binding;
-    FileHandle handle = 0;
-    check.Equal(binding.OpenFile("CHILD.TXT", OpenMode::CreateEmpty, handle), 0, "create");
-    Text what = "0 ";
-    AppendDecimal(what, handle);
-    ProgramOutcome outcome;
-    bool started = StartSelf(check, ChildTail(ZeroTerminated(what).bytes), outcome);
-    binding.CloseHandle(handle);
-    if (started) check.That(HasContent(check, "CHILD.TXT", "inherited"), "the child could not write the run's file");
+    constexpr int kWays = 3;  // created, opened to append, made as one of the run's own
+    FileHandle handles[kWays] = {};
+    check.Equal(binding.OpenFile("CHILD.TXT", OpenMode::CreateEmpty, handles[0]), 0, "create");
+    check.Equal(binding.OpenFile("CHILD.TXT", OpenMode::Append, handles[1]), 0, "open to append");
+    check.Equal(binding.CreateOwnFile("OWN.TXT", "CHILD.TXT", handles[2]), 0, "make one of the run's own files");
+    for (int way = 0; way < kWays && !check.Failed(); ++way) {
+        Text what = "WRITE ";
+        AppendDecimal(what, handles[way]);
+        ProgramOutcome outcome;
+        if (StartSelf(check, ChildTail(ZeroTerminated(what).bytes), outcome)) {
+            check.Equal(outcome.Code, 0, "bytes the child wrote through a handle of the run");
+        }
+    }
+    for (int way = 0; way < kWays; ++way) binding.CloseHandle(handles[way]);
+    check.That(HasContent(check, "CHILD.TXT", ""), "the child wrote into the run's file");
+    check.That(HasContent(check, "OWN.TXT", ""), "the child wrote into the run's own file");
     binding.EraseName("CHILD.TXT");
+    binding.EraseName("OWN.TXT");
 }
 
 void CommandFitsWhatTheSystemTakes(Check& check) {
@@ -124,6 +135,8 @@ void ArgumentsCountFromOne(Check& check) {
     check.That(!binding.ArgumentAt(1).IsEmpty(), "the first argument is empty");
     check.That(binding.ArgumentAt(2).IsEmpty(), "a second argument that was never given");
     check.That(binding.ArgumentAt(9).IsEmpty(), "the ninth of one argument");
+    check.That(binding.ArgumentLength(1) == binding.ArgumentAt(1).length, "the first argument's length");
+    check.That(binding.ArgumentLength(2) == -1, "the length of an argument that was never given");
 }
 
 void SystemFactsAreFilled(Check& check) {

@@ -9,6 +9,12 @@
 // HATCH_EXIT=code     end with that exit code (0 when unset).
 // HATCH_APPEND=file   append the line "; changed by another writer" to that file, as an
 //                     editor or a hatch program that rewrites the configuration would.
+// HATCH_OPEN_FILES=1  also write the line "open:" followed by " n" for every handle from 5
+//                     to 19 that IOCTL 4400h finds open when the program starts: what it
+//                     inherited beyond the five standard handles.
+// HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to HATCH.LOG in the
+//                     current folder and write it on the console, as a hatch program that
+//                     logs to the node's log and its console.
 //
 // Built on the DOS binding itself, which gives it the tail, the files and the end.
 
@@ -29,7 +35,50 @@ int NumberSetting(const char* name) {
     return number;
 }
 
-bool Record(DosBinding& binding) {
+void AppendTwoDigits(Text& text, int number) {
+    AppendByte(text, static_cast<char>('0' + number / 10 % 10));
+    AppendByte(text, static_cast<char>('0' + number % 10));
+}
+
+Text OpenHandlesLine() {
+    Text line = "open:";
+    for (uint16_t handle = 5; handle <= 19; ++handle) {
+        DosRegisters registers;
+        registers.ax = 0x4400;
+        registers.bx = handle;
+        if (CallDos(registers)) continue;  // 6: no such handle
+        AppendByte(line, ' ');
+        AppendDecimal(line, handle);
+    }
+    return line;
+}
+
+bool AppendLogLine(DosBinding& binding, const char* text) {
+    ClockReading now = binding.ReadClock();
+    Text line = " ";
+    AppendTwoDigits(line, now.Date.Day);
+    AppendByte(line, '.');
+    AppendTwoDigits(line, now.Date.Month);
+    AppendByte(line, '.');
+    AppendTwoDigits(line, now.Date.Year);
+    AppendByte(line, ' ');
+    AppendTwoDigits(line, now.Time.Hour);
+    AppendByte(line, ':');
+    AppendTwoDigits(line, now.Time.Minute);
+    AppendByte(line, ':');
+    AppendTwoDigits(line, now.Time.Second);
+    AppendByte(line, ' ');
+    Append(line, text);
+    Append(line, "\r\n");
+    FileHandle file = 0;
+    if (binding.OpenFile("HATCH.LOG", OpenMode::Append, file) != 0) return false;
+    uint32_t written = 0;
+    bool done = binding.AppendBytes(file, "HATCH.LOG", line.bytes, line.length, written) == 0;
+    WriteToConsole(line.bytes, line.length);
+    return binding.CloseHandle(file) == 0 && done;
+}
+
+bool Record(DosBinding& binding, const Text& openHandles) {
     const char* name = "HATCH.REC";
     if (EnvironmentValue("HATCH_RECORD", setting, sizeof setting) == Variable::Found) name = setting;
     FileHandle file = 0;
@@ -43,6 +92,10 @@ bool Record(DosBinding& binding) {
     uint32_t written = 0;
     bool done = binding.AppendBytes(file, name, tail + 1, length, written) == 0 &&
                 binding.AppendBytes(file, name, "\r\n", 2, written) == 0;
+    if (!openHandles.IsEmpty()) {
+        done = done && binding.AppendBytes(file, name, openHandles.bytes, openHandles.length, written) == 0 &&
+               binding.AppendBytes(file, name, "\r\n", 2, written) == 0;
+    }
     return binding.CloseHandle(file) == 0 && done;
 }
 
@@ -60,7 +113,15 @@ void AppendToNamedFile(DosBinding& binding) {
 
 extern "C" [[noreturn]] void DosMain() {
     static DosBinding binding;
-    if (!Record(binding)) {
+    static char logLine[80];
+    // Before anything of its own is open.
+    Text openHandles = NumberSetting("HATCH_OPEN_FILES") != 0 ? OpenHandlesLine() : Text();
+    if (EnvironmentValue("HATCH_LOG_LINE", logLine, sizeof logLine) == Variable::Found &&
+        !AppendLogLine(binding, logLine)) {
+        WriteToConsole("HATCH: cannot append to HATCH.LOG\r\n", 35);
+        binding.TerminateProcess(98);
+    }
+    if (!Record(binding, openHandles)) {
         WriteToConsole("HATCH: cannot write the record file\r\n", 37);
         binding.TerminateProcess(99);
     }

@@ -103,7 +103,9 @@ class UnattendedFaults(unittest.TestCase):
             self.assertEqual(first, self.outputs.get(f"V{number}.TXT"), f"vectors after step {number}")
 
     def test_configuration_on_a_missing_drive(self):
-        self.assertTrue(self.console("MISSING")[-1].endswith(" Can't open configuration file.."))
+        console = self.console("MISSING")
+        self.assertTrue(console[-2].endswith(" Can't open configuration file.."), console)
+        self.assertTrue(console[-1].endswith(" ! X:\\ORVANE.CFG: Path not found"), console)
         self.assertEqual(self.exit_code("MISSING"), 1)
 
     def test_configuration_on_a_read_only_drive_ends_before_anything_is_hatched(self):

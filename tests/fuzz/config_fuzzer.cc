@@ -41,7 +41,7 @@ enum Flags : uint8_t {
     kLockTaken = 2,         // another run holds the lock
     kFailAnOperation = 4,   // the fault run, with the operation the fourth byte names
     kConfigElsewhere = 8,   // -C cfg/node.cfg
-    kLockCannotBeMade = 16,
+    kLockCannotBeMade = 16,  // no lock can be had: the run ends with 73
     kRanToday = 32,         // EVERYDAY.FLG dated today
     kOldLog = 64,           // hatch.log from earlier runs, with a Ctrl-Z at its end
     kDiskFull = 128,        // the failing operation fails with 101 instead of 5
@@ -118,7 +118,6 @@ void LayOut(MemoryBinding& node, const Input& input, const ClockReading& clock) 
     uint32_t today = PackDateTime({clock.Date.Year, clock.Date.Month, clock.Date.Day, 8, 0, 0});
     if (input.flags & kRanToday) node.AddFile("EVERYDAY.FLG", "", today);
     if (input.flags & kOldLog) node.AddFile("hatch.log", " 01.01.20 08:00:00 earlier\r\n\x1A\x1A");
-    if (input.flags & kLockCannotBeMade) node.SetLockResult(kAccessDenied);
     for (const std::string& path : input.listing) node.AddFile(path, std::string(path.size() * 100, 'x'));
 }
 
@@ -148,7 +147,7 @@ Outcome RunOnce(MemoryBinding& node, const std::string& configName, std::vector<
     try {
         PlatformServices platform(node);
         RunState run(platform);
-        RunOrvane(run);
+        RunOrvane(run, Deliverable{"orvane", "README", true});
     } catch (const RunEnded& end) {
         outcome.exitCode = end.exitCode;
     }
@@ -328,9 +327,9 @@ bool StaysInConfig(const std::string& line) {
     static MemoryBinding spare;
     static PlatformServices platform(spare);
     RunState run(platform);
-    AreaJob job;
-    TakeLineOptions(run, job, RestOfLine(Seen(line)));
-    return job.StayInConfig;
+    LineOptions options;
+    ParseLineOptions(run, RestOfLine(Seen(line)), options);
+    return options.StayInConfig;
 }
 
 // ---- Matching the rewritten configuration against the input --------------------------
@@ -381,9 +380,9 @@ struct Match {
 
 std::set<std::string> OwnPaths(const std::string& configName) {
     std::string config = MemoryBinding::Normalized(configName);
-    std::string copy = config.substr(0, config.rfind('/') + 1) + "orvane.new";
-    std::set<std::string> own = {config, copy};
-    for (const char* name : {"orvane.tmp", "hatch.log", "EVERYDAY.FLG", "orvane.lck"}) {
+    std::string folder = config.substr(0, config.rfind('/') + 1);
+    std::set<std::string> own = {config, folder + "orvane.new", folder + "orvane.lck"};
+    for (const char* name : {"orvane.tmp", "hatch.log", "EVERYDAY.FLG", "orvane.lck", "orvane.rej"}) {
         own.insert(MemoryBinding::Normalized(name));
     }
     return own;
@@ -439,17 +438,19 @@ void CheckRewrite(const std::string& before, const Outcome& outcome, const std::
     }
 }
 
-void CheckLockTaken(const Input& input, const ClockReading& clock) {
+// A lock taken by another run, or one that cannot be had: the run does nothing at all.
+void CheckLockRefused(const Input& input, const ClockReading& clock, int32_t lockResult, int exitCode,
+                      const char* message) {
     MemoryBinding node;
     LayOut(node, input, clock);
-    node.SetLockResult(kRunInProgress);
+    node.SetLockResult(lockResult);
     std::map<std::string, MemoryBinding::File> before = node.Files();
     Outcome outcome = RunOnce(node, ConfigName(input), Arguments(input, input.flags & kIgnoreGuard));
-    if (outcome.exitCode != 75) Fault("a run that found the lock taken did not end with 75", outcome);
-    if (outcome.console.find(" ! Another run is in progress..") == std::string::npos) Fault("no word of the lock", outcome);
+    if (outcome.exitCode != exitCode) Fault("a run without its lock ended with another exit code", outcome);
+    if (outcome.console.find(message) == std::string::npos) Fault("no word of the lock", outcome);
     bool same = before.size() == node.Files().size();
     for (const auto& file : before) same = same && node.Content(file.first) && *node.Content(file.first) == file.second.content;
-    if (!same || !outcome.hatched.empty()) Fault("a run that found the lock taken changed the node", outcome);
+    if (!same || !outcome.hatched.empty()) Fault("a run without its lock changed the node", outcome);
 }
 
 void CheckFailingOperation(const Input& input, const ClockReading& clock, const Outcome& clean) {
@@ -467,7 +468,11 @@ void CheckFailingOperation(const Input& input, const ClockReading& clock, const 
     bool whole = outcome.configExists && outcome.config == clean.config;
     if (!old && !whole) Fault("a failing operation left a configuration that is neither the old nor the new", outcome);
     bool endedNormally = outcome.exitCode == 0 || outcome.exitCode == 10;
-    if (endedNormally && !whole && !Refused(outcome)) {
+    // A configuration the run cannot look at again before the replace counts as changed:
+    // the run keeps its new one apart, says so, and ends with 10.
+    bool keptApart = outcome.exitCode == 10 && outcome.console.find("[err] Configuration changed during the run") !=
+                                                   std::string::npos;
+    if (endedNormally && !whole && !Refused(outcome) && !(keptApart && old)) {
         Fault("a run that did not rewrite its configuration ended as one that did", outcome);
     }
     if (outcome.hatched.size() > clean.hatched.size() ||
@@ -499,7 +504,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Outcome second = RunOnce(node, configName, Arguments(input, true));
         CheckRewrite(first.config, second, own);
     }
-    if (input.flags & kLockTaken) CheckLockTaken(input, clock);
+    if (input.flags & kLockTaken) CheckLockRefused(input, clock, kRunInProgress, 75, " ! Another run is in progress..");
+    if (input.flags & kLockCannotBeMade) {
+        CheckLockRefused(input, clock, kAccessDenied, 73, " ! Can't create lock file orvane.lck..");
+    }
     if (input.flags & kFailAnOperation) CheckFailingOperation(input, clock, first);
     return 0;
 }

@@ -359,8 +359,13 @@ bool MemoryBinding::CommandFits(const char* program, const char* tail) {
 }
 
 Text MemoryBinding::ArgumentAt(int n) {
-    if (n < 1 || n > static_cast<int>(arguments_.size()) || arguments_[n - 1].size() > kTextCapacity) return Text();
-    return Text(arguments_[n - 1].c_str());
+    if (n < 1 || n > static_cast<int>(arguments_.size())) return Text();
+    return Text(arguments_[n - 1].substr(0, kTextCapacity).c_str());
+}
+
+int32_t MemoryBinding::ArgumentLength(int n) {
+    if (n < 1 || n > static_cast<int>(arguments_.size())) return -1;
+    return static_cast<int32_t>(arguments_[n - 1].size());
 }
 
 void MemoryBinding::TerminateProcess(int exitCode) {

@@ -93,9 +93,11 @@ public:
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
     Text ArgumentAt(int n) override;
+    int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
+    bool SameFullName(const char* a, const char* b) override { return Normalized(a) == Normalized(b); }
 
     // Index memory up to 4 MiB, more than any input's section needs.
     bool HoldIndexWords(uint32_t count) override {

@@ -40,7 +40,7 @@ INSTALLED = {
     EXAMPLES + "/orvane.crontab": ("dist/examples/orvane.crontab.in", False),
     EXAMPLES + "/orvane.logrotate": ("dist/examples/orvane.logrotate", False),
 }
-BANNER = b"Orvane {v4.0.Unix.Alpha}\n"
+BANNER = b"Orvane {v4.0.Unix.Alpha}\r\n"  # a console line, as every build writes one
 # What the manual page must explain, each word as the rendered page shows it.
 MANUAL_WORDS = [
     "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONFIGURATION", "HATCH COMMAND", "SCHEDULES", "LIMITS",

@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Kills orvane with SIGKILL at many points of a run over a large configuration and
-checks that the configuration is always the old one or the complete new one."""
+checks that the configuration is always the old one or the complete new one, and that
+the next run then takes the locks and ends its work.
+
+--shared puts the configuration in a folder of its own beside the node's (-C
+../shared/orvane.cfg), as nodes in two folders share one: the run then holds a second
+lock there, which a kill must free as it frees the first."""
 
 import argparse
 import os
@@ -28,21 +33,33 @@ def configuration():
     return ("\r\n".join(lines) + "\r\n").encode()
 
 
-def lay_out(folder, config):
-    os.makedirs(os.path.join(folder, "out"))
-    with open(os.path.join(folder, "orvane.cfg"), "wb") as f:
-        f.write(config)
-    for area in range(AREAS):
-        for n in range(FILES_PER_AREA):
-            with open(os.path.join(folder, "out", f"f{area}_{n}.txt"), "w") as f:
-                f.write("x")
+class Node:
+    """A node's folder, and where its configuration lies."""
+
+    def __init__(self, top, shared):
+        self.folder = os.path.join(top, "node")
+        self.config = os.path.join(top, "shared" if shared else "node", "orvane.cfg")
+        self.args = ["-D", "-C", "../shared/orvane.cfg"] if shared else ["-D"]
+
+    def lay_out(self, config):
+        os.makedirs(os.path.join(self.folder, "out"))
+        os.makedirs(os.path.dirname(self.config), exist_ok=True)
+        with open(self.config, "wb") as f:
+            f.write(config)
+        for area in range(AREAS):
+            for n in range(FILES_PER_AREA):
+                with open(os.path.join(self.folder, "out", f"f{area}_{n}.txt"), "w") as f:
+                    f.write("x")
+
+    def read_config(self):
+        with open(self.config, "rb") as f:
+            return f.read()
 
 
-def run_whole(program, folder):
-    subprocess.run([program, "-D"], cwd=folder, stdout=subprocess.DEVNULL, check=True)
-    with open(os.path.join(folder, "orvane.cfg"), "rb") as f:
-        config = f.read()
-    return config, os.path.getsize(os.path.join(folder, "hatch.log"))
+def run_whole(program, node):
+    """A run to its end: the configuration it leaves, and the size of its log."""
+    subprocess.run([program] + node.args, cwd=node.folder, stdout=subprocess.DEVNULL, check=True)
+    return node.read_config(), os.path.getsize(os.path.join(node.folder, "hatch.log"))
 
 
 def size_of(folder, name):
@@ -52,12 +69,13 @@ def size_of(folder, name):
         return -1
 
 
-def kill_when(program, folder, log_size, room, fraction):
+def kill_when(program, node, log_size, room, fraction):
     """Starts a run and kills it once hatch.log holds the fraction of a whole run's log
     (the work file has its room from the first hatch on, so its size tells nothing);
     "room" kills it once the work file holds that room, and None at the moment orvane.tmp
     is gone again (the replace)."""
-    child = subprocess.Popen([program, "-D"], cwd=folder, stdout=subprocess.DEVNULL)
+    folder = node.folder
+    child = subprocess.Popen([program] + node.args, cwd=folder, stdout=subprocess.DEVNULL, start_new_session=True)
     seen_work_file = False
     while child.poll() is None:
         size = size_of(folder, "orvane.tmp")
@@ -68,38 +86,59 @@ def kill_when(program, folder, log_size, room, fraction):
             break
         if fraction is None and seen_work_file and size < 0:
             break
-    child.send_signal(signal.SIGKILL)
+    # The whole session: a hatch program started at that moment holds the run's files
+    # until its exec closes them.
+    try:
+        os.killpg(child.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass  # the run had ended already
     child.wait()
+
+
+def next_run(program, node):
+    """The run after a kill: a process killed in the middle of starting a hatch program
+    may hold the locks for an instant longer."""
+    for _ in range(50):
+        after = subprocess.run([program] + node.args, cwd=node.folder, stdout=subprocess.DEVNULL).returncode
+        if after != 75:
+            return after
+        time.sleep(0.02)
+    return after
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--shared", action="store_true", help="the configuration in a folder beside the node's")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     old = configuration()
     top = tempfile.mkdtemp(prefix="orvane-kill-")
     passed = failed = 0
     try:
-        reference = os.path.join(top, "reference")
-        lay_out(reference, old)
+        reference = Node(os.path.join(top, "reference"), args.shared)
+        reference.lay_out(old)
         new, log_size = run_whole(program, reference)
         assert new != old
         points = ["room", 0.0, 0.05, 0.2, 0.4, 0.6, 0.8, 0.95, 0.99, 1.0, None, None, None]
         for i, fraction in enumerate(points):
-            folder = os.path.join(top, f"run{i}")
-            lay_out(folder, old)
-            kill_when(program, folder, log_size, len(old), fraction)
-            with open(os.path.join(folder, "orvane.cfg"), "rb") as f:
-                config = f.read()
+            node = Node(os.path.join(top, f"run{i}"), args.shared)
+            node.lay_out(old)
+            kill_when(program, node, log_size, len(old), fraction)
+            config = node.read_config()
             state = "old" if config == old else "new" if config == new else "BROKEN"
+            # The killed run's locks went with it: the next run does its work.
+            after = next_run(program, node)
+            done = after == 0 and node.read_config() == new
+            again = "the next run ended with 0" if done else \
+                f"the next run ended with {after}, configuration {'new' if node.read_config() == new else 'other'}"
             print(f"kill at {fraction if fraction is not None else 'replace'}: configuration {state}"
-                  f" ({len(config)} bytes)")
-            if state == "BROKEN":
+                  f" ({len(config)} bytes); {again}")
+            if state == "BROKEN" or not done:
                 failed += 1
             else:
                 passed += 1
-            shutil.rmtree(folder)
+            shutil.rmtree(os.path.join(top, f"run{i}"))
     finally:
         shutil.rmtree(top, ignore_errors=True)
     print(f"{passed} passed, {failed} failed")

@@ -12,7 +12,7 @@ fold_runs(scenario, runs) gives the runs' expectations in that form. It collects
 the scenario gives the program (Names): the whole paths of its FILE and DIRECTORY lines
 and of the entries its scans meet, the -C name, and the words of option values; then
 it upper-cases every place in an expected text where one of them stands between blanks,
-quotes, brackets, slashes or "=" (or is cut off at the end of a log line the program cut
+quotes, brackets, slashes, "=" or ":" (or is cut off at the end of a log line the program cut
 at 255 bytes), and in the "Skip " lines the program writes the entry's name. So a word
 of the program's own texts is never taken for a name. Placeholders stay as they are. A
 scenario whose expectations differ otherwise on such a system says so in `on`; the fold
@@ -25,7 +25,7 @@ import re
 PLACEHOLDER = re.compile(r"\{\w+(?::[^{}]*)?\}")
 LINE_END = re.compile(r"\r\n|\r|\n")
 CUT_LOG_TEXT = 255 - len(" DD.MM.YY HH:MM:SS ")
-NOT_A_BOUNDARY = r'[^\s"\[\]/\\=]'
+NOT_A_BOUNDARY = r'[^\s"\[\]/\\=:]'
 SECTION_LINES = ("FILE", "DIRECTORY")
 SCANNING = " -> Scaning directory "
 CANNOT_SCAN = "[err] Can't scan directory "  # names the folder as its "Scaning" line did

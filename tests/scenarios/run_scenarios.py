@@ -273,10 +273,11 @@ def without_stamps(lines, dates, problems, where, stamped):
 
 def console_only(console, logged):
     """The console lines left when this run's log lines are taken out in their order,
-    and the log lines that never reached the console."""
+    and the log lines that never reached the console. A checked failure's report stands
+    on the console as the system writes it, and in the log as an error line."""
     rest, at = [], 0
     for line in console:
-        if at < len(logged) and line == logged[at]:
+        if at < len(logged) and logged[at] in (line, "[err] " + line):
             at += 1
         else:
             rest.append(line)
@@ -342,7 +343,8 @@ class Node:
         values = date_facts(self.today)
         values.update(hatch=self.options.system.hatch_name(self.options.hatch, self.folder),
                       hatch_file=self.options.hatch, short_hatch=self.options.system.short_hatch,
-                      dir=self.options.system.folder_name(self.folder), banner=self.options.banner)
+                      dir=self.options.system.folder_name(self.folder), banner=self.options.banner,
+                      program=self.options.system.program, manual=self.options.system.manual)
         if "order" in run:
             folder, names = run["order"]
             listed = [name for name in self.options.system.listing_order(os.path.join(self.folder, folder))
@@ -363,6 +365,11 @@ class Node:
             with open(path, "wb") as f:
                 f.write(configuration_bytes(fill(self.scenario["cfg"])))
             make_read_only(self.folder, fill(run.get("read_only", [])))
+        # After the configuration, which may be the file given a second name or its rights.
+        for path, target in fill(run.get("hard_links", {})).items():
+            os.link(os.path.join(self.folder, target), os.path.join(self.folder, path))
+        for path, mode in fill(run.get("modes", {})).items():
+            os.chmod(os.path.join(self.folder, path), mode)
         if first and "small_disk" in self.scenario:
             fill_disk(self.folder, self.scenario["small_disk"]["free"])
         if first and "user" in self.scenario:
@@ -372,7 +379,7 @@ class Node:
                     os.lchown(os.path.join(top, name), uid, gid)
         # Sizes and listing orders are taken from the folder as the run will find it.
         fill = self.filler(run)
-        laid_out = ("files", "links", "sparse", "read_only", "fifos", "unreadable")
+        laid_out = ("files", "links", "hard_links", "modes", "sparse", "read_only", "fifos", "unreadable")
         return fill({key: value for key, value in run.items() if key not in laid_out})
 
     def path(self, name):
@@ -405,9 +412,11 @@ class Node:
         return env
 
     def lock(self, expected):
-        if not expected.get("lock_held"):
+        """Another run's lock: of the current folder, or of the folder lock_held names."""
+        held = expected.get("lock_held")
+        if not held:
             return contextlib.nullcontext()
-        return self.options.system.lock_held(self.path("orvane.lck"))
+        return self.options.system.lock_held(self.path("orvane.lck" if held is True else held))
 
     def run(self, run, first):
         expected = self.prepare(run, first)
@@ -424,10 +433,7 @@ class Node:
         elif code != expected.get("exit", 0):
             problems.append(f"exit code {code}, expected {expected.get('exit', 0)}")
         logged = self.check_log(expected, before, dates, problems)
-        if expected.get("stdout") is not None:
-            problems.append(list_diff("standard output", [line + "\n" for line in expected["stdout"]],
-                                      stdout.decode("latin-1").splitlines(True)))
-        elif "console_to" not in expected:
+        if "console_to" not in expected:
             self.check_console(expected, stdout, logged, dates, problems)
         self.check_config(expected, before, problems)
         records = self.options.system.record_lines(self.read_record()[len(before["record"]):])
@@ -467,7 +473,9 @@ class Node:
         if odd:
             problems.append("hatch.log holds a line that does not end in CR LF")
         logged = without_stamps(lines, dates, problems, "hatch.log", True)
-        problems.append(list_diff("log lines", expected["log"], logged))
+        wanted = [with_location(line, actual)
+                  for line, actual in itertools.zip_longest(expected["log"], logged[:len(expected["log"])], fillvalue="")]
+        problems.append(list_diff("log lines", wanted, logged))
         return logged
 
     def check_console(self, expected, stdout, logged, dates, problems):
@@ -532,8 +540,9 @@ class Node:
         return problems
 
 
-RUN_KEYS = ("args", "env", "files", "links", "sparse", "read_only", "fifos", "unreadable", "console_to", "lock_held",
-            "file_size_limit", "flag", "flag_folder", "order", "exit", "log", "console", "stdout", "cfg_out", "records",
+RUN_KEYS = ("args", "env", "files", "links", "hard_links", "modes", "sparse", "read_only", "fifos", "unreadable",
+            "console_to", "lock_held", "file_size_limit", "flag", "flag_folder", "order", "exit", "log", "console",
+            "cfg_out", "records",
             "exists", "absent", "unchanged", "untouched", "flag_after", "read_only_after", "file_out")
 
 

@@ -7,13 +7,16 @@ A scenario is a dict:
   cfg_file    where the configuration lies (default "orvane.cfg")
   files       path -> size in bytes (filled with "x"), text, or None for a folder
   links       path -> target of a symbolic link
+  hard_links  path -> the laid-out file it is another name of
+  modes       path -> access rights to give it (0o600)
   read_only   paths made read-only (no write permission)
   sparse      path -> size of a file made without its bytes (a hole)
   fifos       paths of named pipes to make (where the system has them)
   console_to  standard output goes to "full" (a device that is always full), "closed" (no
               standard output at all) or "broken" (a pipe whose reader goes away after
               300 bytes) instead of the runner; the console is then not compared
-  lock_held   another run holds the run lock while this one runs
+  lock_held   another run holds the run lock while this one runs: True for the current
+              folder's, or the path of another folder's orvane.lck
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
   env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
@@ -25,8 +28,6 @@ Expectations:
   exit        exit code (default 0)
   log         the lines the run adds to hatch.log, without their time stamps
   console     console lines that are not log lines (default none)
-  stdout      instead of log and console lines: the lines standard output must hold,
-              each ended by LF (the native program's answers to --help and --version)
   cfg_out     the configuration afterwards: lines (CR LF each), "unchanged" (default), "absent"
   records     lines of the hatch program's record file written by this run (default none)
   exists, absent   paths afterwards ("orvane.tmp" must be gone unless listed in exists)
@@ -49,7 +50,8 @@ A condition names traits of systems.py (TRAITS), never a system: "names_8_3",
 Placeholders in every text: {hatch} the recording hatch program as the build names it,
 {hatch_file} its file on this machine, {short_hatch} a short name for it in the scenario's
 folder (see HATCH_LINK), {dir} the scenario's
-folder, {banner}, {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
+folder, {banner}, {program} and {manual} (the build's name for itself and where its usage
+says the manual is), {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 {other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
 before the run, {o1}... (see order).
 An expected console line may hold {location}, a code location SSSS:OOOO.
@@ -57,7 +59,9 @@ An expected console line may hold {location}, a code location SSSS:OOOO.
 
 import types
 
+import table_arguments
 import table_hostile_day
+import table_own_files
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -70,6 +74,11 @@ NO_LOG_FILE = " ! I can't make log file!!!.."
 DOS_ERROR_3 = "[err] DOS error #3"
 
 POST = "POSTPROG {hatch} @FILE @AREA"
+
+
+def cannot_open(name, reason):
+    """The console line after "Can't open configuration file.."."""
+    return " ! " + name + ": " + reason
 
 
 def load(name="orvane.cfg"):
@@ -183,30 +192,11 @@ DOS_BATCH_PAD = "y" * 98
 DOS_NAME_79 = "C:\\" + "N" * 76
 NAME_251 = "m" * 251
 
-USAGE = [
-    "Usage: orvane [-D] [-N] [-C configuration]",
-    "       orvane --help | -h | -? | --version",
-    "Hatches the files that are due today into their file-echo areas, as the",
-    "configuration says, and rewrites the configuration for the next run.",
-    "",
-    "  -D                first argument only: run even if a full run was already",
-    "                    made today",
-    "  -C configuration  first or second argument: read this configuration",
-    "                    instead of orvane.cfg",
-    "  -N                anywhere: show what the run would do and which lines of",
-    "                    the configuration would change, and change nothing",
-    "  -h, --help, -?    show this help and end",
-    "  --version         show the version and end",
-    "",
-    "Reads and rewrites the configuration (through orvane.tmp), appends to",
-    "hatch.log and rewrites EVERYDAY.FLG, all in the current folder.",
-    "Manual: man orvane",
-]
-
 NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
 NEWS_A_DONE = [POST, "AREA NEWS", "END"]
-IGNORED_QUESTION = dict(log=again(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")), stdout=None,
-                        untouched=False, cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")])
+# A DOS argument keeps its double quotes: "-D" is no switch, and is refused with them.
+_base, _on = table_arguments.per_usage(lambda lines: dict(console=[' ! Unknown argument: "-D"', *lines]))
+QUOTED_D_REFUSED = dict(_base, on=_on)
 
 # A node where tomorrow's run would hatch a FILE line (the second one kept out by the
 # limit), a directory entry, and refuse a name: the preview's console, then its listing.
@@ -233,6 +223,8 @@ INTERPRETER_REFUSES = dict(
     cfg_out=[POST, "AREA ODD", "FILE out/x^y.zip", "END"], records=[])
 
 LONG_PATH = "out/" + "p" * 236
+SKIP_LOOKUP_FAILS = [NEW_LOG, START, load(), area("SOFT", 1), scanning("out/d/"), hatching("out/d/{o1}", 1, 0),
+                     "Executing {hatch} out/d/{o1} orvane.cfg "]
 POSTPROG_BELOW_LOG = run_log(
     area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
@@ -256,7 +248,8 @@ SCENARIOS = [
          log=again()),
 
     dict(name="missing_configuration", files={"out/a.txt": 1},
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("orvane.cfg", "File not found")],
+         flag_after="absent"),
 
     dict(name="config_name_keeps_case", cfg_file="My.Cfg", cfg=NEWS_A, args=["-C", "My.Cfg"],
          files={"out/a.txt": 3, "orvane.cfg": "POSTPROG elsewhere\r\n"},
@@ -267,20 +260,14 @@ SCENARIOS = [
     # (where names fold case, MY.CFG is my.cfg)
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], unchanged=["my.cfg"],
-         on={"names_fold_case": dict(exit=0, log=run_log(cfg="MY.CFG"))}),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("MY.CFG", "File not found")],
+         unchanged=["my.cfg"], on={"names_fold_case": dict(exit=0, log=run_log(cfg="MY.CFG"), console=[])}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
          args=["-D", "-C", "x.cfg"], log=run_log(cfg="x.cfg")),
 
-    dict(name="d_in_third_place_is_not_a_switch", cfg_file="x.cfg", cfg=[POST], flag="today",
-         args=["-C", "x.cfg", "-D"], log=[NEW_LOG, START, REFUSED]),
-
     dict(name="c_twice_takes_third_argument", cfg_file="z.cfg", cfg=[POST], args=["-C", "-C", "z.cfg"],
          log=run_log(cfg="z.cfg")),
-
-    dict(name="c_in_second_place", cfg_file="y.cfg", cfg=[POST], args=["one", "-C", "y.cfg"],
-         log=run_log(cfg="y.cfg")),
 
     # one argument, blank and all, on every system (OS/2 hands the program one command
     # line, in which the argument stands in double quotes)
@@ -292,13 +279,16 @@ SCENARIOS = [
 
     # a drive letter that names no drive is a name that does not exist
     dict(name="configuration_on_missing_drive", cfg=[POST], args=["-C", "X:\\ORVANE.CFG"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("X:\\ORVANE.CFG", "File not found")],
+         on={"missing_drive_path_not_found": dict(console=[cannot_open("X:\\ORVANE.CFG", "Path not found")])},
+         flag_after="absent"),
 
-    # a double quote is an ordinary byte of a DOS argument: "A B" is two arguments there, which
-    # puts -C in third place, where it is no switch; "-D" keeps its quotes and is no switch either
-    dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=['"A B"', "-C", "x.cfg"],
-         log=run_log(cfg="x.cfg"), on={"plain_command_tail": dict(log=run_log())},
-         then=[dict(args=['"-D"'], log=[START, REFUSED])],
+    # a double quote is an ordinary byte of a DOS argument: a name in quotes keeps them (no
+    # such file), and "-D" keeps them too, which makes it no switch
+    dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=["-C", '"x.cfg"'],
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open('"x.cfg"', "File not found")],
+         on={"plain_command_tail": dict(console=[cannot_open('"x.cfg"', "Path not found")])}, flag_after="absent",
+         then=[dict(args=['"-D"'], exit=64, log=[], untouched=True, **QUOTED_D_REFUSED)],
          skip_on={"quoted_command_line": "its programs take double quotes apart from the words of the command line"}),
 
     # one argument for the program however its system hands arguments over (Windows: quoted)
@@ -308,9 +298,6 @@ SCENARIOS = [
 
     dict(name="c_alone_names_nothing", cfg=[POST], args=["-C"],
          exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
-
-    dict(name="dx_is_not_a_switch", cfg=[POST], flag="today", args=["-DX"],
-         log=[NEW_LOG, START, REFUSED]),
 
     # the work file is made here and moved into sub/; the skip lookup reads sub/node.cfg
     dict(name="configuration_in_other_directory", cfg_file="sub/node.cfg",
@@ -341,14 +328,11 @@ SCENARIOS = [
          then=[dict(args=["-D"], log=again(area("NEWS", 1)))]),
 
     dict(name="configuration_that_is_no_file_refused", fifos=["pipe.cfg"], args=["-C", "pipe.cfg"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent", exists=["pipe.cfg"],
-         then=[dict(args=["-C", "folder.cfg"], files={"folder.cfg/": None}, exit=1, log=[START, NO_CONFIG])],
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("pipe.cfg", "not a file")],
+         flag_after="absent", exists=["pipe.cfg"],
+         then=[dict(args=["-C", "folder.cfg"], files={"folder.cfg/": None}, exit=1, log=[START, NO_CONFIG],
+                    console=[cannot_open("folder.cfg", "not a file")])],
          skip_on={"not sees_host_files": "a named pipe is made with mkfifo"}),
-
-    # cut to 255 bytes, the name would be that of another configuration
-    dict(name="argument_too_long_is_none", cfg=[POST], args=["-C", "sub/" + "c" * 257],
-         files={"sub/" + "c" * 251: "POSTPROG other\r\n"},
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent", unchanged=["sub/" + "c" * 251]),
 
     dict(name="own_files_never_hatched", flag="yesterday",
          cfg=[POST, "AREA NODE", "DIRECTORY ./ -DELETE", "DIRECTORY {dir}/", "DIRECTORY sub/../", "END"],
@@ -361,8 +345,8 @@ SCENARIOS = [
 
     # a device opened to be read would wait for input: CON is the console's keyboard
     dict(name="configuration_that_is_a_device_refused", args=["-C", "CON"], exit=1,
-         log=[NEW_LOG, START, NO_CONFIG], flag_after="absent",
-         then=[dict(args=["-C", "NUL"], exit=1, log=[START, NO_CONFIG])],
+         log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("CON", "not a file")], flag_after="absent",
+         then=[dict(args=["-C", "NUL"], exit=1, log=[START, NO_CONFIG], console=[cannot_open("NUL", "not a file")])],
          skip_on={"not device_names_in_every_folder": "devices have no names of their own in every folder there"}),
 
     # a path that holds a wildcard is a pattern: it could lead to other files, the run's own too
@@ -399,19 +383,6 @@ SCENARIOS = [
          records=[record(f"out/{name}.ZIP", "NEWS") for name in "ACDE"],
          skip_on={"not console_can_go_elsewhere": "standard output is a pipe closed by its reader"}),
 
-    # ---- The native program's answers about itself: a node where a run would hatch,
-    # left exactly as it was. The other systems' programs ignore such an argument. ----
-    *(dict(name="asks_" + label, cfg=NEWS_A, files={"out/a.txt": 1, "hatch.log": "an earlier run\r\n"},
-           flag="yesterday", args=[question], log=[], stdout=answer, untouched=True,
-           on={"not answers_help": IGNORED_QUESTION})
-      for label, question, answer in [("help", "--help", USAGE), ("h", "-h", USAGE), ("question_mark", "-?", USAGE),
-                                      ("help_upper_case", "-H", USAGE), ("version", "--version", ["{banner}"]),
-                                      ("version_mixed_case", "--Version", ["{banner}"])]),
-
-    dict(name="help_in_second_place_is_no_question", cfg=NEWS_A, files={"out/a.txt": 1}, args=["-D", "-h"],
-         log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS")),
-         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")]),
-
     # ---- The preview: tomorrow's run on the console, every file as it was ----
     *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
            args=args, exit=10, log=[], console=preview(cfg_file), untouched=True,
@@ -419,14 +390,14 @@ SCENARIOS = [
       for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
                                     ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
                                     ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
-                                    ("third", ["-D", "x", "-N"], "orvane.cfg")]),
+                                    ("third_and_twice", ["-D", "-N", "-n"], "orvane.cfg")]),
 
     dict(name="preview_without_configuration", files={"out/a.txt": 1}, args=["-N"], exit=1, log=[],
-         console=["{banner}: started..", NO_CONFIG], untouched=True),
+         console=["{banner}: started..", NO_CONFIG, cannot_open("orvane.cfg", "File not found")], untouched=True),
 
     # the word after -C is always the configuration's name
     dict(name="preview_switch_as_configuration_name", cfg=[POST], args=["-C", "-N"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], flag_after="absent"),
+         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("-N", "File not found")], flag_after="absent"),
 
     # ---- The daily guard ----
     dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",
@@ -789,21 +760,20 @@ SCENARIOS = [
     dict(name="skip_lookup_cannot_open_configuration", env={"HATCH_DELETE_ARG": "2"},
          cfg=["POSTPROG {hatch} @FILE orvane.cfg", "AREA SOFT", "DIRECTORY out/d/", "END"],
          files={"out/d/a.zip": 1, "out/d/b.zip": 1}, order=("out/d", ["a.zip", "b.zip"]),
-         log=[NEW_LOG, START, load(), area("SOFT", 1), scanning("out/d/"), hatching("out/d/{o1}", 1, 0),
-              "Executing {hatch} out/d/{o1} orvane.cfg "],
-         console=["Runtime error 002: File not found"], exit=2,
+         log=SKIP_LOOKUP_FAILS + ["[err] Runtime error 002: File not found"], exit=2,
          cfg_out="absent", exists=["orvane.tmp"], flag_after="absent",
          records=["[out/d/{o1}] [orvane.cfg]"],
          on={"checked_failure_exit_1": dict(exit=1),
-             "report_shows_location": dict(console=["Runtime error 002 at {location}."])},
+             "report_shows_location": dict(log=SKIP_LOOKUP_FAILS + ["[err] Runtime error 002 at {location}."])},
          skip_on={"not open_files_can_be_erased": "a file open without delete sharing cannot be erased: the hatch "
                                                   "program cannot take the configuration away while the run reads it"}),
 
-    # the work file cannot be made: the checked failure's report, and the system's exit code
+    # the work file cannot be made: the checked failure's report, on the console and in the
+    # log, and the system's exit code
     dict(name="work_file_cannot_be_made", cfg=NEWS_A, files={"out/a.txt": 1, "orvane.tmp/": None},
-         log=[NEW_LOG, START], console=["Runtime error 005: File access denied"], exit=5,
+         log=[NEW_LOG, START, "[err] Runtime error 005: File access denied"], exit=5,
          exists=["orvane.tmp"], on={"checked_failure_exit_1": dict(exit=1),
-                                    "report_shows_location": dict(console=["Runtime error 005 at {location}."])}),
+                                    "report_shows_location": dict(log=[NEW_LOG, START, "[err] Runtime error 005 at {location}."])}),
 
     # ---- Hatches that did not happen ----
     # the program is missing: nothing is erased, both lines and no Skip line stay; once it
@@ -921,7 +891,9 @@ SCENARIOS = [
                      "[err] DOS error #5"),
          exists=["out/a.txt"],
          on={"no_program_error_11": dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0),
-                                                     "Executing NOTES.TXT out/a.txt ", "[err] DOS error #11"))}),
+                                                     "Executing NOTES.TXT out/a.txt ", "[err] DOS error #11")),
+             "no_program_error_191": dict(log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0),
+                                                      "Executing NOTES.TXT out/a.txt ", "[err] DOS error #191"))}),
 
     # DOS starts a batch file through COMMAND.COM, which gives back 0 whatever the batch ended with
     dict(name="batch_file_through_comspec", env={"HATCH_EXIT": "3"},
@@ -1041,6 +1013,10 @@ SCENARIOS = [
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(3221225477)),
          cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
          skip_on={"not exit_codes_32_bit": "an exit code has 8 bits there"}),
+
 ]
 
 SCENARIOS += table_hostile_day.scenarios(types.SimpleNamespace(**globals()))
+SCENARIOS += table_own_files.scenarios(types.SimpleNamespace(**globals()))
+# What the command line asks, and the exit codes of runs that left something undone.
+SCENARIOS += table_arguments.scenarios(types.SimpleNamespace(**globals()))

@@ -40,7 +40,6 @@ TRAITS = {
     "has_run_lock": "a run holds orvane.lck while it runs, and another run's lock can be held (lock_held)",
     "console_can_go_elsewhere": "the runner can send a run's console to a full device, nowhere, or a pipe "
                                 "closed by its reader (console_to)",
-    "answers_help": "--help, -h, -? and --version answer and change nothing (else they are plain arguments)",
     "quoted_command_line": "the program splits one command line, a double-quoted stretch being one word "
                            "without its quotes",
     "plain_command_tail": "a program takes its words from a command tail: bytes up to 20h separate them, "
@@ -49,8 +48,10 @@ TRAITS = {
                                "a blank and the tail",
     "command_limits_79_126": "a program name holds at most 79 bytes and its tail 126 (else 255 and 255)",
     "refuses_cmd_bytes": "a hatch program may be a CMD.EXE batch file, so names holding & ^ ; % are refused",
+    "missing_drive_path_not_found": "a name on a drive that does not exist is not found as a path (3), not as a file",
     "empty_program_path_not_found": "starting a program of no name fails with 3 (path not found), not 2",
     "no_program_error_11": "a file that is no program fails to start with 11 (bad format), not 5",
+    "no_program_error_191": "a file that is no program fails to start with the system's 191, not 5",
     "bat_through_comspec": "a .BAT hatch program runs through COMSPEC, which gives back 0",
     "bat_through_cmd_exe": "a .bat hatch program runs through cmd.exe, which gives back the batch file's code",
     "cmd_through_comspec": "a .CMD hatch program runs through the command interpreter COMSPEC names",
@@ -66,6 +67,8 @@ TRAITS = {
     "windows_error_numbers": "the system's own error numbers are Windows' (a link loop: 1921, not 40)",
     "reads_what_others_append": "a file open for reading shows what another program appended to it since",
     "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
+    "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
+                        "and files carry access rights",
 }
 
 
@@ -89,6 +92,8 @@ def missing_traits(system_class):
 class Posix:
     name = "posix"
     banner = "Orvane {v4.0.Unix.Alpha}"
+    program = "orvane"  # its name for itself, in its usage
+    manual = "man orvane"
     # Traits (TRAITS)
     names_fold_case = False
     names_8_3 = False
@@ -99,14 +104,15 @@ class Posix:
     open_files_can_be_erased = True
     has_run_lock = True
     console_can_go_elsewhere = True
-    answers_help = True
     quoted_command_line = False
     plain_command_tail = False
     child_gets_command_line = False
     command_limits_79_126 = False
     refuses_cmd_bytes = False
+    missing_drive_path_not_found = False
     empty_program_path_not_found = False
     no_program_error_11 = False
+    no_program_error_191 = False
     bat_through_comspec = False
     bat_through_cmd_exe = False
     cmd_through_comspec = False
@@ -120,6 +126,7 @@ class Posix:
     windows_error_numbers = False
     reads_what_others_append = True
     keeps_read_only_attribute = True
+    links_and_rights = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -193,6 +200,8 @@ class Win32:
     (hold_lock.exe of the Windows test programs, in ORVANE_WIN32_TOOLS or build/win32-tools)."""
     name = "win32"
     banner = "Orvane {v4.0.Win.Alpha}"
+    program = "orvane-win32"  # its name for itself, in its usage
+    manual = "README.TXT"
     # Traits (TRAITS)
     names_fold_case = True
     names_8_3 = False
@@ -203,14 +212,15 @@ class Win32:
     open_files_can_be_erased = False
     has_run_lock = True
     console_can_go_elsewhere = True
-    answers_help = False
     quoted_command_line = True
     plain_command_tail = False
     child_gets_command_line = True
     command_limits_79_126 = False
     refuses_cmd_bytes = True
+    missing_drive_path_not_found = False
     empty_program_path_not_found = True
     no_program_error_11 = True
+    no_program_error_191 = False
     bat_through_comspec = False
     bat_through_cmd_exe = True
     cmd_through_comspec = False
@@ -224,6 +234,7 @@ class Win32:
     windows_error_numbers = True
     reads_what_others_append = True
     keeps_read_only_attribute = True
+    links_and_rights = False
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -313,6 +324,8 @@ class Os2(Posix):
     file with /bin/sh (a scenario may name another one, or none)."""
     name = "os2"
     banner = "Orvane {v4.0.OS2.Alpha}"
+    program = "orvane-os2"  # its name for itself, in its usage
+    manual = "README.md"
     # Traits (TRAITS)
     names_fold_case = True
     names_8_3 = False
@@ -323,14 +336,15 @@ class Os2(Posix):
     open_files_can_be_erased = True
     has_run_lock = True
     console_can_go_elsewhere = True
-    answers_help = False
     quoted_command_line = True
     plain_command_tail = False
     child_gets_command_line = False
     command_limits_79_126 = False
     refuses_cmd_bytes = True
+    missing_drive_path_not_found = True
     empty_program_path_not_found = False
-    no_program_error_11 = True
+    no_program_error_11 = False
+    no_program_error_191 = True
     bat_through_comspec = False
     bat_through_cmd_exe = False
     cmd_through_comspec = True
@@ -344,6 +358,7 @@ class Os2(Posix):
     windows_error_numbers = False
     reads_what_others_append = True
     keeps_read_only_attribute = True
+    links_and_rights = False
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -404,6 +419,8 @@ class Dos:
 
     name = "dos"
     banner = "Orvane {v4.0.DOS.Alpha}"
+    program = "ORVANE"  # its name for itself, in its usage
+    manual = "README.TXT"
     # Traits (TRAITS)
     names_fold_case = True
     names_8_3 = True
@@ -414,14 +431,15 @@ class Dos:
     open_files_can_be_erased = True
     has_run_lock = False  # one program at a time: no lock file
     console_can_go_elsewhere = False
-    answers_help = False
     quoted_command_line = False
     plain_command_tail = True
     child_gets_command_line = False
     command_limits_79_126 = True
     refuses_cmd_bytes = False
+    missing_drive_path_not_found = True
     empty_program_path_not_found = False
     no_program_error_11 = True
+    no_program_error_191 = False
     bat_through_comspec = True
     bat_through_cmd_exe = False
     cmd_through_comspec = False
@@ -435,6 +453,7 @@ class Dos:
     windows_error_numbers = False
     reads_what_others_append = False  # each open keeps the size it found
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
+    links_and_rights = False
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):

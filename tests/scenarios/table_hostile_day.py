@@ -19,13 +19,14 @@ LONG = "[err] Line longer than 255 bytes left as it is"
 KEPT_APART = "[err] Configuration changed during the run, new one kept as orvane.rej"
 CHANGED = "; changed by another writer"
 LOG_TEXT = 255 - len(" DD.MM.YY HH:MM:SS ")  # what a log line holds after its time stamp
-DISK_FULL = dict(console=["Runtime error 101: Disk full"], exit=101)
 
 
-def no_room(t):
-    """Expectations of a run that ends with the report of a full disk before its first hatch."""
-    return dict(DISK_FULL, on={"checked_failure_exit_1": dict(exit=1),
-                               "report_shows_location": dict(console=["Runtime error 101 at {location}."])})
+def no_room(t, log):
+    """Expectations of a run that ends with the report of a full disk before its first
+    hatch: the report on the console, and in the log after `log`."""
+    return dict(log=log + ["[err] Runtime error 101: Disk full"], exit=101,
+                on={"checked_failure_exit_1": dict(exit=1),
+                    "report_shows_location": dict(log=log + ["[err] Runtime error 101 at {location}."])})
 
 
 def scenarios(t):
@@ -91,14 +92,14 @@ def scenarios(t):
         # hatching and then failing to write the configuration that says so
         dict(name="no_room_for_the_new_configuration", small_disk={"size": 1 << 20, "free": 40 * 1024},
              cfg=t.NEWS_A + comments, files={"out/a.txt": 1},
-             log=[t.NEW_LOG, t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0)],
-             exists=["orvane.tmp"], **no_room(t)),
+             exists=["orvane.tmp"],
+             **no_room(t, [t.NEW_LOG, t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0)])),
 
         # a file-size limit below the room: a reported failure, not the end by SIGXFSZ
         dict(name="file_size_limit_is_a_reported_failure", file_size_limit=64 * 1024,
              cfg=t.NEWS_A + comments, files={"out/a.txt": 1},
-             log=[t.NEW_LOG, t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0)],
-             exists=["orvane.tmp"], **no_room(t),
+             exists=["orvane.tmp"],
+             **no_room(t, [t.NEW_LOG, t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0)]),
              skip_on={"not host_process": "the runner sets no file-size limit there"}),
 
         # a read-only configuration is rewritten and stays read-only, also where the

@@ -6,7 +6,10 @@ start line per run that worked, and every other copy ended with exit code 75 and
 console line " ! Another run is in progress..". Then, on this system, a run killed with
 SIGKILL while its hatch program runs must leave the lock free for the next run at once.
 
-Usage: concurrent_runs.py --program PATH [--rounds N] [--copies N] [--spread-ms N] [--system NAME]
+With --shared the copies run in two node folders that share one configuration in a third
+(-C ../shared/orvane.cfg): each file is still hatched once per round, by one of them.
+
+Usage: concurrent_runs.py --program PATH [--rounds N] [--copies N] [--spread-ms N] [--system NAME] [--shared]
 """
 
 import argparse
@@ -45,12 +48,13 @@ def configuration(hatch):
             "AREA SOFT\r\nDIRECTORY out/soft/ -STAY\r\nEND\r\n").encode()
 
 
-def lay_out(folder, hatch):
+def lay_out(folder, hatch, config):
     os.makedirs(os.path.join(folder, "out", "soft"))
     for path in FILES:
         with open(os.path.join(folder, path), "w") as f:
             f.write("x" * 10)
-    with open(os.path.join(folder, "orvane.cfg"), "wb") as f:
+    os.makedirs(os.path.dirname(config), exist_ok=True)
+    with open(config, "wb") as f:
         f.write(configuration(hatch))
 
 
@@ -63,20 +67,33 @@ def read(path):
 
 
 class Node:
+    """A node's folder, or with --shared two of them that share one configuration: run(n)
+    runs in folder n % 2 then."""
+
     def __init__(self, options, top, name):
         self.options = options
-        self.folder = os.path.join(top, name)
+        self.top = os.path.join(top, name)
         self.record = os.path.join(top, name + ".rec")
-        lay_out(self.folder, options.system.hatch_name(options.hatch, self.folder))
+        shared = os.path.join(self.top, "shared", "orvane.cfg")
+        self.folders = [os.path.join(self.top, "node1"), os.path.join(self.top, "node2")] if options.shared \
+            else [self.top]
+        self.folder = self.folders[0]
+        self.config = shared if options.shared else os.path.join(self.top, "orvane.cfg")
+        for folder in self.folders:
+            lay_out(folder, options.system.hatch_name(options.hatch, folder), self.config)
+
+    def arguments(self, args):
+        return args + ["-C", "../shared/orvane.cfg"] if self.options.shared else args
 
     def environment(self, sleep):
         env = dict(os.environ, HATCH_RECORD=self.record, HATCH_SLEEP=sleep)
         return env
 
-    def run(self, args, delay=0.0, sleep=None):
+    def run(self, args, delay=0.0, sleep=None, copy=0):
         time.sleep(delay)
         sleep = self.options.hatch_seconds if sleep is None else sleep
-        return self.options.system.run(self.options.program, args, self.folder, self.environment(sleep), 60)
+        return self.options.system.run(self.options.program, self.arguments(args), self.folders[copy % len(self.folders)],
+                                       self.environment(sleep), 60)
 
     def hatched(self):
         """The files the hatch programs wrote down: this test's shell script writes the
@@ -88,7 +105,7 @@ def one_round(options, top, number, args, reference):
     node = Node(options, top, f"round{number}" + "".join(args))
     delays = sorted(random.uniform(0, options.spread_ms / 1000) for _ in range(options.copies))
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.copies) as pool:
-        results = list(pool.map(lambda delay: node.run(args, delay), delays))
+        results = list(pool.map(lambda copy: node.run(args, delays[copy], copy=copy), range(len(delays))))
     problems = []
     codes = [code for code, _, _ in results]
     for code, stdout, stderr in results:
@@ -103,18 +120,19 @@ def one_round(options, top, number, args, reference):
     expected = [case_folding.upper(path) for path in FILES] if options.system.names_fold_case else FILES
     if sorted(hatched) != sorted(expected):
         problems.append(f"hatched {sorted(hatched)}, expected every file once")
-    if read(os.path.join(node.folder, "orvane.cfg")) != reference:
-        problems.append("the configuration is not what one run gives:\n" + read(os.path.join(node.folder, "orvane.cfg")).decode(errors="replace"))
-    log = read(os.path.join(node.folder, "hatch.log"))
-    lines = log.split(b"\r\n")
-    if lines[-1] != b"" or any(line and not STAMPED.match(line) for line in lines[:-1]):
-        problems.append("hatch.log holds a line that is not a whole log line")
-    starts = sum(1 for line in lines if line.endswith(b": started.."))
+    if read(node.config) != reference:
+        problems.append("the configuration is not what one run gives:\n" + read(node.config).decode(errors="replace"))
+    starts = 0
+    for folder in node.folders:
+        lines = read(os.path.join(folder, "hatch.log")).split(b"\r\n")
+        if lines[-1] != b"" or any(line and not STAMPED.match(line) for line in lines[:-1]):
+            problems.append("hatch.log holds a line that is not a whole log line")
+        starts += sum(1 for line in lines if line.endswith(b": started.."))
+        if os.path.exists(os.path.join(folder, "orvane.tmp")):
+            problems.append("orvane.tmp was left behind")
     if starts != codes.count(0):
         problems.append(f"hatch.log holds {starts} start lines for {codes.count(0)} runs that worked")
-    if os.path.exists(os.path.join(node.folder, "orvane.tmp")):
-        problems.append("orvane.tmp was left behind")
-    shutil.rmtree(node.folder, ignore_errors=True)
+    shutil.rmtree(node.top, ignore_errors=True)
     os.remove(node.record)
     return problems, codes.count(75)
 
@@ -124,7 +142,7 @@ def reference_configuration(options, top, args):
     code, _, stderr = node.run(args)
     if code != 0:
         raise SystemExit(f"a single run ended with {code}: {stderr.decode(errors='replace')}")
-    return read(os.path.join(node.folder, "orvane.cfg"))
+    return read(node.config)
 
 
 def killed_run_frees_the_lock(options, top):
@@ -132,7 +150,7 @@ def killed_run_frees_the_lock(options, top):
     the next run at once, though that hatch program still runs."""
     node = Node(options, top, "killed")
     env = node.environment("30")
-    first = subprocess.Popen([options.program, "-D"], cwd=node.folder, env=env, stdin=subprocess.DEVNULL,
+    first = subprocess.Popen([options.program] + node.arguments(["-D"]), cwd=node.folder, env=env, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     problems = []
     try:
@@ -167,6 +185,7 @@ def main():
     parser.add_argument("--hatch-seconds", default="0.05",
                         help="how long each hatch takes: short, and most copies start after a run has ended")
     parser.add_argument("--system", default="posix", choices=sorted(systems.SYSTEMS))
+    parser.add_argument("--shared", action="store_true", help="two node folders share one configuration")
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)
     options.system = systems.SYSTEMS[options.system]()

@@ -17,28 +17,116 @@
 //                     arguments: the quotes and blanks that splitting takes away.
 // HATCH_SLEEP=s       (Windows) stay that many seconds (0.05, say) after the record, as a
 //                     hatch program that takes its time would.
+// HATCH_OPEN_FILES=1  also write the line "open:" followed by " name" for every file the
+//                     program found open when it started beyond standard input, output
+//                     and error (the last part of each name, in order): what it inherited.
+// HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to hatch.log in the
+//                     current directory and write it on standard output, as a hatch
+//                     program that logs to the node's log and its console.
+// HATCH_MODE_OF=path  (POSIX) also write the line "mode NNN": the access rights of the
+//                     file, in octal, while the run that started the program goes on.
 //
-// Kept to <csignal>, <cstdio>, <cstdlib> and <cstring> (and on Windows the calls that give
-// the command line and wait) so that the same file builds for DOS and Windows test runs.
+// Kept to <csignal>, <cstdio>, <cstdlib>, <cstring> and <ctime> (and the calls that list
+// what is open, give the command line and wait) so that the same file builds for the
+// Windows test runs.
+
+#ifdef _WIN32
+#define _WIN32_WINNT 0x0600  // GetFinalPathNameByHandleA
+#endif
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
+
+std::string LastPart(const std::string& path) {
+    size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+#ifdef _WIN32
+// Inherited handles keep their values in the child: every disk file behind a small
+// handle value that is none of the standard ones, folders left out.
+std::vector<std::string> OpenFiles() {
+    std::vector<std::string> names;
+    HANDLE standard[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                         GetStdHandle(STD_ERROR_HANDLE)};
+    for (uintptr_t value = 4; value < 0x4000; value += 4) {
+        HANDLE handle = reinterpret_cast<HANDLE>(value);
+        if (std::find(std::begin(standard), std::end(standard), handle) != std::end(standard)) continue;
+        if (GetFileType(handle) != FILE_TYPE_DISK) continue;
+        BY_HANDLE_FILE_INFORMATION information;
+        if (!GetFileInformationByHandle(handle, &information)) continue;
+        if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        char path[1024];
+        DWORD length = GetFinalPathNameByHandleA(handle, path, sizeof path, 0);
+        names.push_back(length > 0 && length < sizeof path ? LastPart(path) : "?");
+    }
+    return names;
+}
+#else
+std::vector<std::string> OpenFiles() {
+    std::vector<std::string> names;
+    DIR* listing = opendir("/proc/self/fd");
+    if (listing == nullptr) return {"?"};
+    while (dirent* entry = readdir(listing)) {
+        int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd <= 2 || fd == dirfd(listing)) continue;
+        char path[4096];
+        ssize_t length = readlink(("/proc/self/fd/" + std::string(entry->d_name)).c_str(), path, sizeof path - 1);
+        names.push_back(length > 0 ? LastPart(std::string(path, static_cast<size_t>(length))) : "?");
+    }
+    closedir(listing);
+    return names;
+}
+#endif
+
+std::string OpenFilesLine() {
+    std::vector<std::string> names = OpenFiles();
+    std::sort(names.begin(), names.end());
+    std::string line = "open:";
+    for (const std::string& name : names) line += " " + name;
+    return line;
+}
+
+bool AppendLogLine(const char* text) {
+    std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, " %d.%m.%y %H:%M:%S ", std::localtime(&now));
+    std::FILE* log = std::fopen("hatch.log", "ab");
+    if (log == nullptr) return false;
+    std::fprintf(log, "%s%s\r\n", stamp, text);
+#ifdef _WIN32
+    std::printf("%s%s\n", stamp, text);  // standard output in text mode: LF goes out as CR LF
+#else
+    std::printf("%s%s\r\n", stamp, text);
+#endif
+    std::fflush(stdout);
+    return std::fclose(log) == 0;
+}
 
 const char* Setting(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0' ? value : fallback;
 }
 
-bool Record(int argc, char** argv) {
+bool Record(int argc, char** argv, const std::string& openFiles) {
     std::FILE* record = std::fopen(Setting("HATCH_RECORD", "hatch.rec"), "a");
     if (record == nullptr) return false;
     for (int i = 1; i < argc; ++i) {
@@ -48,6 +136,18 @@ bool Record(int argc, char** argv) {
         std::fputc(']', record);
     }
     std::fputc('\n', record);
+    if (!openFiles.empty()) std::fprintf(record, "%s\n", openFiles.c_str());
+#ifndef _WIN32
+    const char* modeOf = Setting("HATCH_MODE_OF", nullptr);
+    struct stat information;
+    if (modeOf != nullptr) {
+        if (stat(modeOf, &information) == 0) {
+            std::fprintf(record, "mode %o\n", static_cast<unsigned>(information.st_mode & 07777));
+        } else {
+            std::fprintf(record, "mode of a missing file\n");
+        }
+    }
+#endif
 #ifdef _WIN32
     if (Setting("HATCH_RAW", nullptr) != nullptr) std::fprintf(record, "raw %s\n", GetCommandLineA());
 #endif
@@ -73,7 +173,14 @@ void DeleteNamedFile(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!Record(argc, argv)) {
+    // Before anything of its own is open.
+    std::string openFiles = Setting("HATCH_OPEN_FILES", nullptr) != nullptr ? OpenFilesLine() : std::string();
+    const char* logLine = Setting("HATCH_LOG_LINE", nullptr);
+    if (logLine != nullptr && !AppendLogLine(logLine)) {
+        std::fprintf(stderr, "record_hatch: cannot append to hatch.log\n");
+        return 98;
+    }
+    if (!Record(argc, argv, openFiles)) {
         std::fprintf(stderr, "record_hatch: cannot write the record file\n");
         return 99;
     }

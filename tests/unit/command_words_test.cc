@@ -18,11 +18,19 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-TEST(CommandWords, LongWordComesBackEmptyNeverCut) {
+// A word too long for a text comes back cut, and its length says so.
+TEST(CommandWords, LongWordComesBackCutWithItsWholeLength) {
     std::string fits(255, 'a');
     std::string tooLong(256, 'b');
-    EXPECT_EQ((std::vector<std::string>{fits, "", "c"}), Words(fits + " " + tooLong + " c"));
-    EXPECT_EQ((std::vector<std::string>{""}), Words("\"" + tooLong + "\""));
+    EXPECT_EQ((std::vector<std::string>{fits, std::string(255, 'b'), "c"}), Words(fits + " " + tooLong + " c"));
+    std::string quoted = "\"" + tooLong + "\" " + fits;
+    const char* at = quoted.c_str();
+    Text word;
+    uint32_t length = 0;
+    ASSERT_TRUE(NextCommandWord(at, word, length));
+    EXPECT_EQ(256u, length);
+    ASSERT_TRUE(NextCommandWord(at, word, length));
+    EXPECT_EQ(255u, length);
 }
 
 TEST(InterpreterCommand, BatchFileRunsThroughSlashC) {

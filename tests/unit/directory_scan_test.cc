@@ -84,7 +84,7 @@ TEST_F(DirectoryScanTest, NamesThatCannotReachTheHatchProgramAreLeftAlone) {
     WriteFile("orvane.cfg", "AREA SOFT\r\nEND\r\n");
     WriteFile("soft/two words.zip", "x");
     EXPECT_TRUE(ProcessDirectoryLine(run, job, "soft/ -STAY"));
-    EXPECT_TRUE(job.StayInConfig);
+    EXPECT_TRUE(job.Options.StayInConfig);
     EXPECT_EQ("", WorkFileText());
     EXPECT_TRUE(binding.Starts().empty());
     EXPECT_EQ(" -> File soft/two words.zip has a name that can't be hatched..", LogTexts()[1]);

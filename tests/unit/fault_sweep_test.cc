@@ -102,7 +102,7 @@ protected:
             binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
             RunState run(platform);
-            RunOrvane(run);
+            RunOrvane(run, kTestProgram);
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -135,7 +135,8 @@ protected:
         for (const std::string& name : NamesIn("node")) names.insert(name);
         for (const std::string& name : NamesIn("node/sub")) names.insert("sub/" + name);
         for (const char* expected : {".", "..", "orvane.cfg", "hatch.log", "EVERYDAY.FLG", "orvane.lck", "news.txt",
-                                     "soft", "sub", "sub/.", "sub/..", "sub/orvane.cfg", "orvane.tmp"}) {
+                                     "soft", "sub", "sub/.", "sub/..", "sub/orvane.cfg", "orvane.tmp",
+                                     "sub/orvane.lck"}) {
             names.erase(expected);
         }
         return names;
@@ -191,10 +192,12 @@ protected:
         bool onFlag = op.find("EVERYDAY.FLG") != std::string::npos;
         bool write = op.rfind("WriteBytes", 0) == 0 || op.rfind("AppendBytes", 0) == 0;
         bool logOrConsoleWrite = write && (onLog || op.find("console") != std::string::npos);
-        if (op == "LockRun orvane.lck") {
-            // A lock that cannot be made does not stop the run.
-            EXPECT_EQ(0, outcome.exitCode);
-            EXPECT_TRUE(complete);
+        if (op.rfind("LockRun ", 0) == 0) {
+            // Either lock, the current folder's or the one beside the configuration: a run
+            // without it does nothing.
+            EXPECT_EQ(73, outcome.exitCode);
+            EXPECT_TRUE(old);
+            EXPECT_EQ(0, outcome.starts);
             EXPECT_NE(std::string::npos, outcome.console.find(" ! Can't create lock file orvane.lck.."));
         } else if (op == "OpenRead hatch.log" || op == "OpenCreate hatch.log") {
             // Tested: the run goes on with the console only, and says it left no record.
@@ -242,6 +245,9 @@ protected:
         ASSERT_NE(kOldConfiguration, newConfiguration);
         ASSERT_NE(std::string::npos, newConfiguration.find("Skip a.zip\r\n"));
         EXPECT_NE(clean.steps.end(), std::find(clean.steps.begin(), clean.steps.end(), sweep.PlacingStep()));
+        // A configuration in another folder is locked there too, so the sweep meets both locks.
+        auto second = std::find(clean.steps.begin(), clean.steps.end(), "LockRun sub/orvane.lck");
+        EXPECT_EQ(sweep.configInSubfolder, second != clean.steps.end());
         EXPECT_TRUE(Leftovers().empty());
         std::string config = std::string(sweep.ConfigName()).substr(5);  // below node/
         std::pair<size_t, size_t> comparison = ComparisonSteps(clean.steps, config);
@@ -322,20 +328,28 @@ TEST_F(FaultSweepTest, ConfigurationThatCannotBeReplacedStopsTheRunBeforeAnyHatc
     }
 }
 
-// The lock is the run's first step: when another run holds it, nothing at all changes.
-TEST_F(FaultSweepTest, RunThatFindsTheLockTakenChangesNothing) {
-    LayOutNode();
-    std::string log = ReadFile("node/hatch.log");
-    sweep.error = kRunInProgress;
-    Outcome outcome = RunFailing(1);
-    EXPECT_EQ("LockRun orvane.lck", outcome.failed);
-    EXPECT_EQ(75, outcome.exitCode);
-    EXPECT_EQ((std::vector<std::string>{"LockRun orvane.lck", "WriteBytes console"}), outcome.steps);
-    EXPECT_NE(std::string::npos, outcome.console.find(" ! Another run is in progress.."));
-    EXPECT_EQ(0, outcome.starts);
-    EXPECT_EQ(kOldConfiguration, ReadFile(sweep.ConfigName()));
-    EXPECT_EQ(log, ReadFile("node/hatch.log"));
-    EXPECT_FALSE(Exists("node/EVERYDAY.FLG"));
+// The locks are the run's first steps: when another run holds either, the current
+// folder's or the one beside a configuration in another folder, nothing at all changes.
+TEST_F(FaultSweepTest, RunThatFindsALockTakenChangesNothing) {
+    for (bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "the lock beside the configuration" : "the current folder's lock");
+        sweep.configInSubfolder = beside;
+        LayOutNode();
+        std::string log = ReadFile("node/hatch.log");
+        sweep.error = kRunInProgress;
+        Outcome outcome = RunFailing(beside ? 2 : 1);
+        std::vector<std::string> steps = {"LockRun orvane.lck"};
+        if (beside) steps.push_back("LockRun sub/orvane.lck");
+        steps.push_back("WriteBytes console");
+        EXPECT_EQ(steps[steps.size() - 2], outcome.failed);
+        EXPECT_EQ(75, outcome.exitCode);
+        EXPECT_EQ(steps, outcome.steps);
+        EXPECT_NE(std::string::npos, outcome.console.find(" ! Another run is in progress.."));
+        EXPECT_EQ(0, outcome.starts);
+        EXPECT_EQ(kOldConfiguration, ReadFile(sweep.ConfigName()));
+        EXPECT_EQ(log, ReadFile("node/hatch.log"));
+        EXPECT_FALSE(Exists("node/EVERYDAY.FLG"));
+    }
 }
 
 // With a banner this long the log's buffer fills with the start line: a failure of that

@@ -46,13 +46,14 @@ class LineOptionsTest : public RunFixture, public ::testing::WithParamInterface<
 TEST_P(LineOptionsTest, ReadsTheFourOptions) {
     const OptionsCase& c = GetParam();
     binding.SetCaseSensitive(c.caseSensitive);
-    job.StayInConfig = !c.stay;  // nothing may carry over from an earlier line
-    job.Description = "left over";
-    EXPECT_EQ(c.name, S(ParseLineOptions(run, job, T(c.line))));
-    EXPECT_EQ(c.description, S(job.Description));
-    EXPECT_EQ(c.extra, S(job.ExtraOptions));
-    EXPECT_EQ(c.deleteAfter, job.DeleteAfter);
-    EXPECT_EQ(c.stay, job.StayInConfig);
+    LineOptions options;
+    options.StayInConfig = !c.stay;  // nothing may carry over from an earlier line
+    options.Description = "left over";
+    EXPECT_EQ(c.name, S(ParseLineOptions(run, T(c.line), options)));
+    EXPECT_EQ(c.description, S(options.Description));
+    EXPECT_EQ(c.extra, S(options.ExtraOptions));
+    EXPECT_EQ(c.deleteAfter, options.DeleteAfter);
+    EXPECT_EQ(c.stay, options.StayInConfig);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineOptionsTest, ::testing::ValuesIn(kOptionCases));

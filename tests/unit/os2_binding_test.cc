@@ -174,7 +174,7 @@ TEST_F(Os2BindingTest, ChildOutcomesAndFailedStarts) {
     EXPECT_TRUE(outcome.EndedBySignal);
     EXPECT_EQ(3u, outcome.Code);  // TC_KILLPROCESS
     EXPECT_EQ(kFileNotFound, binding.RunProgram("missing.exe", "", outcome));
-    EXPECT_EQ(kInvalidFormat, binding.RunProgram("notes.txt", "", outcome));
+    EXPECT_EQ(191, binding.RunProgram("notes.txt", "", outcome));  // OS/2's own number for no program
 }
 
 TEST_F(Os2BindingTest, CommandLimitsCountTheInterpreterForBatchFiles) {

@@ -349,9 +349,9 @@ TEST_F(TextFileTest, NeverBoundFileGives102) {
 TEST_F(TextFileTest, UseInWrongStateSetsItsStatus) {
     platform.BindFile(file, "f.txt");
     platform.ReadLine(file);
-    EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+    EXPECT_EQ(kNotOpenForReading, platform.TakeIoStatus());
     EXPECT_TRUE(platform.AtEndOfFile(file));
-    EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
+    EXPECT_EQ(kNotOpenForReading, platform.TakeIoStatus());
     platform.WriteLine(file, "x");
     EXPECT_EQ(kFileNotOpen, platform.TakeIoStatus());
 
@@ -511,6 +511,27 @@ TEST_F(CheckedFailureDeathTest, CloseAfterFailedCreateEndsRunWith103) {
             platform.CloseFileChecked(file);
         },
         ::testing::ExitedWithCode(103), "^Runtime error 103: I/O error 103\r\n$");
+}
+
+// A failure's status is the exit code where the system's rule says so, except for the
+// codes the run ends with by itself: a scheduler must be able to tell them apart.
+TEST_F(CheckedFailureDeathTest, StatusThatIsARunsOwnExitCodeEndsWithOne) {
+    const struct {
+        int32_t status;
+        int exitCode;
+    } cases[] = {{2, 2}, {10, 1}, {64, 1}, {73, 1}, {75, 1}, {101, 101}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                binding.ConsoleToStandardError();
+                binding.SetFault({FaultKind::Open, 1, c.status});
+                platform.BindFile(file, "any.txt");
+                platform.CreateForWriting(file);
+                platform.CheckIoStatus();
+            },
+            ::testing::ExitedWithCode(c.exitCode), "^Runtime error ")
+            << c.status;
+    }
 }
 
 TEST_F(CheckedFailureDeathTest, ReportNamesStatusAndOpenFilesAreFlushed) {

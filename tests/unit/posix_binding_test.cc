@@ -161,6 +161,94 @@ TEST_F(PosixBindingTest, RunLockIsHeldUntilItsProcessEndsHoweverItEnds) {
     EXPECT_EQ(kPathNotFound, binding.LockRun("gone/orvane.lck"));
 }
 
+// The lock never fails open: a lock file the run may not write locks read-only (as
+// another user, where the test can become one), a link in its place is taken away and
+// the file made there, and a folder or a pipe is no lock at all.
+TEST_F(PosixBindingTest, RunLockIsOneFileThatNeverFailsOpen) {
+    WriteFile("keep.txt", "kept");
+    ASSERT_EQ(0, symlink("keep.txt", "orvane.lck"));
+    ASSERT_EQ(0, symlink("nowhere/x", "dangling.lck"));
+    EXPECT_EQ(0, binding.LockRun("orvane.lck"));
+    struct stat info;
+    ASSERT_EQ(0, lstat("orvane.lck", &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ("kept", ReadFile("keep.txt"));
+    EXPECT_EQ(0, binding.LockRun("dangling.lck"));
+    EXPECT_FALSE(Exists("nowhere"));
+    ASSERT_EQ(0, mkdir("folder.lck", 0755));
+    ASSERT_EQ(0, mkfifo("pipe.lck", 0644));
+    EXPECT_EQ(kAccessDenied, binding.LockRun("folder.lck"));
+    EXPECT_EQ(kAccessDenied, binding.LockRun("pipe.lck"));
+
+    WriteFile("read-only.lck", "");
+    ASSERT_EQ(0, chmod("read-only.lck", 0444));
+    ASSERT_EQ(0, chmod(".", 0777));
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(99);  // nobody
+        int32_t first = binding.LockRun("read-only.lck");
+        pid_t second = fork();
+        if (second == 0) _exit(binding.LockRun("read-only.lck") == kRunInProgress ? 0 : 1);
+        int status = 0;
+        waitpid(second, &status, 0);
+        _exit(first != 0 ? 2 : WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "99: cannot become nobody; 2: no lock taken; 1: a second one taken";
+}
+
+// The work file and the copy beside the configuration: a link or a left-over file in the
+// place is taken away and never written through, the file is made anew with no more
+// than the model's rights from the start, whatever the umask lets; the work flag takes
+// the place of a link only. No handle of the run reaches a child.
+TEST_F(PosixBindingTest, OwnFilesAreMadeInTheirPlaceWithTheModelsRights) {
+    WriteFile("victim.txt", "victim");
+    WriteFile("model.cfg", "");
+    ASSERT_EQ(0, chmod("model.cfg", 0600));
+    ASSERT_EQ(0, symlink("victim.txt", "linked.tmp"));
+    ASSERT_EQ(0, link("victim.txt", "hard.tmp"));
+    mode_t umask_was = umask(0);
+    for (const char* name : {"linked.tmp", "hard.tmp", "new.tmp"}) {
+        SCOPED_TRACE(name);
+        FileHandle handle = -1;
+        ASSERT_EQ(0, binding.CreateOwnFile(name, "model.cfg", handle));
+        uint32_t written = 0;
+        EXPECT_EQ(0, binding.WriteBytes(handle, "new", 3, written));
+        EXPECT_EQ(FD_CLOEXEC, fcntl(static_cast<int>(handle), F_GETFD) & FD_CLOEXEC);
+        binding.CloseHandle(handle);
+        struct stat info;
+        ASSERT_EQ(0, lstat(name, &info));
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(0600u, info.st_mode & 0777);
+        EXPECT_EQ(1u, info.st_nlink);
+        EXPECT_EQ("new", ReadFile(name));
+    }
+    ASSERT_EQ(0, symlink("victim.txt", "EVERYDAY.FLG"));
+    FileHandle flag = -1;
+    ASSERT_EQ(0, binding.CreateOwnFile("EVERYDAY.FLG", nullptr, flag));
+    binding.CloseHandle(flag);
+    umask(umask_was);
+    EXPECT_EQ("victim", ReadFile("victim.txt"));
+    struct stat info;
+    ASSERT_EQ(0, lstat("EVERYDAY.FLG", &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    ASSERT_EQ(0, mkdir("folder.tmp", 0755));
+    FileHandle handle = -1;
+    EXPECT_NE(0, binding.CreateOwnFile("folder.tmp", "model.cfg", handle));
+}
+
+TEST_F(PosixBindingTest, FullNamesFollowTheFoldersLinks) {
+    ASSERT_EQ(0, mkdir("real", 0755));
+    ASSERT_EQ(0, symlink("real", "linked"));
+    EXPECT_TRUE(binding.SameFullName("real/hatch.log", "linked/hatch.log"));
+    EXPECT_TRUE(binding.SameFullName("hatch.log", "real/../hatch.log"));
+    EXPECT_FALSE(binding.SameFullName("hatch.log", "HATCH.LOG"));
+    EXPECT_FALSE(binding.SameFullName("hatch.log", "missing/../hatch.log"));
+    EXPECT_FALSE(binding.SameFullName("real/", "real/"));
+}
+
 // A file size limit of 10 bytes stops a write part way, as a full disk does: the bytes
 // that went out are counted and the call succeeds; the next write, with nothing out,
 // fails. Gives the step that went wrong, 0 when none did.
@@ -285,13 +373,18 @@ TEST_F(PosixBindingTest, ArgumentsCountFromOne) {
     EXPECT_EQ("-C", S(binding.ArgumentAt(2)));
     EXPECT_EQ("", S(binding.ArgumentAt(3)));
 
-    // An argument cut to fit could name another file: it counts as none.
+    EXPECT_EQ(2, binding.ArgumentLength(2));
+    EXPECT_EQ(-1, binding.ArgumentLength(3));
+
+    // An argument too long for a text comes cut, and its length tells.
     std::string fits(255, 'a');
     std::string tooLong(256, 'b');
     char* arguments[] = {kArguments[0], &fits[0], &tooLong[0], nullptr};
     PosixBinding longOnes(3, arguments);
     EXPECT_EQ(fits, S(longOnes.ArgumentAt(1)));
-    EXPECT_EQ("", S(longOnes.ArgumentAt(2)));
+    EXPECT_EQ(255, longOnes.ArgumentLength(1));
+    EXPECT_EQ(std::string(255, 'b'), S(longOnes.ArgumentAt(2)));
+    EXPECT_EQ(256, longOnes.ArgumentLength(2));
 }
 
 class RunProgramTest : public PosixBindingTest {

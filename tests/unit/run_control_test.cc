@@ -90,6 +90,27 @@ TEST_F(RunLogTest, OnlyLinesOfWhatDidNotHappenMarkTheRunUndone) {
     }
 }
 
+// The report of a checked failure reaches the log as an error line before the run ends,
+// after the lines still in the log's buffer.
+TEST_F(RunLogTest, CheckedFailureIsKeptInTheLog) {
+    EXPECT_EXIT(
+        {
+            binding.ConsoleToStandardError();
+            OpenLog(platform, run.Log, "hatch.log");
+            LogLine(platform, run.Log, "work");
+            TextFile missing;
+            platform.BindFile(missing, "missing.cfg");
+            platform.OpenForReading(missing);
+            platform.CheckIoStatus();
+        },
+        ::testing::ExitedWithCode(2), "^( [0-9.:]+ [0-9:]+ .*\r\n)*Runtime error 002: File not found\r\n$");
+    EXPECT_EQ(" 05.03.07 09:05:07  * Made new log file\r\n"
+              " 05.03.07 09:05:07 Orvane {test}: started..\r\n"
+              " 05.03.07 09:05:07 work\r\n"
+              " 05.03.07 09:05:07 [err] Runtime error 002: File not found\r\n",
+              ReadFile("hatch.log"));
+}
+
 TEST_F(RunLogTest, StatusLinesAlsoSetTheMappedTitle) {
     OpenLog(platform, run.Log, "hatch.log");
     LogStatusLine(platform, run.Log, "Scaning area \x8D\xA5\xE2...[1]");
@@ -238,7 +259,7 @@ TEST_F(RunDriverTest, HatchProgramWritingToTheLogIsNeverWrittenOver) {
     WriteFile("b.txt", "b");
     binding.OnProgramStart([&] { std::ofstream("hatch.log", std::ios::app | std::ios::binary) << kNote; });
     RunState fresh(platform);
-    EXPECT_EXIT(RunOrvane(fresh), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunOrvane(fresh, kTestProgram), ::testing::ExitedWithCode(0), "");
     std::string log = ReadFile("hatch.log");
     int notes = 0;
     for (size_t at; (at = log.find(kNote)) != std::string::npos; ++notes) log.erase(at, kNote.size());

@@ -347,7 +347,7 @@ protected:
             });
             PlatformServices platform(binding);
             RunState run(platform);
-            RunOrvane(run);
+            RunOrvane(run, kTestProgram);
         }
         int status = 0;
         waitpid(child, &status, 0);

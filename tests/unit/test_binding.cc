@@ -96,6 +96,15 @@ int32_t TestBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handl
     return result;
 }
 
+// Counted as the create it is: "OpenCreate orvane.tmp".
+int32_t TestBinding::CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) {
+    if (onOpen_) onOpen_(name);
+    if (Faulted(FaultKind::Open, "OpenCreate " + std::string(name))) return rule_.error;
+    int32_t result = system_.CreateOwnFile(name, rightsOf, handle);
+    if (result == 0) names_[handle] = name;
+    return result;
+}
+
 int32_t TestBinding::ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) {
     if (Faulted(FaultKind::Read, "ReadBytes " + NameOf(handle))) {
         got = 0;
@@ -219,7 +228,12 @@ bool TestBinding::CommandFits(const char* program, const char* tail) {
 
 Text TestBinding::ArgumentAt(int n) {
     if (n < 1 || n > static_cast<int>(arguments_.size())) return Text();
-    return T(arguments_[n - 1]);
+    return T(arguments_[n - 1].substr(0, kTextCapacity));
+}
+
+int32_t TestBinding::ArgumentLength(int n) {
+    if (n < 1 || n > static_cast<int>(arguments_.size())) return -1;
+    return static_cast<int32_t>(arguments_[n - 1].size());
 }
 
 void InTempFolder::SetUp() {

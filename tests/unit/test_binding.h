@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "platform/services/platform_services.h"
+#include "run/command_line.h"
+
+// The program the logic runs as in these tests.
+constexpr Deliverable kTestProgram = {"orvane", "README", true};
 
 struct ProgramStart {
     std::string program;
@@ -111,6 +115,7 @@ public:
     const std::vector<std::string>& Titles() const { return titles_; }
 
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
+    int32_t CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
     int32_t WriteBytes(FileHandle handle, const void* buffer, uint32_t count, uint32_t& written) override;
     int32_t AppendBytes(FileHandle handle, const char* name, const void* buffer, uint32_t count,
@@ -144,10 +149,12 @@ public:
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
     Text ArgumentAt(int n) override;
+    int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override { return system_.SameFile(a, b); }
+    bool SameFullName(const char* a, const char* b) override { return system_.SameFullName(a, b); }
     Text LinkTarget(const char* name) override { return system_.LinkTarget(name); }
 
     void SetStatusTitle(const Text& title) override { titles_.emplace_back(title.bytes, title.length); }

@@ -225,6 +225,8 @@ INTERPRETER_REFUSES = dict(
 LONG_PATH = "out/" + "p" * 236
 SKIP_LOOKUP_FAILS = [NEW_LOG, START, load(), area("SOFT", 1), scanning("out/d/"), hatching("out/d/{o1}", 1, 0),
                      "Executing {hatch} out/d/{o1} orvane.cfg "]
+MOVED_LOOKUP_FAILS = [NEW_LOG, START, load("cfg/orvane.cfg"), area("SOFT", 1), scanning("out/d/"),
+                      hatching("out/d/{o1}", 1, 0), "Executing {hatch} out/d/{o1} "]
 POSTPROG_BELOW_LOG = run_log(
     area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
@@ -767,6 +769,22 @@ SCENARIOS = [
              "report_shows_location": dict(log=SKIP_LOOKUP_FAILS + ["[err] Runtime error 002 at {location}."])},
          skip_on={"not open_files_can_be_erased": "a file open without delete sharing cannot be erased: the hatch "
                                                   "program cannot take the configuration away while the run reads it"}),
+
+    # the same where the configuration itself cannot be erased: the hatch program moves its
+    # folder aside and leaves an empty one (Wine lets a folder move while files in it are
+    # open, Windows would not), so the lookup finds no file there; the configuration is
+    # whole in the moved folder
+    dict(name="skip_lookup_finds_configuration_folder_moved", env={"HATCH_MOVE_FOLDER": "cfg"},
+         cfg_file="cfg/orvane.cfg", args=["-C", "cfg/orvane.cfg"],
+         cfg=["POSTPROG {hatch} @FILE", "AREA SOFT", "DIRECTORY out/d/", "END"],
+         files={"out/d/a.zip": 1, "out/d/b.zip": 1}, order=("out/d", ["a.zip", "b.zip"]),
+         log=MOVED_LOOKUP_FAILS + ["[err] Runtime error 002: File not found"], exit=2,
+         cfg_out="absent", file_out={"cfg.moved/orvane.cfg": ["POSTPROG {hatch} @FILE", "AREA SOFT",
+                                                               "DIRECTORY out/d/", "END"]},
+         exists=["orvane.tmp"], flag_after="absent", records=["[out/d/{o1}]"],
+         on={"checked_failure_exit_1": dict(exit=1)},
+         skip_on={"open_files_can_be_erased": "the hatch program erases the configuration itself there: "
+                                              "skip_lookup_cannot_open_configuration"}),
 
     # the work file cannot be made: the checked failure's report, on the console and in the
     # log, and the system's exit code

@@ -12,6 +12,10 @@
 //                     is killed would.
 // HATCH_APPEND=file  append the line "; changed by another writer" to that file, as an
 //                     editor or a hatch program that rewrites the configuration would.
+// HATCH_MOVE_FOLDER=f rename the folder f to f.moved and make an empty folder f in its
+//                     place, as an operator who moves a node's folder aside while the
+//                     run goes on would. Windows refuses it while a file inside is open,
+//                     Wine does not: a file the run holds open vanishes from its name.
 // HATCH_RAW=1         (Windows) also write the command line as the system handed it
 //                     over (GetCommandLineA), as a line "raw <command line>" after the
 //                     arguments: the quotes and blanks that splitting takes away.
@@ -27,7 +31,7 @@
 //                     file, in octal, while the run that started the program goes on.
 //
 // Kept to <csignal>, <cstdio>, <cstdlib>, <cstring> and <ctime> (and the calls that list
-// what is open, give the command line and wait) so that the same file builds for the
+// what is open, give the command line, make a folder and wait) so that the same file builds for the
 // Windows test runs.
 
 #ifdef _WIN32
@@ -163,6 +167,18 @@ void AppendToNamedFile() {
     std::fclose(file);
 }
 
+void MoveFolderAside() {
+    const char* folder = Setting("HATCH_MOVE_FOLDER", nullptr);
+    if (folder == nullptr) return;
+    std::string moved = std::string(folder) + ".moved";
+    if (std::rename(folder, moved.c_str()) != 0) return;
+#ifdef _WIN32
+    CreateDirectoryA(folder, nullptr);
+#else
+    mkdir(folder, 0777);
+#endif
+}
+
 void DeleteNamedFile(int argc, char** argv) {
     const char* which = Setting("HATCH_DELETE_ARG", nullptr);
     if (which == nullptr) return;
@@ -186,6 +202,7 @@ int main(int argc, char** argv) {
     }
     DeleteNamedFile(argc, argv);
     AppendToNamedFile();
+    MoveFolderAside();
 #ifdef _WIN32
     const char* sleep = Setting("HATCH_SLEEP", nullptr);
     if (sleep != nullptr) Sleep(static_cast<DWORD>(std::atof(sleep) * 1000));

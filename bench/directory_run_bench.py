@@ -3,14 +3,18 @@
 same run: reading the configuration once in large blocks, listing the folder once and
 starting the hatch program (/bin/true) once for every file hatched.
 
-For every size two runs are timed:
+For every size of --sizes two runs are timed, over a -STAY DIRECTORY line:
   mixed    half of the files are named by SKIP lines, half of those above the DIRECTORY
            line and half below, in random order; the other half is hatched;
-  nothing  every file is named by a SKIP line: the run hatches nothing, starts no child.
+  nothing  every file is named by a SKIP line: the run hatches nothing, starts no child;
+and for every size of --long-sizes (50,000 and 100,000) one:
+  long     every file is named by a SKIP line, each name --long-name bytes long (240).
 Also printed: each run's peak memory (GNU time), how much longer each run took than the
-one at half its size, the goals (mixed within 1.2 of its floor, twice the files at most
-2.4 times the time, nothing within 3 of its floor, at most 16 MiB at 20,000 files), and
-what a run that scans nothing costs, which every run pays and no floor holds.
+one at half its size, the goals, and what a run that scans nothing costs, which every
+run pays and no floor holds. Goals: mixed within 1.2 of its floor at every size; nothing
+within 2 of its floor at 2,500 files and 1.5 at 20,000; twice the files at most 2.4 times
+the time; at most 16 MiB at 100,000 long names. --timeout stops a run that takes longer
+(for a build that reads the configuration once per entry).
 
 With --wine the Windows build (build/orvane-win32.exe) is timed as well, under Wine over
 --wine-sizes, beside the native figures: its hatch program is a Windows program that does
@@ -37,10 +41,10 @@ import wine_prefix  # noqa: E402
 
 HATCH = "/bin/true"
 MIXED_RATIO_GOAL = 1.2
-NOTHING_RATIO_GOAL = 3.0
+NOTHING_RATIO_GOALS = {2500: 2.0, 20000: 1.5}  # files: the most ratio to the floor
 DOUBLING_GOAL = 2.4
 PEAK_GOAL_KIB = 16 * 1024
-PEAK_GOAL_FILES = 20000
+PEAK_GOAL_FILES = 100000  # of the long names
 
 
 class NativeBuild:
@@ -93,10 +97,16 @@ class WineBuild:
         self.prefix.done()
 
 
-def lay_out(folder, files, skipped_share, rng, hatch):
+def file_names(files, length):
+    if length is None:
+        return [f"f{n:06d}.dat" for n in range(files)]
+    return [f"f{n:07d}".ljust(length - 4, "l") + ".dat" for n in range(files)]
+
+
+def lay_out(folder, files, skipped_share, rng, hatch, name_length=None):
     """Makes the folder and its configuration; gives the number of files to be hatched."""
     os.makedirs(os.path.join(folder, "in"))
-    names = [f"f{n:06d}.dat" for n in range(files)]
+    names = file_names(files, name_length)
     for name in names:
         with open(os.path.join(folder, "in", name), "w") as f:
             f.write("x")
@@ -122,7 +132,7 @@ def floor(build, folder, starts):
     return time.perf_counter() - began
 
 
-def timed_run(build, folder):
+def timed_run(build, folder, timeout=None):
     """Wall time of the run, and its peak resident memory in KiB as GNU time reports it
     (the rusage of a child started from Python also counts the interpreter it was forked
     from); None when GNU time is missing."""
@@ -130,8 +140,11 @@ def timed_run(build, folder):
     report = folder + ".time"
     command = ([gnu_time, "-f", "%M", "-o", report] if gnu_time else []) + build.command()
     began = time.perf_counter()
-    subprocess.run(command, cwd=folder, env=build.environment(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True)
+    try:
+        subprocess.run(command, cwd=folder, env=build.environment(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, None
     elapsed = time.perf_counter() - began
     peak_kib = None
     if gnu_time:
@@ -141,14 +154,18 @@ def timed_run(build, folder):
     return elapsed, peak_kib
 
 
-def measure(build, work, files, skipped_share, repeat, seed):
+def measure(build, work, files, skipped_share, repeat, seed, name_length=None, timeout=None):
     """Best of `repeat` runs, each on a fresh copy of the same node, beside the best floor;
-    the highest peak memory of them."""
+    the highest peak memory of them. The run None when it took longer than the timeout."""
     runs, floors, peaks = [], [], []
     for attempt in range(repeat):
         folder = os.path.join(work, f"node{build.kind_suffix.replace('/', '-')}-{files}-{skipped_share}-{attempt}")
-        hatched = lay_out(folder, files, skipped_share, random.Random(seed + files), build.hatch)
-        elapsed, peak_kib = timed_run(build, folder)
+        hatched = lay_out(folder, files, skipped_share, random.Random(seed + files), build.hatch, name_length)
+        elapsed, peak_kib = timed_run(build, folder, timeout)
+        if elapsed is None:
+            floors.append(floor(build, folder, hatched))
+            shutil.rmtree(folder)
+            return dict(run=None, floor=min(floors), hatched=hatched, peak=None)
         with open(os.path.join(folder, "orvane.cfg"), "rb") as f:
             skip_lines = f.read().count(b"\r\nSkip ")
         if skip_lines != hatched:
@@ -179,30 +196,48 @@ def verdict(met):
     return "ok" if met else "MISSED"
 
 
-def report(build, work, sizes, repeat, seed):
-    """Times every size, mixed and hatching nothing, and prints a row for each."""
+def ratio_goal(kind, files):
+    if kind == "mixed":
+        return MIXED_RATIO_GOAL
+    return NOTHING_RATIO_GOALS.get(files) if kind == "nothing" else None
+
+
+def report_row(build, kind, files, m, previous):
+    if m["run"] is None:
+        print(f"{kind + build.kind_suffix:14} {files:>7} {m['hatched']:>7} {'timeout':>9} {m['floor']:>8.3f}", flush=True)
+        return
+    ratio = m["run"] / m["floor"]
+    goals = []
+    goal = ratio_goal(kind, files)
+    if goal is not None:
+        goals.append(f"ratio {verdict(ratio <= goal)}")
+    growth = ""
+    half = previous.get((kind, files // 2))
+    if half is not None:
+        growth = f"{m['run'] / half:.2f}"
+        goals.append(f"doubling {verdict(m['run'] / half <= DOUBLING_GOAL)}")
+    previous[(kind, files)] = m["run"]
+    peak = "?" if m["peak"] is None else str(m["peak"])
+    if m["peak"] is not None and kind == "long" and files == PEAK_GOAL_FILES:
+        goals.append(f"memory {verdict(m['peak'] <= PEAK_GOAL_KIB)}")
+    shown = ", ".join(goals) if build.has_goals else "no goal"
+    print(f"{kind + build.kind_suffix:14} {files:>7} {m['hatched']:>7} {m['run']:>9.3f} {m['floor']:>8.3f}"
+          f" {ratio:>6.2f} {growth:>6} {peak:>9}  {shown}", flush=True)
+
+
+def report(build, work, sizes, repeat, seed, long_sizes=(), long_name=240, timeout=None):
+    """Times every size, mixed and hatching nothing, then the long names, and prints a row
+    for each."""
     previous = {}
     for files in sorted(sizes):
-        for kind, share, ratio_goal in (("mixed", 0.5, MIXED_RATIO_GOAL), ("nothing", 1.0, NOTHING_RATIO_GOAL)):
-            m = measure(build, work, files, share, repeat, seed)
-            ratio = m["run"] / m["floor"]
-            goals = [f"ratio {verdict(ratio <= ratio_goal)}"]
-            growth = ""
-            half = previous.get((kind, files // 2))
-            if half is not None:
-                growth = f"{m['run'] / half:.2f}"
-                if kind == "mixed":
-                    goals.append(f"doubling {verdict(m['run'] / half <= DOUBLING_GOAL)}")
-            previous[(kind, files)] = m["run"]
-            peak = "?" if m["peak"] is None else str(m["peak"])
-            if m["peak"] is not None and files <= PEAK_GOAL_FILES:
-                goals.append(f"memory {verdict(m['peak'] <= PEAK_GOAL_KIB)}")
-            shown = ", ".join(goals) if build.has_goals else "no goal"
-            print(f"{kind + build.kind_suffix:14} {files:>6} {m['hatched']:>7} {m['run']:>9.3f} {m['floor']:>8.3f}"
-                  f" {ratio:>6.2f} {growth:>6} {peak:>9}  {shown}", flush=True)
+        for kind, share in (("mixed", 0.5), ("nothing", 1.0)):
+            report_row(build, kind, files, measure(build, work, files, share, repeat, seed, timeout=timeout), previous)
+    for files in sorted(long_sizes):
+        m = measure(build, work, files, 1.0, repeat, seed, long_name, timeout)
+        report_row(build, "long", files, m, previous)
     startup = fixed_cost(build, work, repeat)
     print(f"{build.kind_suffix.lstrip('/') or 'native'}: a run with nothing to scan takes {startup:.3f} s"
-          f" (process start under GNU time, log, work file put on disk): part of every run above, none of any floor")
+          f" (process start under GNU time, log, flag): part of every run above, none of any floor")
 
 
 def main():
@@ -212,6 +247,9 @@ def main():
     parser.add_argument("--sizes", type=int, nargs="+", default=[2500, 5000, 10000, 20000])
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--seed", type=int, default=9)
+    parser.add_argument("--long-sizes", type=int, nargs="*", default=[50000, 100000])
+    parser.add_argument("--long-name", type=int, default=240, help="bytes of each long name")
+    parser.add_argument("--timeout", type=float, help="seconds after which a run is stopped")
     parser.add_argument("--wine", action="store_true", help="time the Windows build under Wine as well")
     parser.add_argument("--wine-program", default=os.path.join(build_folder, "orvane-win32.exe"))
     parser.add_argument("--wine-tools", default=os.path.join(build_folder, "win32-tools"),
@@ -220,10 +258,11 @@ def main():
                         help="a Windows program starts in about 50 ms under Wine: smaller sizes")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="orvane-bench-")
-    print(f"{'run':14} {'files':>6} {'hatched':>7} {'orvane s':>9} {'floor s':>8} {'ratio':>6}"
+    print(f"{'run':14} {'files':>7} {'hatched':>7} {'orvane s':>9} {'floor s':>8} {'ratio':>6}"
           f" {'x half':>6} {'peak KiB':>9}  goals")
     try:
-        report(NativeBuild(os.path.abspath(args.program)), work, args.sizes, args.repeat, args.seed)
+        report(NativeBuild(os.path.abspath(args.program)), work, args.sizes, args.repeat, args.seed, args.long_sizes,
+               args.long_name, args.timeout)
         if args.wine:
             build = WineBuild(os.path.abspath(args.wine_program), os.path.abspath(args.wine_tools))
             try:

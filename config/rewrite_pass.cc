@@ -19,16 +19,35 @@ void TakeSettingsFrom(RunState& run, const Text& line) {
     if (FirstWordIs(line, "APPENDDESC")) run.Config.AppendDescription = RestOfLine(line);
 }
 
+// Whether the work file holds the configuration as it was read, byte for byte: a run
+// that hatched nothing new leaves the configuration alone, neither replaced nor put on
+// disk again. A configuration with other line ends than CR LF still differs once. The
+// pass is done with the configuration: closed, it lends its read block to the compare.
+bool WorkFileChangesNothing(RunState& run) {
+    PlatformServices& platform = run.platform;
+    platform.CloseFileChecked(run.ConfigFile);
+    platform.WriteOut(run.WorkFile);
+    platform.CheckIoStatus();
+    return platform.SameContent(run.Config.ConfigFileName, run.WorkFile.name);
+}
+
+// A work file that could not be erased is harmless: the next run makes it anew.
+void DiscardWorkFile(RunState& run) {
+    PlatformServices& platform = run.platform;
+    platform.CloseFileChecked(run.WorkFile);
+    platform.Discard(run.WorkFile);
+    platform.TakeIoStatus();
+}
+
 // The work file goes to disk before it replaces the configuration, so a crash at any
 // moment leaves the old configuration or the new one, never a part: in one step where
 // the system renames over a file, else with the new one whole under its own name while
-// the old one is erased (ReplaceTarget).
+// the old one is erased (ReplaceTarget). The configuration is closed already.
 void ReplaceConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
     platform.FlushToDisk(run.WorkFile);
     platform.CheckIoStatus();
     platform.CloseFileChecked(run.WorkFile);
-    platform.CloseFileChecked(run.ConfigFile);
     platform.ReplaceTarget(run.WorkFile, run.Config.ConfigFileName);
     platform.CheckIoStatus();
 }
@@ -44,6 +63,7 @@ void RewriteConfiguration(RunState& run) {
         platform.BindFile(run.WorkFile, kWorkFileName);
         platform.CreateOwnFile(run.WorkFile, run.Config.ConfigFileName);
         platform.CheckIoStatus();
+        platform.WriteInBlock(run.WorkFile);  // read by nobody until the pass is done
     }
 
     Text loading = "Loading configuration file ";
@@ -66,6 +86,8 @@ void RewriteConfiguration(RunState& run) {
         platform.CheckIoStatus();
         if (ConfigurationChangedMeanwhile(run)) {
             KeepNewConfigurationApart(run);
+        } else if (WorkFileChangesNothing(run)) {
+            DiscardWorkFile(run);
         } else {
             ReplaceConfiguration(run);
         }

@@ -37,6 +37,14 @@ bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const 
     return IsHatchablePath(run, path);
 }
 
+// Past the system's ceiling the directory is not scanned: reading the configuration
+// once for every entry instead would hold the run, and the lock, for hours.
+void LogTooManySkipNames(RunState& run, const Text& directory) {
+    Text line = "Too many SKIP names for ";
+    Append(line, directory);
+    LogErrorLine(run.platform, run.Log, line);
+}
+
 EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
     if (!SkipListAllows(run, skips, name)) return EntryFate::PassedOver;
     Text path = directory;
@@ -89,14 +97,25 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Text pattern = directory;
     Append(pattern, "*.*");
     bool finished = true;
+    bool tooMany = false;
     SkipIndex skips;  // read at the first entry: a scan that lists nothing reads no configuration
     DirEntry entry;
     for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, EntryFields::NamesOnly); platform.LastSystemError() == 0;
          platform.SearchNext(entry)) {
+        if (!PrepareSkipIndex(run, skips)) {
+            tooMany = true;
+            break;
+        }
         Text name = SystemCase(run, entry.Name);
         if (HatchEntry(run, job, skips, directory, name) != EntryFate::PassedOver) finished = false;
     }
-    if (ListedToTheEnd(platform.LastSystemError())) return finished;
-    LogCannotScan(run, shown, platform.LastSystemError());
+    int32_t listed = platform.LastSystemError();
+    EndSkipIndex(run, skips);
+    if (tooMany) {
+        LogTooManySkipNames(run, shown);
+        return false;  // the line stays for a run that can scan it
+    }
+    if (ListedToTheEnd(listed)) return finished;
+    LogCannotScan(run, shown, listed);
     return false;
 }

@@ -1,68 +1,9 @@
 #include "hatching/skip_list.h"
 
 #include "config/line_words.h"
-#include "hatching/area_line.h"
+#include "hatching/skip_section.h"
 
 namespace {
-
-// Where RestOfLine of the line begins, found in place: the lookup looks at every SKIP
-// line of the section.
-int RestAt(const Text& line) {
-    int at = 0;
-    while (at < line.length && line[at] == ' ') ++at;
-    int blank = FindByte(line, ' ', at);
-    if (blank < 0) return at;  // a one-word line is its own rest
-    at = blank;
-    while (at < line.length && line[at] == ' ') ++at;
-    return at;
-}
-
-// Whether the upper-cased rest of a SKIP line equals the upper-cased name.
-bool NamesEntry(const Text& line, const Text& name) {
-    int at = RestAt(line);
-    if (line.length - at != name.length) return false;
-    for (int i = 0; i < name.length; ++i) {
-        if (UpperByte(line[at + i]) != UpperByte(name[i])) return false;
-    }
-    return true;
-}
-
-void SkipSection(PlatformServices& platform, TextFile& config) {
-    while (!platform.AtEndOfFileChecked(config)) {
-        if (IsEndLine(platform.ReadLineChecked(config))) return;
-    }
-}
-
-// Opens the configuration and reads it up to the lines of the current section; false
-// when it holds none. Sections are counted the way the pass meets them: an AREA line
-// inside a section that lacks its end line starts no section of its own.
-bool OpenCurrentSection(RunState& run, TextFile& config) {
-    PlatformServices& platform = run.platform;
-    platform.BindFile(config, run.Config.ConfigFileName);
-    platform.OpenForReading(config);
-    platform.CheckIoStatus();
-    int32_t section = 0;
-    while (!platform.AtEndOfFileChecked(config)) {
-        Text line = platform.ReadLineChecked(config);
-        if (!FirstWordIs(line, "AREA")) continue;
-        ++section;
-        if (SectionEndsAtAreaLine(ReadAreaLine(UpperText(RestOfLine(line))))) continue;
-        if (section == run.AreaOrdinal) return true;
-        SkipSection(platform, config);
-    }
-    return false;
-}
-
-// The next SKIP line of the section; false at its end line or the end of the file. A
-// SKIP line longer than 255 bytes names nothing: its first 255 could name another entry.
-bool NextSkipLine(PlatformServices& platform, TextFile& config, Text& line) {
-    while (!platform.AtEndOfFileChecked(config)) {
-        line = platform.ReadLineChecked(config);
-        if (IsEndLine(line)) return false;
-        if (FirstWordIs(line, "SKIP") && !config.lineCut) return true;
-    }
-    return false;
-}
 
 // A name as the index compares it: its bytes upper-cased, taken in place so that no
 // text is copied (the lookup runs deep in the scan, where DOS has little stack).
@@ -73,6 +14,13 @@ struct Key {
 };
 
 Key KeyOf(const uint8_t* stored) { return Key{stored + 1, stored[0], true}; }
+
+Key KeyOfName(const Text& name) { return Key{reinterpret_cast<const uint8_t*>(name.bytes), name.length, false}; }
+
+Key KeyOfLine(const Text& line) {
+    int at = SkipNameAt(line);
+    return Key{reinterpret_cast<const uint8_t*>(line.bytes) + at, line.length - at, false};
+}
 
 uint8_t KeyByte(const Key& key, int i) {
     return key.upperCased ? key.bytes[i] : static_cast<uint8_t>(UpperByte(static_cast<char>(key.bytes[i])));
@@ -92,37 +40,11 @@ bool SameName(const uint8_t* stored, const Key& key) {
     return true;
 }
 
-// The slot that holds the name, or the free slot where it belongs.
-uint32_t SlotFor(const SkipIndex& index, const Key& key) {
-    uint32_t slot = HashOf(key) & index.slotMask;
-    while (index.slots[slot] != 0 && !SameName(index.names + index.slots[slot] - 1, key)) {
-        slot = (slot + 1) & index.slotMask;
-    }
-    return slot;
-}
-
-// Copies the upper-cased rest of every SKIP line of the section into the area, each
-// name a length byte and its bytes; false when they do not all fit.
-bool ReadSkipNames(RunState& run, uint8_t* area, uint32_t size, uint32_t& used, uint32_t& count) {
-    TextFile config;
-    bool fits = true;
-    used = 0;
-    count = 0;
-    if (OpenCurrentSection(run, config)) {
-        Text line;
-        while (fits && NextSkipLine(run.platform, config, line)) {
-            int at = RestAt(line);
-            uint32_t length = static_cast<uint32_t>(line.length - at);
-            fits = size - used > length;
-            if (!fits) break;
-            area[used] = static_cast<uint8_t>(length);
-            for (uint32_t i = 0; i < length; ++i) area[used + 1 + i] = static_cast<uint8_t>(UpperByte(line[at + i]));
-            used += 1 + length;
-            ++count;
-        }
-    }
-    run.platform.CloseFileChecked(config);
-    return fits;
+// At least twice as many slots as names, so that a lookup probes about one slot.
+uint32_t SlotCountFor(uint32_t names) {
+    uint32_t slots = 1;
+    while (slots < 2 * names) slots *= 2;
+    return slots;
 }
 
 // Size and time of the configuration; both 0 when it is missing.
@@ -134,31 +56,122 @@ void Stamp(RunState& run, uint64_t& size, uint32_t& time) {
     time = found ? entry.PackedTime : 0;
 }
 
-// The names read, then a table of at least twice as many slots behind them, so that a
-// lookup probes about one slot; false when the table does not fit.
-bool BuildIndex(RunState& run, SkipIndex& index) {
+// ---- Names: the names themselves in the scratch area.
+
+struct SectionNames {
+    uint32_t count = 0;  // SKIP lines of the section
+    uint32_t used = 0;   // bytes of the area they take
+    bool held = true;    // whether they all fit
+};
+
+// Copies the upper-cased name of every SKIP line of the section into the area while they
+// fit, each a length byte and its bytes, and counts them all. Leaves the configuration
+// open as run.SkipFile.
+SectionNames ReadSkipNames(RunState& run, uint8_t* area, uint32_t size) {
+    SectionNames names;
+    if (!OpenCurrentSection(run, run.SkipFile)) return names;
+    Text line;
+    while (NextSkipLine(run.platform, run.SkipFile, line)) {
+        ++names.count;
+        int at = SkipNameAt(line);
+        uint32_t length = static_cast<uint32_t>(line.length - at);
+        names.held = names.held && size - names.used > length;
+        if (!names.held) continue;
+        area[names.used] = static_cast<uint8_t>(length);
+        for (uint32_t i = 0; i < length; ++i) area[names.used + 1 + i] = static_cast<uint8_t>(UpperByte(line[at + i]));
+        names.used += 1 + length;
+    }
+    return names;
+}
+
+// The slot that holds the name, or the free slot where it belongs.
+uint32_t NameSlotFor(const SkipIndex& index, const Key& key) {
+    uint32_t slot = HashOf(key) & index.slotMask;
+    while (index.slots[slot] != 0 && !SameName(index.names + index.slots[slot] - 1, key)) {
+        slot = (slot + 1) & index.slotMask;
+    }
+    return slot;
+}
+
+// The table of slots behind the names read; false when it does not fit.
+bool IndexNames(SkipIndex& index, uint8_t* area, uint32_t size, const SectionNames& names) {
+    index.names = area;
+    if (names.count == 0) return true;
+    uint32_t pad = static_cast<uint32_t>(-reinterpret_cast<uintptr_t>(area + names.used)) & 3u;
+    uint32_t slotCount = SlotCountFor(names.count);
+    if (size - names.used < pad || (size - names.used - pad) / 4 < slotCount) return false;
+    uint32_t* slots = reinterpret_cast<uint32_t*>(area + names.used + pad);
+    for (uint32_t i = 0; i < slotCount; ++i) slots[i] = 0;
+    index.slots = slots;
+    index.slotMask = slotCount - 1;
+    for (uint32_t offset = 0; offset < names.used; offset += 1u + area[offset]) {
+        uint32_t slot = NameSlotFor(index, KeyOf(area + offset));
+        if (slots[slot] == 0) slots[slot] = offset + 1;  // a name listed twice is kept once
+    }
+    return true;
+}
+
+// ---- Places: where each SKIP line begins, in index memory.
+
+uint32_t HashWord(uint32_t slot) { return 2 * slot; }
+uint32_t PlaceWord(uint32_t slot) { return 2 * slot + 1; }
+
+// Reads the section a second time, now that its names are counted, and files the place
+// of each SKIP line under its name's hash. False past the ceiling: more names than the
+// binding's index memory holds, or a line beyond the 4 GiB a word can name.
+bool IndexPlaces(RunState& run, SkipIndex& index, uint32_t count) {
+    PlatformServices& platform = run.platform;
+    uint32_t slotCount = SlotCountFor(count);
+    if (count > (1u << 29) || !platform.HoldIndexWords(2 * slotCount)) return false;
+    index.slotMask = slotCount - 1;
+    platform.CloseFileChecked(run.SkipFile);
+    if (!OpenCurrentSection(run, run.SkipFile)) return true;
+    Text line;
+    for (uint32_t filed = 0; NextSkipLine(platform, run.SkipFile, line); ++filed) {
+        uint64_t place = platform.LastLineStart(run.SkipFile);
+        // A configuration that grew since it was counted may fill the table.
+        if (place >= 0xFFFFFFFFu || filed == index.slotMask) return false;
+        uint32_t hash = HashOf(KeyOfLine(line));
+        uint32_t slot = hash & index.slotMask;
+        while (platform.IndexWord(PlaceWord(slot)) != 0) slot = (slot + 1) & index.slotMask;
+        platform.SetIndexWord(HashWord(slot), hash);
+        platform.SetIndexWord(PlaceWord(slot), static_cast<uint32_t>(place) + 1);
+    }
+    return true;
+}
+
+// Whether the SKIP line that begins there names the entry.
+bool LineThereNames(RunState& run, uint32_t place, const Text& name) {
+    PlatformServices& platform = run.platform;
+    platform.ReadFrom(run.SkipFile, place);
+    platform.CheckIoStatus();
+    Text line = platform.ReadLineChecked(run.SkipFile);
+    return FirstWordIs(line, "SKIP") && SkipLineNames(line, name);
+}
+
+bool PlacesName(RunState& run, const SkipIndex& index, const Text& name) {
+    PlatformServices& platform = run.platform;
+    uint32_t hash = HashOf(KeyOfName(name));
+    for (uint32_t slot = hash & index.slotMask;; slot = (slot + 1) & index.slotMask) {
+        uint32_t place = platform.IndexWord(PlaceWord(slot));
+        if (place == 0) return false;
+        if (platform.IndexWord(HashWord(slot)) == hash && LineThereNames(run, place - 1, name)) return true;
+    }
+}
+
+// ---- Reading and reading again.
+
+void BuildIndex(RunState& run, SkipIndex& index) {
     index.programStarts = run.platform.ProgramStarts();
     Stamp(run, index.size, index.time);
     uint32_t size = 0;
     uint8_t* area = run.platform.ScratchArea(size);
-    uint32_t used = 0;
-    uint32_t count = 0;
-    if (!ReadSkipNames(run, area, size, used, count)) return false;
-    index.names = area;
-    if (count == 0) return true;
-    uint32_t pad = static_cast<uint32_t>(-reinterpret_cast<uintptr_t>(area + used)) & 3u;
-    uint32_t slotCount = 1;
-    while (slotCount < 2 * count) slotCount *= 2;
-    if (size - used < pad || (size - used - pad) / 4 < slotCount) return false;
-    uint32_t* slots = reinterpret_cast<uint32_t*>(area + used + pad);
-    for (uint32_t i = 0; i < slotCount; ++i) slots[i] = 0;
-    index.slots = slots;
-    index.slotMask = slotCount - 1;
-    for (uint32_t offset = 0; offset < used; offset += 1u + area[offset]) {
-        uint32_t slot = SlotFor(index, KeyOf(area + offset));
-        if (slots[slot] == 0) slots[slot] = offset + 1;  // a name listed twice is kept once
+    SectionNames names = ReadSkipNames(run, area, size);
+    if (names.held && IndexNames(index, area, size, names)) {
+        index.form = SkipIndex::Form::Names;
+        return;
     }
-    return true;
+    index.form = IndexPlaces(run, index, names.count) ? SkipIndex::Form::Places : SkipIndex::Form::TooMany;
 }
 
 // After a program start: an erased or unreadable configuration ends the run as the
@@ -169,37 +182,35 @@ bool StillAsIndexed(RunState& run, SkipIndex& index) {
     uint32_t time = 0;
     Stamp(run, size, time);
     if (size != index.size || time != index.time) return false;
-    TextFile config;
-    run.platform.BindFile(config, run.Config.ConfigFileName);
-    run.platform.OpenForReading(config);
-    run.platform.CheckIoStatus();
-    run.platform.CloseFileChecked(config);
+    PlatformServices& platform = run.platform;
+    platform.CloseFileChecked(run.SkipFile);
+    platform.OpenForReading(run.SkipFile);
+    platform.CheckIoStatus();
     return true;
+}
+
+bool Indexed(const SkipIndex& index) {
+    return index.form == SkipIndex::Form::Names || index.form == SkipIndex::Form::Places;
 }
 
 }  // namespace
 
-bool SkipListAllows(RunState& run, SkipIndex& index, const Text& name) {
-    if (index.form == SkipIndex::Form::Indexed && index.programStarts != run.platform.ProgramStarts() &&
-        !StillAsIndexed(run, index)) {
-        index.form = SkipIndex::Form::Unread;
+bool PrepareSkipIndex(RunState& run, SkipIndex& index) {
+    if (Indexed(index) && index.programStarts != run.platform.ProgramStarts() && !StillAsIndexed(run, index)) {
+        EndSkipIndex(run, index);
     }
-    if (index.form == SkipIndex::Form::Unread) {
-        index = SkipIndex();
-        index.form = BuildIndex(run, index) ? SkipIndex::Form::Indexed : SkipIndex::Form::Streaming;
-    }
-    if (index.form == SkipIndex::Form::Streaming) return StreamingSkipListAllows(run, name);
-    if (index.slots == nullptr) return true;
-    return index.slots[SlotFor(index, Key{reinterpret_cast<const uint8_t*>(name.bytes), name.length, false})] == 0;
+    if (index.form == SkipIndex::Form::Unread) BuildIndex(run, index);
+    return index.form != SkipIndex::Form::TooMany;
 }
 
-bool StreamingSkipListAllows(RunState& run, const Text& name) {
-    TextFile config;
-    bool skipped = false;
-    if (OpenCurrentSection(run, config)) {
-        Text line;
-        while (!skipped && NextSkipLine(run.platform, config, line)) skipped = NamesEntry(line, name);
-    }
-    run.platform.CloseFileChecked(config);
-    return !skipped;
+bool SkipListAllows(RunState& run, SkipIndex& index, const Text& name) {
+    if (index.form == SkipIndex::Form::Places) return !PlacesName(run, index, name);
+    if (index.slots == nullptr) return true;
+    return index.slots[NameSlotFor(index, KeyOfName(name))] == 0;
+}
+
+void EndSkipIndex(RunState& run, SkipIndex& index) {
+    if (index.form != SkipIndex::Form::Unread) run.platform.CloseFileChecked(run.SkipFile);
+    run.platform.ReleaseIndexWords();
+    index = SkipIndex();
 }

@@ -105,7 +105,8 @@ public:
     // neither write into the run's files nor hold them open after the run. A missing
     // file gives 2, a missing directory 3, a directory (in any mode) 5, and so does a
     // device or pipe opened to be read; `handle` is then untouched. No open waits, not
-    // even for a pipe without a writer.
+    // even for a pipe without a writer. A file this process has open for writing, opened
+    // once more to be read, reads as far as WriteBytes has put it out.
     virtual int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) = 0;
     // Creates `name` empty for writing, as OpenFile's CreateEmpty does, for one of the
     // run's own files, which must never lead to another file: a symbolic link in the
@@ -258,6 +259,24 @@ public:
     // `name` is a symbolic link, the file it leads to; else the name itself, which is
     // all a system without links needs.
     virtual Text LinkTarget(const char* name) { return Text(name); }
+    // Index memory: an array of 32-bit words for the skip index of a section whose names
+    // the scratch area cannot hold, sized for that section. HoldIndexWords makes `count`
+    // words the program's, all 0, in place of any it held before; false when the system
+    // has not that many to give, and then none are held. That limit is the ceiling of the
+    // skip index, which a node must not reach: state it where the binding sets it. The
+    // words stay the program's while a child runs, until ReleaseIndexWords or the end of
+    // the process (PlatformServices releases them before it ends the process). Word
+    // numbers below the count held are all the logic uses. Nothing to do: no words.
+    virtual bool HoldIndexWords(uint32_t count) { return count == 0; }
+    virtual uint32_t IndexWord(uint32_t n) {
+        (void)n;
+        return 0;
+    }
+    virtual void SetIndexWord(uint32_t n, uint32_t value) {
+        (void)n;
+        (void)value;
+    }
+    virtual void ReleaseIndexWords() {}
 
     // ---- Windows' console window: the status title there, nothing elsewhere.
 

@@ -39,13 +39,14 @@ struct SystemFacts {
     bool ReportsCodeLocation = false;
     uint16_t CodeSegment = 0;
     // Storage for what fixed-size values cannot hold. PlatformServices takes it once,
-    // when it is made: the text files take their two read blocks from its front
-    // (together at most half of it), and the directory scan keeps the skip names of the
-    // section in hand in the rest. It is the program's alone for the whole run and stays
-    // so while a child runs (never memory given back to the system before a program
-    // start); no alignment is needed. None (size 0) leaves every answer the same, only
-    // slower: reads then go through the 128-byte buffer and the scan reads the
-    // configuration once per entry. POSIX hands 4 MiB of static storage.
+    // when it is made: the text files take their three blocks from its front (two to
+    // read, one for the work file; together at most half of it), and the directory scan
+    // keeps the skip names of the section in hand in the rest. It is the program's alone
+    // for the whole run and stays so while a child runs (never memory given back to the
+    // system before a program start); no alignment is needed. None (size 0) leaves every
+    // answer the same, only slower: reads then go through the 128-byte buffer, and the
+    // scan keeps where each skip name stands in the configuration in the binding's index
+    // memory instead (SystemBinding::HoldIndexWords). POSIX hands 4 MiB of static storage.
     uint8_t* ScratchArea = nullptr;
     uint32_t ScratchSize = 0;
     // The most bytes a text file open for reading asks ReadBytes for in one call. Larger

@@ -100,10 +100,19 @@ bool IsNoFile(PlatformServices& platform, const Text& name, int32_t status) {
     platform.TerminateProgram(kExitNothingDone);
 }
 
-// One walk of a preview over the whole configuration; the exit code the run would end with.
-int PreviewWalk(PlatformServices& platform, const CommandLine& line, RunMode mode) {
-    RunState run(platform);
+// The second walk starts from the settings the first one began with. Apart from the
+// walk, so that the fresh settings are not on the stack under it.
+__attribute__((noinline)) void StartWalk(RunState& run, RunMode mode) {
+    run.Config = Settings();
+    run.AreaOrdinal = 0;
+    run.Log.Undone = false;
     run.Mode = mode;
+}
+
+// One walk of a preview over the whole configuration; the exit code the run would end with.
+int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
+    PlatformServices& platform = run.platform;
+    StartWalk(run, mode);
     run.Log.Banner = platform.Banner();
     run.Log.LogUnusable = true;
     run.Log.Quiet = mode == RunMode::PreviewListing;
@@ -121,15 +130,15 @@ int PreviewWalk(PlatformServices& platform, const CommandLine& line, RunMode mod
 // What the next run would do, on the console only: no lock, no log, no work file, no
 // flag, no hatch program. The second walk decides every line again, as the first did,
 // and lists those that would change, so nothing has to be kept between the two.
-[[noreturn]] void PreviewRun(PlatformServices& platform, const CommandLine& line) {
-    int exitCode = PreviewWalk(platform, line, RunMode::Preview);
-    PreviewWalk(platform, line, RunMode::PreviewListing);
-    platform.TerminateProgram(exitCode);
+[[noreturn]] void PreviewRun(RunState& run, const CommandLine& line) {
+    int exitCode = PreviewWalk(run, line, RunMode::Preview);
+    PreviewWalk(run, line, RunMode::PreviewListing);
+    run.platform.TerminateProgram(exitCode);
 }
 
 // The run itself: hatching, the rewrite, the flag and the log.
-[[noreturn]] void FullRun(PlatformServices& platform, const CommandLine& line) {
-    RunState run(platform);
+[[noreturn]] void FullRun(RunState& run, const CommandLine& line) {
+    PlatformServices& platform = run.platform;
     run.Log.Banner = platform.Banner();
     ApplyConfigName(run, line);
     RefuseRunFileAsConfiguration(platform, run.Config.ConfigFileName);
@@ -161,11 +170,11 @@ bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
 }
 
 // The command line is read before anything else happens: a question about the program
-// or an argument the run does not take touches no file. A preview and a full run each
-// hold a RunState of their own; neither lies on the stack under the other.
-void RunOrvane(PlatformServices& platform, const Deliverable& program) {
+// or an argument the run does not take touches no file.
+void RunOrvane(RunState& run, const Deliverable& program) {
+    PlatformServices& platform = run.platform;
     CommandLine line = ReadCommandLine(platform);
     if (line.Request != RunRequest::Run) platform.TerminateProgram(AnswerCommandLine(platform, line, program));
-    if (line.Preview) PreviewRun(platform, line);
-    FullRun(platform, line);
+    if (line.Preview) PreviewRun(run, line);
+    FullRun(run, line);
 }

@@ -3,8 +3,12 @@
 
 #include "platform/services/platform_services.h"
 #include "run/command_line.h"
+#include "run/run_state.h"
 
-[[noreturn]] void RunOrvane(PlatformServices& platform, const Deliverable& program);
+// `run` is fresh, made over the system's PlatformServices. The caller keeps it off the
+// stack where the stack is small (DOS): it holds the run's files and settings, and every
+// byte of it on the stack would lie under the deepest call chain.
+[[noreturn]] void RunOrvane(RunState& run, const Deliverable& program);
 
 // Opens the bound file for reading; true when it opened. Leaves the I/O status at 0.
 bool TryOpenForReading(PlatformServices& platform, TextFile& file);

@@ -21,6 +21,7 @@ struct RunState {
     Settings Config;
     TextFile ConfigFile;
     TextFile WorkFile;
+    TextFile SkipFile;  // the configuration once more, as the skip lookup reads it
 
     RunMode Mode = RunMode::Full;
     int32_t AreaOrdinal = 0;  // number of the section in hand, from 1 in file order

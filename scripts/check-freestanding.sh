@@ -2,12 +2,13 @@
 # Checks the logic as the other systems' builds compiled it: its objects may need
 # nothing from a runtime beyond the few helpers every target provides itself, and on
 # DOS its deepest call chain must leave the binding and the interrupts room in the
-# 16 KiB stack. Each build names its tools and objects in logic-check.txt.
+# 13 KiB stack (platform/dos/dos_com.ld): at most 9.5 KiB, the rest of it theirs. Each build names its tools and objects in logic-check.txt.
 #
-# Usage: check-freestanding.sh BUILD_FOLDER...   (e.g. build/dos build/win32)
+# Usage: check-freestanding.sh [--report] BUILD_FOLDER...   (e.g. build/dos build/win32)
+# With --report it only prints what it found, for a build's own report: the test fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-stack_budget=$((11 * 1024))
+stack_budget=$((9 * 1024 + 512))
 
 # mingw puts one more underscore in front of every C name.
 allowed='^_?(memcpy|memset|memmove|memcmp|__cxa_pure_virtual|__u?(div|mod)di3|__u?divmoddi4)$'
@@ -52,9 +53,11 @@ check_build() {
     fi
 }
 
-[ $# -gt 0 ] || { echo "usage: $0 BUILD_FOLDER..."; exit 2; }
+report=0
+if [ "${1:-}" = --report ]; then report=1; shift; fi
+[ $# -gt 0 ] || { echo "usage: $0 [--report] BUILD_FOLDER..."; exit 2; }
 failed=0
 for build in "$@"; do
     check_build "$build" || failed=1
 done
-exit $failed
+[ $report = 1 ] || exit $failed

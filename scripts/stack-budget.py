@@ -103,7 +103,9 @@ def main():
         return 1
     steps = " -> ".join(f"{short_name(names[f])} {frames[f]}" for f in chain)
     verdict = "within" if total <= options.budget else "ABOVE"
-    print(f"deepest stack {total} bytes, {verdict} the budget of {options.budget}: {steps}")
+    margin = options.budget - total
+    margin_text = f"{margin} bytes to spare" if margin >= 0 else f"{-margin} bytes too many"
+    print(f"deepest stack {total} bytes, {verdict} the budget of {options.budget} ({margin_text}): {steps}")
     return 0 if total <= options.budget else 1
 
 

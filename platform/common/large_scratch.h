@@ -1,7 +1,7 @@
 // The scratch area of a 32-bit system with memory to spare (POSIX, Windows, OS/2): 4 MiB
 // of static storage, the program's own for the whole run, child programs or not, and
-// only the pages the run touches cost memory. The two read blocks and the skip names of
-// a section of 100,000 SKIP lines of ordinary names fit. Reads of 64 KiB take a
+// only the pages the run touches cost memory. The three blocks and the skip names of a
+// section of 100,000 SKIP lines of ordinary names fit. Reads of 64 KiB take a
 // configuration of tens of thousands of lines in a few calls.
 #pragma once
 

@@ -45,6 +45,10 @@ public:
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override;
+    bool HoldIndexWords(uint32_t count) override;
+    uint32_t IndexWord(uint32_t n) override;
+    void SetIndexWord(uint32_t n, uint32_t value) override;
+    void ReleaseIndexWords() override;
 
 private:
     static constexpr int kTailSize = 128;  // the tail's place in the program segment prefix

@@ -1,15 +1,22 @@
 /* ORVANE.COM: one 64 KiB segment, loaded at 100h after the program segment prefix.
    Image: start-up code first, then code, constants, constructors and data. Above it,
-   not in the file: the zeroed data, the 16,384-byte stack and the binding's scratch
+   not in the file: the zeroed data (the run's state among it), the stack and the binding's scratch
    area, which takes what the segment has left, up to 8 KiB. DOS gets back everything
-   above that before a child program is started. */
+   above that before a child program is started. The skip index of a section whose
+   names the scratch area cannot hold asks DOS for a block of its own beyond the
+   segment, of at most INDEX_PARAGRAPHS_MOST paragraphs (dos_memory.cc). */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 16384;
+/* 13 KiB: the logic's deepest call chain may take 9.5 KiB (scripts/check-freestanding.sh),
+   the binding and the interrupts the rest. The run's state, which used to lie on the
+   stack, lies in the zeroed data (main.cc). */
+STACK_SIZE = 13312;
+__stack_size = STACK_SIZE;
 SCRATCH_MOST = 8192;
-SEGMENT_END = 0xFFF0;   /* 32-bit addresses near the end of the segment would wrap past it */
+SEGMENT_END = 0xFFF0;
+__index_paragraphs_most = 0x1000;   /* 64 KiB: 16 bytes a SKIP name, so 4,096 names */   /* 32-bit addresses near the end of the segment would wrap past it */
 
 SECTIONS
 {
@@ -42,4 +49,5 @@ SECTIONS
     /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.dtors) }
 }
 
-ASSERT(__stack_top <= SEGMENT_END, "code, data and the 16,384-byte stack no longer fit the 64 KiB segment")
+ASSERT(__stack_top <= SEGMENT_END, "code, data and the stack no longer fit the 64 KiB segment")
+ASSERT(__index_paragraphs_most <= 0x1000, "the index memory's block must be reached from its segment alone")

@@ -44,6 +44,15 @@ void CloseDosHandle(uint16_t handle);
 // Writes the bytes to standard output.
 void WriteToConsole(const char* bytes, uint16_t count);
 
+// Files created to be written, committed before they are opened again to be read (see
+// dos_writers.cc).
+void RememberWriter(uint16_t handle, const char* name);
+void ForgetWriter(uint16_t handle);
+void CommitWritersOf(const char* name);
+
+// Gives the index memory's block back to DOS, when one is held (see dos_memory.cc).
+void ReleaseDosIndexBlock();
+
 }  // namespace dos
 
 // In dos_start.S: EXEC of the program with the parameter block; 0 or the error number.

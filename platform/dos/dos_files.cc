@@ -69,6 +69,7 @@ int32_t WriteAll(uint16_t handle, const uint8_t* bytes, uint32_t count, uint32_t
 // carry the no-inherit bit, so a file it made is closed and opened again with 3Dh.
 int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle) {
     DosRegisters registers;
+    if (mode == OpenMode::Read) CommitWritersOf(name);
     if (mode == OpenMode::CreateEmpty) {
         int32_t made = NameCall(0x3C00, name, registers);  // CX = 0: no attributes
         if (made != kNoError) return made;
@@ -83,6 +84,7 @@ int32_t DosBinding::OpenFile(const char* name, OpenMode mode, FileHandle& handle
         CloseDosHandle(opened);
         return kAccessDenied;
     }
+    if (mode == OpenMode::CreateEmpty) RememberWriter(opened, name);
     handle = opened;
     return kNoError;
 }
@@ -139,6 +141,7 @@ int32_t DosBinding::SyncToDisk(FileHandle handle) {
 }
 
 int32_t DosBinding::CloseHandle(FileHandle handle) {
+    ForgetWriter(HandleOf(handle));
     DosRegisters registers;
     registers.ax = 0x3E00;
     registers.bx = HandleOf(handle);

@@ -86,6 +86,7 @@ void SwapVectors() {
 // Whichever way the run ends, through here.
 void EndProgram(uint8_t exitCode) {
     RestoreSystemVectors();
+    ReleaseDosIndexBlock();
     DosRegisters registers;
     registers.ax = static_cast<uint16_t>(0x4C00 | exitCode);
     CallDos(registers);

@@ -10,7 +10,8 @@ namespace dos {
 void TakeOverVectors();
 // Exchanges the saved set with the installed one, around every child program.
 void SwapVectors();
-// Ends the run with the exit code, the system's vectors back in place.
+// Ends the run with the exit code, the system's vectors back in place and the index
+// memory given back.
 [[noreturn]] void EndProgram(uint8_t exitCode);
 
 }  // namespace dos

@@ -144,8 +144,9 @@ SystemFacts DosFacts() {
     facts.CodeSegment = ProgramSegment();
     // What the program's segment has left above the stack, up to 8 KiB (dos_com.ld): it
     // stays with the program while a child runs, and every byte of it is a byte less for
-    // the child. 8 KiB hold the two read blocks and the skip names of a section of about
-    // 290 SKIP lines of 8.3 names; a larger section is read once per entry instead.
+    // the child. 8 KiB hold the three blocks of 1 KiB and the skip names of a section of
+    // about 200 SKIP lines of 8.3 names; a larger section keeps where its names stand in
+    // the configuration beyond the segment instead (dos_memory.cc).
     facts.ScratchArea = reinterpret_cast<uint8_t*>(__scratch_start);
     facts.ScratchSize = static_cast<uint32_t>(__scratch_end - __scratch_start);
     // A kilobyte a call reads a configuration of a few hundred lines in a few calls.

@@ -13,5 +13,6 @@ constexpr Deliverable kProgram = {"ORVANE", "README.TXT", false};
 extern "C" [[noreturn]] void DosMain() {
     static dos::DosBinding binding;
     static PlatformServices platform(binding);
-    RunOrvane(platform, kProgram);
+    static RunState run(platform);  // off the stack, which the logic's call chain needs
+    RunOrvane(run, kProgram);
 }

@@ -12,5 +12,6 @@ constexpr Deliverable kProgram = {"orvane-os2", "README.md", true};
 int main() {
     os2::Os2Binding binding;
     PlatformServices platform(binding);
-    RunOrvane(platform, kProgram);
+    RunState run(platform);
+    RunOrvane(run, kProgram);
 }

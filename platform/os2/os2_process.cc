@@ -4,6 +4,7 @@
 
 #include "platform/common/command_words.h"
 #include "platform/common/large_scratch.h"
+#include "platform/common/static_index_words.h"
 #include "platform/error_codes.h"
 #include "platform/common/interpreter_command.h"
 #include "platform/os2/os2_binding.h"
@@ -127,5 +128,16 @@ void Os2Binding::TerminateProcess(int exitCode) {
     DosExit(EXIT_PROCESS, static_cast<ULONG>(exitCode));
     __builtin_unreachable();  // DosExit does not come back
 }
+
+// Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
+namespace {
+StaticIndexWords indexWords;
+}  // namespace
+
+bool Os2Binding::HoldIndexWords(uint32_t count) { return indexWords.Hold(count); }
+
+uint32_t Os2Binding::IndexWord(uint32_t n) { return indexWords.words[n]; }
+
+void Os2Binding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
 }  // namespace os2

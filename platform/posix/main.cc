@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
     posix::IgnoreWriteSignals();
     posix::PosixBinding binding(argc, argv);
     PlatformServices platform(binding);
-    RunOrvane(platform, kProgram);
+    RunState run(platform);
+    RunOrvane(run, kProgram);
 }

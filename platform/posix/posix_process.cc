@@ -10,6 +10,7 @@
 
 #include "platform/common/command_words.h"
 #include "platform/common/large_scratch.h"
+#include "platform/common/static_index_words.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
@@ -106,5 +107,16 @@ int32_t PosixBinding::ArgumentLength(int n) {
 }
 
 void PosixBinding::TerminateProcess(int exitCode) { _exit(exitCode); }
+
+// Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
+namespace {
+StaticIndexWords indexWords;
+}  // namespace
+
+bool PosixBinding::HoldIndexWords(uint32_t count) { return indexWords.Hold(count); }
+
+uint32_t PosixBinding::IndexWord(uint32_t n) { return indexWords.words[n]; }
+
+void PosixBinding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
 }  // namespace posix

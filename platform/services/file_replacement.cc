@@ -72,6 +72,11 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     file.name = target;
 }
 
+void PlatformServices::Discard(TextFile& file) {
+    GiveBackReservedCopy();
+    EraseFile(file);
+}
+
 // Its own name, not where a link there leads: the run's own files never lead elsewhere.
 void PlatformServices::KeepAs(TextFile& file, const Text& name) {
     GiveBackReservedCopy();

@@ -79,7 +79,7 @@ void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
         witness(*this, witnessContext_, report);
         report.length += 2;
     }
-    CloseAllOpenFiles();
+    ReleaseEverything();
     uint32_t written = 0;
     binding_.WriteBytes(console_, report.bytes, report.length, written);
     binding_.TerminateProcess(::FailureExitCode(facts, status));
@@ -131,9 +131,24 @@ bool PlatformServices::ConsoleWriteLine(const Text& text) {
 }
 
 void PlatformServices::TerminateProgram(int exitCode) {
-    CloseAllOpenFiles();
+    ReleaseEverything();
     binding_.TerminateProcess(exitCode);
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
+}
+
+bool PlatformServices::HoldIndexWords(uint32_t count) {
+    indexWordsHeld_ = binding_.HoldIndexWords(count);
+    return indexWordsHeld_;
+}
+
+void PlatformServices::ReleaseIndexWords() {
+    if (indexWordsHeld_) binding_.ReleaseIndexWords();
+    indexWordsHeld_ = false;
+}
+
+void PlatformServices::ReleaseEverything() {
+    CloseAllOpenFiles();
+    ReleaseIndexWords();
 }
 
 int PlatformServices::FailureExitCode(int32_t status) { return ::FailureExitCode(binding_.Facts(), status); }

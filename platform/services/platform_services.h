@@ -28,7 +28,8 @@ enum class FileState : uint8_t { Closed, Reading, Writing };
 
 // Lines are cut and written through the 128-byte line buffer; while the file is open for
 // reading, `buffer` may be a larger read block lent by PlatformServices instead, so that
-// one system call fetches many lines. A text file is never copied: `buffer` points into it.
+// one system call fetches many lines, and so may the work file's, the one file written in
+// a block (WriteInBlock). A text file is never copied: `buffer` points into it.
 struct TextFile {
     Text name;
     bool bound = false;
@@ -40,6 +41,8 @@ struct TextFile {
     uint32_t capacity = kTextFileBufferSize;  // bytes `buffer` can hold
     uint32_t count = 0;     // bytes held in the buffer
     uint32_t position = 0;  // next byte to read
+    uint64_t start = 0;      // while reading: where in the file buffer[0] lies
+    uint64_t lineStart = 0;  // where the line ReadLine gave last began
     // The line ReadLine gave last goes on past its 255 bytes: the rest waits in the file
     // for CopyLine, or is passed over by the next read.
     bool lineCut = false;
@@ -115,6 +118,10 @@ public:
     // with no wider access rights than that file has (the work file).
     void CreateOwnFile(TextFile& file);
     void CreateOwnFile(TextFile& file, const Text& rightsOf);
+    // The file just created collects what is written in a block like a read block, where
+    // that block is free, instead of the 128-byte buffer: for a file that nothing reads
+    // before it is written out or closed (the work file). A device never does.
+    void WriteInBlock(TextFile& file);
     void OpenForAppending(TextFile& file);
     Text ReadLine(TextFile& file);
     bool AtEndOfFile(TextFile& file);
@@ -122,6 +129,13 @@ public:
     // WriteLine of the line ReadLine just gave from `from`, with the bytes past its
     // first 255 that ReadLine left in the file: a line that is kept comes back whole.
     void CopyLine(TextFile& from, const Text& line, TextFile& to);
+    // Where in the file the line that ReadLine gave last began: the place to read it
+    // again from with ReadFrom.
+    uint64_t LastLineStart(const TextFile& file) const { return file.lineStart; }
+    // The next ReadLine of the file open for reading starts at that place. From then on
+    // the file reads through its 128-byte buffer: a line or two is read there, and a read
+    // block would fetch far more. A failure is left in the I/O status.
+    void ReadFrom(TextFile& file, uint64_t place);
     // Writes whatever the text of `from` left unread (the bytes from a Ctrl-Z that ends
     // the text on) to `to`, unchanged.
     void CopyRestOfFile(TextFile& from, TextFile& to);
@@ -129,9 +143,14 @@ public:
     // Writes out what is buffered and makes the system put the file on disk.
     void FlushToDisk(TextFile& file);
     // Writes out what the buffer of a file open for writing holds, so that another
-    // program writing to the file next lands after whole lines; nothing is asked of the
-    // disk. A failure stays pending, as a WriteLine's does.
+    // program writing to the file next lands after whole lines, and gives back room taken
+    // past it (ReserveRoom), so that it can be read by name as it is; nothing is asked of
+    // the disk. A failure stays pending, as a WriteLine's does.
     void WriteOut(TextFile& file);
+    // Whether the two named files hold the same bytes, from the first to the last, with
+    // what lies past a Ctrl-Z. False too when either cannot be read to its end; the I/O
+    // status stays as it was (nothing is compared while a failure is pending).
+    bool SameContent(const Text& first, const Text& second);
     void EraseFile(TextFile& file);
     void RenameFile(TextFile& file, const Text& newName);
     // Puts the closed file in place of `target`. Where the system replaces in one step,
@@ -143,6 +162,9 @@ public:
     // Makes sure that ReplaceTarget can put a file in place of `target`: makes the copy's
     // name beside it and erases it again. A failure is left in the I/O status.
     void ProbeReplace(const Text& target);
+    // Erases the closed file that was not put in place, with the room held beside a
+    // target for it. A failure is left in the I/O status.
+    void Discard(TextFile& file);
     // The name ReplaceTarget gives the copy beside `target` when it needs one.
     Text ReplacementCopyName(const Text& target);
     // `name` in the folder of the file that `target` leads to (after its links): where
@@ -190,6 +212,11 @@ public:
     // The binding's scratch area less the read blocks: storage for the directory scan's
     // skip names, one scan at a time. Size 0 when the system has none to give.
     uint8_t* ScratchArea(uint32_t& size);
+    // The binding's index memory (see SystemBinding::HoldIndexWords), for one scan at a time.
+    bool HoldIndexWords(uint32_t count);
+    uint32_t IndexWord(uint32_t n) { return binding_.IndexWord(n); }
+    void SetIndexWord(uint32_t n, uint32_t value) { binding_.SetIndexWord(n, value); }
+    void ReleaseIndexWords();
     // One run at a time: see SystemBinding::LockRun.
     int32_t LockRun(const Text& name);
     bool SameFile(const Text& a, const Text& b);
@@ -225,6 +252,9 @@ private:
     void StartAppending(const TextFile& file, const char* name);
     const char* AppendingName(const TextFile& file) const;  // null for a file that does not append
     void StopAppending(const TextFile& file);
+    // What the run holds of the system beyond the process, given back before it ends.
+    void ReleaseEverything();
+    bool SameBytesFrom(TextFile& first, TextFile& second);
     void TakeReadBlocks();
     void LendReadBlock(TextFile& file);
     void ReturnReadBlock(TextFile& file);
@@ -249,8 +279,10 @@ private:
         const TextFile* file = nullptr;
         char name[kTextCapacity + 1];  // as it was opened, for AppendBytes
     };
-    // Two files are read at once: the configuration by the pass and by the skip lookup.
+    // Two files are read at once: the configuration by the pass and by the skip lookup;
+    // the block after theirs is the work file's.
     static constexpr int kReadBlocks = 2;
+    static constexpr int kBlocks = kReadBlocks + 1;
 
     SystemBinding& binding_;
     FailureWitness witness_ = nullptr;
@@ -262,11 +294,12 @@ private:
     FileHandle console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
     AppendingFile appending_[kMostAppending];
-    uint8_t* readBlocks_[kReadBlocks] = {};
-    TextFile* readBlockOwners_[kReadBlocks] = {};
+    uint8_t* readBlocks_[kBlocks] = {};
+    TextFile* readBlockOwners_[kBlocks] = {};
     uint32_t readBlockSize_ = 0;
     uint8_t* scratch_ = nullptr;
     uint32_t scratchSize_ = 0;
+    bool indexWordsHeld_ = false;
     // The copy beside a target in another folder, made with its room before the first
     // hatch: open until ReplaceTarget fills it or the room is given back.
     bool copyReserved_ = false;

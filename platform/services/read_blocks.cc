@@ -1,5 +1,5 @@
-// The binding's scratch area: read blocks for the text files at its front, the rest for
-// the logic.
+// The binding's scratch area: blocks for the text files at its front (two to read, one
+// for the work file), the rest for the logic.
 
 #include "platform/services/platform_services.h"
 
@@ -9,7 +9,7 @@ void PlatformServices::TakeReadBlocks() {
     uint8_t* area = facts.ScratchArea;
     uint32_t size = area == nullptr ? 0 : facts.ScratchSize;
     uint32_t block = facts.ReadBlockSize;
-    uint32_t most = size / 2 / kReadBlocks;
+    uint32_t most = size / 2 / kBlocks;
     if (block > most) block = most;
     if (block > static_cast<uint32_t>(kTextFileBufferSize)) {
         for (uint8_t*& readBlock : readBlocks_) {
@@ -38,6 +38,14 @@ void PlatformServices::LendReadBlock(TextFile& file) {
         file.capacity = readBlockSize_;
         return;
     }
+}
+
+void PlatformServices::WriteInBlock(TextFile& file) {
+    if (file.state != FileState::Writing || file.device || file.count != 0) return;
+    if (readBlocks_[kReadBlocks] == nullptr || readBlockOwners_[kReadBlocks] != nullptr) return;
+    readBlockOwners_[kReadBlocks] = &file;
+    file.buffer = readBlocks_[kReadBlocks];
+    file.capacity = readBlockSize_;
 }
 
 void PlatformServices::ReturnReadBlock(TextFile& file) {

@@ -19,6 +19,7 @@ void PlatformServices::BindFile(TextFile& file, const Text& name) {
     file.state = FileState::Closed;
     file.count = 0;
     file.position = 0;
+    file.start = 0;
     file.lineCut = false;
     file.roomReserved = false;
 }
@@ -100,6 +101,7 @@ bool PlatformServices::TakeHandle(TextFile& file, int32_t result, FileHandle han
     file.device = binding_.IsDevice(handle);
     file.count = 0;
     file.position = 0;
+    file.start = 0;
     file.lineCut = false;
     file.roomReserved = false;
     if (state == FileState::Reading) LendReadBlock(file);
@@ -137,7 +139,7 @@ void PlatformServices::WriteOut(TextFile& file) {
         Fail(NotOpenStatus(file, kNotOpenForWriting));
         return;
     }
-    FlushBuffer(file);
+    CutToLength(file);
 }
 
 // What is buffered goes out; room taken past it (ReserveRoom) goes, as the file is
@@ -157,6 +159,7 @@ bool PlatformServices::CutToLength(TextFile& file) {
 Text PlatformServices::ReadLine(TextFile& file) {
     Text line;
     if (!ReadyForReading(file)) return line;
+    file.lineStart = file.start + file.position;
     uint8_t byte = 0;
     while (PeekByte(file, byte) && byte != kCtrlZ) {
         if (byte == '\r' || byte == '\n') {
@@ -217,6 +220,7 @@ bool PlatformServices::PeekByte(TextFile& file, uint8_t& byte) {
 }
 
 bool PlatformServices::FillBuffer(TextFile& file) {
+    file.start += file.count;
     file.count = 0;
     file.position = 0;
     uint32_t got = 0;
@@ -227,6 +231,22 @@ bool PlatformServices::FillBuffer(TextFile& file) {
     }
     file.count = got > file.capacity ? file.capacity : got;
     return file.count > 0;
+}
+
+void PlatformServices::ReadFrom(TextFile& file, uint64_t place) {
+    if (ioStatus_ != kNoError) return;
+    if (file.state != FileState::Reading) {
+        Fail(NotOpenStatus(file, kNotOpenForReading));
+        return;
+    }
+    ReturnReadBlock(file);
+    file.count = 0;
+    file.position = 0;
+    file.lineCut = false;
+    int64_t position = 0;
+    int32_t result = binding_.SeekFile(file.handle, static_cast<int64_t>(place), SeekFrom::Start, position);
+    file.start = static_cast<uint64_t>(position);
+    if (result != kNoError) Fail(result);
 }
 
 // Writing
@@ -277,7 +297,7 @@ void PlatformServices::CopyRestOfFile(TextFile& from, TextFile& to) {
 bool PlatformServices::PutBytes(TextFile& file, const uint8_t* bytes, int count) {
     for (int i = 0; i < count; ++i) {
         file.buffer[file.count++] = bytes[i];
-        if (file.count == kTextFileBufferSize && !FlushBuffer(file)) return false;
+        if (file.count == file.capacity && !FlushBuffer(file)) return false;
     }
     return true;
 }

@@ -13,5 +13,6 @@ constexpr Deliverable kProgram = {"orvane-win32", "README.TXT", true};
 int main() {
     win32::Win32Binding binding;
     PlatformServices platform(binding);
-    RunOrvane(platform, kProgram);
+    RunState run(platform);
+    RunOrvane(run, kProgram);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/common/command_words.h"
 #include "platform/common/large_scratch.h"
+#include "platform/common/static_index_words.h"
 #include "platform/error_codes.h"
 #include "platform/win32/win32_binding.h"
 #include "platform/win32/win32_common.h"
@@ -154,5 +155,16 @@ void Win32Binding::RestoreConsoleTitle() {
     titleSaved_ = false;
     SetWindowTextA(reinterpret_cast<HWND>(consoleWindow_), savedTitle_);
 }
+
+// Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
+namespace {
+StaticIndexWords indexWords;
+}  // namespace
+
+bool Win32Binding::HoldIndexWords(uint32_t count) { return indexWords.Hold(count); }
+
+uint32_t Win32Binding::IndexWord(uint32_t n) { return indexWords.words[n]; }
+
+void Win32Binding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
 }  // namespace win32

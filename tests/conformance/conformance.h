@@ -99,6 +99,8 @@ void ClockReadsLocalDateAndTime(Check& check);
 void ArgumentsCountFromOne(Check& check);
 void SystemFactsAreFilled(Check& check);
 void ScratchAreaOutlastsAChild(Check& check);
+void FileBeingWrittenReadsAsWritten(Check& check);
+void IndexMemoryOutlastsAChild(Check& check);
 
 // What the program does when it was started as its own child.
 [[noreturn]] void RunAsChild(SystemBinding& binding);

@@ -59,6 +59,25 @@ void WritesAndReadsGiveTheirCounts(Check& check) {
     binding.EraseName("COUNTS.TXT");
 }
 
+// A file still open for writing, opened again to be read, reads as far as it was
+// written: the run compares its work file with the configuration so.
+void FileBeingWrittenReadsAsWritten(Check& check) {
+    SystemBinding& binding = check.binding;
+    FileHandle writer = 0;
+    check.Equal(binding.OpenFile("WRITING.TXT", OpenMode::CreateEmpty, writer), 0, "create");
+    uint32_t written = 0;
+    check.Equal(binding.WriteBytes(writer, "written", 7, written), 0, "a write");
+    FileHandle reader = 0;
+    check.Equal(binding.OpenFile("WRITING.TXT", OpenMode::Read, reader), 0, "the second open, to read");
+    char back[16];
+    uint32_t got = 0;
+    check.Equal(binding.ReadBytes(reader, back, sizeof back, got), 0, "a read");
+    check.Equal(got, 7, "bytes read through the second handle");
+    binding.CloseHandle(reader);
+    binding.CloseHandle(writer);
+    binding.EraseName("WRITING.TXT");
+}
+
 // A write that stops part way gives 0 with `written` short; a disk that fills cannot be
 // arranged here, so the case holds the other end of the rule: a write the system refuses
 // entirely is an error with nothing written.

@@ -165,3 +165,27 @@ void ScratchAreaOutlastsAChild(Check& check) {
     for (uint32_t i = 0; i < size; ++i) changed += area[i] != static_cast<uint8_t>(i * 31 + 7);
     check.Equal(changed, 0, "bytes of the scratch area changed while a child ran");
 }
+
+// Index memory is the program's until it is given back, a child's run included (on DOS
+// it is a block of its own beyond the segment), and comes zeroed at every hold.
+void IndexMemoryOutlastsAChild(Check& check) {
+    SystemBinding& binding = check.binding;
+    check.That(!binding.HoldIndexWords(0xFFFFFFFFu), "index memory of 16 GiB was given");
+    constexpr uint32_t kWords = 16384;  // the most DOS gives: 64 KiB
+    if (!binding.HoldIndexWords(kWords)) {
+        check.NotHere("no index memory of 64 KiB");
+        return;
+    }
+    uint32_t nonzero = 0;
+    for (uint32_t n = 0; n < kWords; ++n) nonzero += binding.IndexWord(n) != 0;
+    check.Equal(nonzero, 0, "words of fresh index memory are not 0");
+    for (uint32_t n = 0; n < kWords; ++n) binding.SetIndexWord(n, n * 2654435761u);
+    ProgramOutcome outcome;
+    if (!StartSelf(check, ChildTail("0"), outcome)) return;
+    uint32_t changed = 0;
+    for (uint32_t n = 0; n < kWords; ++n) changed += binding.IndexWord(n) != n * 2654435761u;
+    check.Equal(changed, 0, "words of index memory changed while a child ran");
+    check.That(binding.HoldIndexWords(4), "index memory could not be held again");
+    check.That(binding.IndexWord(3) == 0, "index memory held again is not 0");
+    binding.ReleaseIndexWords();
+}

@@ -42,6 +42,8 @@ const Case kCases[] = {
     {"arguments count from 1", ArgumentsCountFromOne},
     {"system facts", SystemFactsAreFilled},
     {"the scratch area outlasts a child", ScratchAreaOutlastsAChild},
+    {"index memory outlasts a child", IndexMemoryOutlastsAChild},
+    {"a file being written reads as written", FileBeingWrittenReadsAsWritten},
 };
 
 void Say(SystemBinding& binding, Text line) {

@@ -146,7 +146,8 @@ Outcome RunOnce(MemoryBinding& node, const std::string& configName, std::vector<
     Outcome outcome;
     try {
         PlatformServices platform(node);
-        RunOrvane(platform, Deliverable{"orvane", "README", true});
+        RunState run(platform);
+        RunOrvane(run, Deliverable{"orvane", "README", true});
     } catch (const RunEnded& end) {
         outcome.exitCode = end.exitCode;
     }

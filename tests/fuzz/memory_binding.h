@@ -99,6 +99,15 @@ public:
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override { return Normalized(a) == Normalized(b); }
 
+    // Index memory up to 4 MiB, more than any input's section needs.
+    bool HoldIndexWords(uint32_t count) override {
+        indexWords_.assign(count <= (1u << 20) ? count : 0, 0);
+        return indexWords_.size() == count;
+    }
+    uint32_t IndexWord(uint32_t n) override { return indexWords_[n]; }
+    void SetIndexWord(uint32_t n, uint32_t value) override { indexWords_[n] = value; }
+    void ReleaseIndexWords() override { indexWords_.clear(); }
+
 private:
     static constexpr FileHandle kConsole = 1;
 
@@ -137,4 +146,5 @@ private:
     std::vector<std::string> hatched_;
     std::set<std::string> listed_;
     std::vector<uint8_t> scratch_;
+    std::vector<uint32_t> indexWords_;
 };

@@ -109,9 +109,9 @@ TEST_F(ReadBlockTest, BlocksTakeAtMostHalfTheAreaAndAreWorthIt) {
     const struct {
         uint32_t area, block, read, scratch;
     } cases[] = {
-        {4 << 20, 65536, 65536, (4 << 20) - 2 * 65536},
-        {1000, 65536, 250, 500},  // two blocks of a quarter each
-        {400, 65536, 128, 400},   // a block of 100 would not beat the line buffer
+        {4 << 20, 65536, 65536, (4 << 20) - 3 * 65536},
+        {1200, 65536, 200, 600},  // three blocks of a sixth each
+        {700, 65536, 128, 700},   // a block of 116 would not beat the line buffer
         {4096, 128, 128, 4096},
         {0, 65536, 128, 0},
     };
@@ -151,7 +151,8 @@ TEST_F(ReadBlockTest, FilesBeyondTheBlocksReadThroughTheLineBuffer) {
     EXPECT_EQ(0, platform.TakeIoStatus());
 }
 
-// Writes keep the 128-byte buffer, also in a file variable that was read before.
+// Writes keep the 128-byte buffer, also in a file variable that was read before, but for
+// the one file written in a block.
 TEST_F(ReadBlockTest, WritesStayIn128ByteBuffer) {
     class WriteCounting : public BlockBinding {
     public:
@@ -173,6 +174,22 @@ TEST_F(ReadBlockTest, WritesStayIn128ByteBuffer) {
     platform.CloseFile(file);
     EXPECT_EQ(0, platform.TakeIoStatus());
     EXPECT_EQ((std::vector<uint32_t>{128, 128, 104}), binding.writes);
+
+    // The work file's block: one write at the close, whatever it was read with before.
+    binding.writes.clear();
+    platform.CreateForWriting(file);
+    platform.WriteInBlock(file);
+    for (int i = 0; i < 30; ++i) platform.WriteLine(file, "0123456789");
+    TextFile second;
+    platform.BindFile(second, "second.txt");
+    platform.CreateForWriting(second);
+    platform.WriteInBlock(second);  // the one block is taken
+    for (int i = 0; i < 30; ++i) platform.WriteLine(second, "0123456789");
+    platform.CloseFile(second);
+    platform.CloseFile(file);
+    EXPECT_EQ(0, platform.TakeIoStatus());
+    EXPECT_EQ((std::vector<uint32_t>{128, 128, 104, 360}), binding.writes);
+    EXPECT_EQ(std::string(30, 'x').size() * 12, ReadFile("out.txt").size());
 }
 
 }  // namespace

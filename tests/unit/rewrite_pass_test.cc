@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "config/line_words.h"
 #include "config/rewrite_pass.h"
 #include "hatching/area_line.h"
@@ -137,11 +139,12 @@ TEST_F(RewritePassTest, ReplacesAConfigurationOnAnotherFileSystem) {
 // the link leads, so the link stays.
 TEST_F(RewritePassTest, ReplacedConfigurationKeepsItsRightsAndItsLink) {
     ASSERT_EQ(0, mkdir("real", 0777));
-    WriteFile("real/node.cfg", "; old\r\n");
-    ASSERT_EQ(0, chmod("real/node.cfg", 0440));
     ASSERT_EQ(0, symlink("real/node.cfg", "orvane.cfg"));
     for (bool acrossDevices : {false, true}) {
         SCOPED_TRACE(acrossDevices ? "across file systems" : "one file system");
+        chmod("real/node.cfg", 0640);
+        WriteFile("real/node.cfg", "; old\n");  // a LF that becomes CR LF: replaced
+        ASSERT_EQ(0, chmod("real/node.cfg", 0440));
         if (acrossDevices) binding.SetFault({FaultKind::Replace, 1, kNotSameDevice});
         run.Config.ConfigFileName = "orvane.cfg";
         platform.BindFile(run.ConfigFile, run.Config.ConfigFileName);
@@ -156,6 +159,56 @@ TEST_F(RewritePassTest, ReplacedConfigurationKeepsItsRightsAndItsLink) {
         EXPECT_EQ("; old\r\n", ReadFile("orvane.cfg"));
         EXPECT_FALSE(Exists("real/orvane.new"));
         EXPECT_FALSE(Exists("orvane.tmp"));
+    }
+}
+
+// A pass that would write back the configuration it read leaves it alone: not replaced,
+// not put on disk again, its file and its time as they were, the work file gone. Line
+// ends other than CR LF, a last line without one, or a line the pass adds or drops
+// make a new configuration, as before.
+TEST_F(RewritePassTest, ConfigurationThatWouldComeBackUnchangedIsLeftAlone) {
+    mkdir("soft", 0777);
+    WriteFile("soft/old.zip", "o");
+    run.Config.PostProgram = "post @FILE";
+    const std::string seen = "AREA SOFT\r\nDIRECTORY soft/ -STAY\r\nSKIP old.zip\r\nEND\r\n";
+    const struct {
+        const char* what;
+        std::string in;
+        bool replaced;
+    } cases[] = {
+        {"nothing new", seen, false},
+        {"nothing new, bytes after a Ctrl-Z", seen + "\x1A tail\r\n", false},
+        {"empty", "", false},
+        {"LF line ends", "AREA SOFT\nDIRECTORY soft/ -STAY\nSKIP old.zip\nEND\n", true},
+        {"a last line without its end", seen + "; last", true},
+        {"a CR alone", "; one\r; two\r\n", true},
+        {"a file to hatch", "AREA SOFT\r\nDIRECTORY soft/ -STAY\r\nEND\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("orvane.cfg", c.in);
+        struct stat before;
+        ASSERT_EQ(0, stat("orvane.cfg", &before));
+        size_t operations = binding.Operations().size();
+        run.AreaOrdinal = 0;
+        run.ReadyForHatching = false;
+        platform.BindFile(run.ConfigFile, "orvane.cfg");
+        ASSERT_TRUE(TryOpenForReading(platform, run.ConfigFile));
+        TakeConfigurationStamp(run);
+        RewriteConfiguration(run);
+        EXPECT_FALSE(Exists("orvane.tmp"));
+        std::vector<std::string> steps(binding.Operations().begin() + operations, binding.Operations().end());
+        bool synced = std::find(steps.begin(), steps.end(), "SyncToDisk orvane.tmp") != steps.end();
+        bool replacedByName = std::find(steps.begin(), steps.end(), "ReplaceName orvane.tmp orvane.cfg") != steps.end();
+        EXPECT_EQ(c.replaced, synced);
+        EXPECT_EQ(c.replaced, replacedByName);
+        struct stat after;
+        ASSERT_EQ(0, stat("orvane.cfg", &after));
+        if (!c.replaced) {
+            EXPECT_EQ(c.in, ReadFile("orvane.cfg"));
+            EXPECT_EQ(before.st_ino, after.st_ino);
+            EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+        }
     }
 }
 

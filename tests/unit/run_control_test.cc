@@ -258,7 +258,8 @@ TEST_F(RunDriverTest, HatchProgramWritingToTheLogIsNeverWrittenOver) {
     WriteFile("a.txt", "a");
     WriteFile("b.txt", "b");
     binding.OnProgramStart([&] { std::ofstream("hatch.log", std::ios::app | std::ios::binary) << kNote; });
-    EXPECT_EXIT(RunOrvane(platform, kTestProgram), ::testing::ExitedWithCode(0), "");
+    RunState fresh(platform);
+    EXPECT_EXIT(RunOrvane(fresh, kTestProgram), ::testing::ExitedWithCode(0), "");
     std::string log = ReadFile("hatch.log");
     int notes = 0;
     for (size_t at; (at = log.find(kNote)) != std::string::npos; ++notes) log.erase(at, kNote.size());

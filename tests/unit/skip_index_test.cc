@@ -1,12 +1,13 @@
 // The skip index against the lookup that reads the configuration for every entry: the
 // same decision for every name, and whole runs that leave the same log, calls and
-// configuration whether the names fit the scratch area or not.
+// configuration whether the names fit the scratch area or only their places do.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "config/line_words.h"
 #include "hatching/directory_scan.h"
 #include "hatching/skip_list.h"
+#include "hatching/skip_section.h"
 #include "run/run_driver.h"
 #include "unit/run_fixture.h"
 
@@ -127,47 +129,99 @@ protected:
     }
 };
 
+bool Allows(RunState& state, SkipIndex& index, const std::string& name) {
+    EXPECT_TRUE(PrepareSkipIndex(state, index));
+    return SkipListAllows(state, index, T(name));
+}
+
+// A run's state with a scratch area of `area` bytes and at most `words` index words.
+struct Lookup {
+    Lookup(uint32_t area, uint32_t words) : binding(area), platform(binding), run(platform) {
+        binding.SetIndexWordsMost(words);
+        run.Config.ConfigFileName = "orvane.cfg";
+    }
+    SmallAreaBinding binding;
+    PlatformServices platform;
+    RunState run;
+};
+
+// The names in the scratch area, their places in index memory, and past the ceiling
+// none: every index that is made answers as the lookup that reads for every name.
 TEST_F(SkipIndexTest, GivesTheStreamingLookupsDecisionForEveryName) {
-    SmallAreaBinding smallBinding(300);
-    PlatformServices smallPlatform(smallBinding);
-    RunState small(smallPlatform);
-    small.Config.ConfigFileName = "orvane.cfg";
+    Lookup places(300, UINT32_MAX);
+    Lookup ceiling(300, 16);  // 8 slots: at most 4 names
+    std::map<SkipIndex::Form, int> seen;
     for (unsigned seed = 1; seed <= 300; ++seed) {
         Node node = NodeMaker(seed).Make();
         WriteFile("orvane.cfg", node.config);
         for (int ordinal = 1; ordinal <= node.sections + 1; ++ordinal) {
-            run.AreaOrdinal = small.AreaOrdinal = ordinal;
+            run.AreaOrdinal = places.run.AreaOrdinal = ceiling.run.AreaOrdinal = ordinal;
             SkipIndex index;
-            SkipIndex smallIndex;
+            SkipIndex placesIndex;
+            SkipIndex ceilingIndex;
+            bool indexed = PrepareSkipIndex(ceiling.run, ceilingIndex);
             for (const std::string& name : node.names) {
                 SCOPED_TRACE("seed " + std::to_string(seed) + ", section " + std::to_string(ordinal) + ", " + name);
                 bool expected = StreamingSkipListAllows(run, T(name));
-                EXPECT_EQ(expected, SkipListAllows(run, index, T(name)));
-                EXPECT_EQ(expected, SkipListAllows(small, smallIndex, T(name)));
+                EXPECT_EQ(expected, Allows(run, index, name));
+                EXPECT_EQ(expected, Allows(places.run, placesIndex, name));
+                if (indexed) EXPECT_EQ(expected, SkipListAllows(ceiling.run, ceilingIndex, T(name)));
             }
-            EXPECT_EQ(SkipIndex::Form::Indexed, index.form);
+            EXPECT_EQ(SkipIndex::Form::Names, index.form);
+            ++seen[placesIndex.form];
+            ++seen[ceilingIndex.form];
+            EndSkipIndex(run, index);
+            EndSkipIndex(places.run, placesIndex);
+            EndSkipIndex(ceiling.run, ceilingIndex);
         }
         if (HasFailure()) break;
     }
+    EXPECT_GT(seen[SkipIndex::Form::Places], 150);  // the sections are worth comparing
+    EXPECT_GT(seen[SkipIndex::Form::TooMany], 100);
 }
 
-// The names of a section that do not fit the area are looked up by reading the
-// configuration for every entry; those that fit are read once for the whole scan.
-TEST_F(SkipIndexTest, NamesThatDoNotFitAreReadForEveryEntry) {
+// A section of n names indexed in index memory of just enough words for n, and one more.
+TEST_F(SkipIndexTest, CeilingIsWhatIndexMemoryHolds) {
+    struct {
+        int names;
+        uint32_t words;
+        bool indexed;
+    } cases[] = {{4, 16, true}, {5, 16, false}, {8, 32, true}, {9, 32, false}, {0, 0, true}};
+    for (const auto& c : cases) {
+        std::string config = "AREA SOFT\r\n";
+        for (int i = 0; i < c.names; ++i) config += "SKIP N" + std::to_string(i) + ".ZIP\r\n";
+        WriteFile("orvane.cfg", config + "END\r\n");
+        Lookup lookup(0, c.words);
+        lookup.run.AreaOrdinal = 1;
+        SkipIndex index;
+        EXPECT_EQ(c.indexed, PrepareSkipIndex(lookup.run, index)) << c.names << " names, " << c.words << " words";
+        if (c.indexed && c.names > 0) EXPECT_FALSE(SkipListAllows(lookup.run, index, T("N0.ZIP")));
+        EndSkipIndex(lookup.run, index);
+    }
+}
+
+// Names that do not fit the scratch area cost two reads of the configuration for the
+// whole scan, whatever the number of entries, and a read of one line for each entry
+// they name; the index memory is the program's while the hatch program runs, and given
+// back when the scan ends.
+TEST_F(SkipIndexTest, NamesThatDoNotFitAreReadTwicePerScan) {
     mkdir("soft", 0777);
     std::string config = "POSTPROG post @FILE\r\nAREA SOFT\r\n";
     for (int i = 0; i < 40; ++i) config += "SKIP SKIPPED" + std::to_string(i) + ".ZIP\r\n";
     config += "DIRECTORY soft/ -STAY\r\nEND\r\n";
     WriteFile("orvane.cfg", config);
     for (int i = 0; i < 6; ++i) WriteFile("soft/SKIPPED" + std::to_string(i) + ".ZIP", "s");
+    WriteFile("soft/NEW.ZIP", "n");
 
     struct Scan {
         int opens = 0;
+        int seeks = 0;
         std::string work;
-        size_t starts = 0;
+        uint32_t wordsWhileHatching = 0;
+        uint32_t wordsAfter = 0;
     };
-    auto scan = [&](TestBinding& binding) {
-        PlatformServices platform(binding);
+    auto scan = [&](TestBinding& lookupBinding) {
+        PlatformServices platform(lookupBinding);
         RunState state(platform);
         state.Log.LogUnusable = true;
         state.Config.ConfigFileName = "orvane.cfg";
@@ -176,41 +230,85 @@ TEST_F(SkipIndexTest, NamesThatDoNotFitAreReadForEveryEntry) {
         platform.BindFile(state.WorkFile, "work.txt");
         platform.CreateForWriting(state.WorkFile);
         Scan result;
-        binding.OnFileOpen([&](const std::string& name) { result.opens += name == "orvane.cfg"; });
+        lookupBinding.OnFileOpen([&](const std::string& name) { result.opens += name == "orvane.cfg"; });
+        lookupBinding.OnProgramStart([&] { result.wordsWhileHatching = lookupBinding.IndexWordsHeld(); });
+        size_t operations = lookupBinding.Operations().size();
         AreaJob areaJob;
-        EXPECT_TRUE(ProcessDirectoryLine(state, areaJob, "soft/"));
-        binding.OnFileOpen(nullptr);
+        EXPECT_FALSE(ProcessDirectoryLine(state, areaJob, "soft/"));
+        for (size_t i = operations; i < lookupBinding.Operations().size(); ++i) {
+            result.seeks += lookupBinding.Operations()[i].rfind("SeekFile orvane.cfg", 0) == 0;
+        }
+        lookupBinding.OnFileOpen(nullptr);
         platform.CloseFile(state.WorkFile);
         result.work = ReadFile("work.txt");
-        result.starts = binding.Starts().size();
+        result.wordsAfter = lookupBinding.IndexWordsHeld();
         return result;
     };
     SmallAreaBinding tiny(64);
-    Scan streamed = scan(tiny);
-    Scan indexed = scan(binding);
-    EXPECT_EQ("", indexed.work);
-    EXPECT_EQ("", streamed.work);
-    EXPECT_EQ(0u, indexed.starts + streamed.starts);
-    EXPECT_EQ(7, streamed.opens);  // the read that found too many names, then one per entry
-    EXPECT_EQ(1, indexed.opens);
+    Scan placed = scan(tiny);
+    Scan held = scan(binding);
+    EXPECT_EQ("Skip NEW.ZIP\r\n", placed.work);
+    EXPECT_EQ(held.work, placed.work);
+    EXPECT_EQ(2, placed.opens);  // counting the names, then filing their places
+    EXPECT_EQ(6, placed.seeks);  // one line read again for each entry a name matches
+    EXPECT_EQ(1, held.opens);
+    EXPECT_EQ(0, held.seeks);
+    EXPECT_EQ(256u, placed.wordsWhileHatching);  // 128 slots of two words for 40 names
+    EXPECT_EQ(0u, placed.wordsAfter);
+    EXPECT_EQ(0u, held.wordsWhileHatching);
+}
+
+// Past the ceiling the directory is not scanned: nothing is hatched, no Skip line is
+// written, the DIRECTORY line stays, and the error says which directory.
+TEST_F(SkipIndexTest, DirectoryPastTheCeilingIsNotScanned) {
+    mkdir("soft", 0777);
+    WriteFile("orvane.cfg", "AREA SOFT\r\nSKIP A.ZIP\r\nSKIP B.ZIP\r\nSKIP C.ZIP\r\nDIRECTORY soft/\r\nEND\r\n");
+    WriteFile("soft/A.ZIP", "a");
+    WriteFile("soft/NEW.ZIP", "n");
+    SmallAreaBinding tiny(16);  // too small for the three names
+    tiny.SetIndexWordsMost(8);  // 4 slots: at most 2 names
+    PlatformServices tinyPlatform(tiny);
+    RunState state(tinyPlatform);
+    state.Log.LogUnusable = true;
+    state.Config.ConfigFileName = "orvane.cfg";
+    state.Config.PostProgram = "post @FILE";
+    state.AreaOrdinal = 1;
+    tinyPlatform.BindFile(state.WorkFile, "work.txt");
+    tinyPlatform.CreateForWriting(state.WorkFile);
+    AreaJob areaJob;
+    EXPECT_FALSE(ProcessDirectoryLine(state, areaJob, "soft/"));
+    tinyPlatform.CloseFile(state.WorkFile);
+    EXPECT_EQ("", ReadFile("work.txt"));
+    EXPECT_TRUE(tiny.Starts().empty());
+    std::vector<std::string> lines = tiny.ConsoleLines();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("[err] Too many SKIP names for soft/", lines[1].substr(19));
+    EXPECT_EQ(0u, tiny.IndexWordsHeld());
 }
 
 // A hatch program that changes the configuration is seen by the lookups after it, as
-// when every entry read the configuration anew.
+// when every entry read the configuration anew, whether the names are held or placed.
 TEST_F(SkipIndexTest, ConfigurationChangedByHatchProgramIsReadAgain) {
-    run.AreaOrdinal = 1;
-    WriteFile("orvane.cfg", "AREA SOFT\r\nSKIP A.ZIP\r\nEND\r\n");
-    SkipIndex index;
-    EXPECT_FALSE(SkipListAllows(run, index, "A.ZIP"));
-    EXPECT_TRUE(SkipListAllows(run, index, "B.ZIP"));
-    platform.RunProgram("post", "");
-    WriteFile("orvane.cfg", "AREA SOFT\r\nSKIP B.ZIP\r\nSKIP C.ZIP\r\nEND\r\n");
-    EXPECT_FALSE(SkipListAllows(run, index, "B.ZIP"));
-    EXPECT_FALSE(SkipListAllows(run, index, "C.ZIP"));
-    EXPECT_TRUE(SkipListAllows(run, index, "A.ZIP"));
-    platform.RunProgram("post", "");
-    remove("orvane.cfg");
-    EXPECT_EXIT(SkipListAllows(run, index, "A.ZIP"), ::testing::ExitedWithCode(2), "");
+    for (uint32_t area : {0u, 64u}) {
+        SCOPED_TRACE(area);
+        Lookup lookup(area, UINT32_MAX);
+        RunState& state = area == 0 ? run : lookup.run;
+        PlatformServices& services = area == 0 ? platform : lookup.platform;
+        state.AreaOrdinal = 1;
+        WriteFile("orvane.cfg", "AREA SOFT\r\nSKIP A.ZIP\r\nEND\r\n");
+        SkipIndex index;
+        EXPECT_FALSE(Allows(state, index, "A.ZIP"));
+        EXPECT_TRUE(Allows(state, index, "B.ZIP"));
+        services.RunProgram("post", "");
+        WriteFile("orvane.cfg", "AREA SOFT\r\nSKIP B.ZIP\r\nSKIP C.ZIP\r\nEND\r\n");
+        EXPECT_FALSE(Allows(state, index, "B.ZIP"));
+        EXPECT_FALSE(Allows(state, index, "C.ZIP"));
+        EXPECT_TRUE(Allows(state, index, "A.ZIP"));
+        services.RunProgram("post", "");
+        remove("orvane.cfg");
+        EXPECT_EXIT(Allows(state, index, "A.ZIP"), ::testing::ExitedWithCode(2), "");
+        EndSkipIndex(state, index);
+    }
 }
 
 // Whole runs
@@ -248,7 +346,8 @@ protected:
                 calls << binding.Starts().back().program << " " << binding.Starts().back().tail << "\n";
             });
             PlatformServices platform(binding);
-            RunOrvane(platform, kTestProgram);
+            RunState run(platform);
+            RunOrvane(run, kTestProgram);
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -262,27 +361,27 @@ protected:
     }
 };
 
-TEST_F(WholeRunTest, SameLogCallsAndConfigurationWithIndexOrStreaming) {
+TEST_F(WholeRunTest, SameLogCallsAndConfigurationWithNamesOrPlaces) {
     std::mt19937 sizes(9);
     int hatching = 0;
     for (unsigned seed = 1; seed <= 80; ++seed) {
         Node node = NodeMaker(seed).Make();
         LayOut(node);
-        RunResult streamed = Run(node, 1);  // every lookup reads, every read is 128 bytes
+        RunResult placed = Run(node, 1);  // every section's names placed, every read 128 bytes
         uint32_t areaSize = 2 + sizes() % 700;
         SCOPED_TRACE("seed " + std::to_string(seed) + ", area " + std::to_string(areaSize) + "\n" + node.config);
-        bool undone = streamed.console.find("[err] ") != std::string::npos;
-        EXPECT_EQ(undone ? kExitDoneWithErrors : kExitDone, streamed.exitCode) << streamed.console;
+        bool undone = placed.console.find("[err] ") != std::string::npos;
+        EXPECT_EQ(undone ? kExitDoneWithErrors : kExitDone, placed.exitCode) << placed.console;
         for (uint32_t size : {0u, areaSize}) {
             SCOPED_TRACE(size);
             RunResult other = Run(node, size);
-            EXPECT_EQ(streamed.exitCode, other.exitCode);
-            EXPECT_EQ(streamed.log, other.log);
-            EXPECT_EQ(streamed.console, other.console);
-            EXPECT_EQ(streamed.calls, other.calls);
-            EXPECT_EQ(streamed.config, other.config);
+            EXPECT_EQ(placed.exitCode, other.exitCode);
+            EXPECT_EQ(placed.log, other.log);
+            EXPECT_EQ(placed.console, other.console);
+            EXPECT_EQ(placed.calls, other.calls);
+            EXPECT_EQ(placed.config, other.config);
         }
-        hatching += !streamed.calls.empty();
+        hatching += !placed.calls.empty();
         if (HasFailure()) break;
     }
     EXPECT_GT(hatching, 40);  // the nodes are worth comparing

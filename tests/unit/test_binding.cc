@@ -203,6 +203,17 @@ int32_t TestBinding::LockRun(const char* name) {
     return system_.LockRun(name);
 }
 
+bool TestBinding::HoldIndexWords(uint32_t count) {
+    indexWordsHeld_ = count <= indexWordsMost_ && system_.HoldIndexWords(count) ? count : 0;
+    if (indexWordsHeld_ == 0) system_.ReleaseIndexWords();
+    return indexWordsHeld_ == count;
+}
+
+void TestBinding::ReleaseIndexWords() {
+    indexWordsHeld_ = 0;
+    system_.ReleaseIndexWords();
+}
+
 int32_t TestBinding::RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) {
     starts_.push_back({program, tail});
     if (onStart_) onStart_();

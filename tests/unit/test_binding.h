@@ -87,6 +87,10 @@ public:
     }
     // As on the systems whose rename cannot replace a file.
     void SetReplacesInOneStep(bool oneStep) { facts_.ReplacesInOneStep = oneStep; }
+    // Index memory of at most this many words, as on a system with less to give.
+    void SetIndexWordsMost(uint32_t most) { indexWordsMost_ = most; }
+    // How many index words are held now: 0 once a scan gave them back.
+    uint32_t IndexWordsHeld() const { return indexWordsHeld_; }
 
     void SetFault(const FaultRule& rule);
     // Whether the rule has failed a call since it was set.
@@ -127,6 +131,10 @@ public:
     int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
     int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
     int32_t SetReadOnly(const char* name, bool readOnly) override;
+    bool HoldIndexWords(uint32_t count) override;
+    uint32_t IndexWord(uint32_t n) override { return system_.IndexWord(n); }
+    void SetIndexWord(uint32_t n, uint32_t value) override { system_.SetIndexWord(n, value); }
+    void ReleaseIndexWords() override;
     FileHandle ConsoleHandle() override { return consoleThrough_ ? system_.ConsoleHandle() : kConsole; }
     bool IsDevice(FileHandle handle) override { return handle == kConsole || system_.IsDevice(handle); }
 
@@ -166,6 +174,8 @@ private:
     size_t tailMost_ = 0;
     std::string specialBytes_;
     std::string systemTag_ = "test";
+    uint32_t indexWordsMost_ = UINT32_MAX;
+    uint32_t indexWordsHeld_ = 0;
     std::function<void()> onStart_;
     std::function<void(const std::string&)> onOpen_;
     bool consoleThrough_ = false;

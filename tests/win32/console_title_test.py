@@ -59,10 +59,15 @@ class Node:
         os.makedirs(os.path.join(self.folder, "out"))
         with open(os.path.join(self.folder, "out", "a.txt"), "wb") as f:
             f.write(b"x")
-        lines = [b"POSTPROG " + wine_prefix.windows_path(watch).encode() + b" @FILE @AREA",
+        self.write_configuration(b"\r\n")
+
+    def write_configuration(self, line_end):
+        """A run leaves the configuration alone when it would write it back unchanged: with
+        other line ends than CR LF it is rewritten."""
+        lines = [b"POSTPROG " + wine_prefix.windows_path(self.watch).encode() + b" @FILE @AREA",
                  b"AREA " + TAG.encode("cp866"), b"FILE out/a.txt -STAY", b"END"]
         with open(os.path.join(self.folder, "orvane.cfg"), "wb") as f:
-            f.write(b"".join(line + b"\r\n" for line in lines))
+            f.write(b"".join(line + line_end for line in lines))
 
     def run(self, *args, hold=None):
         """The watcher's records of one run: (kind, title) pairs."""
@@ -164,6 +169,7 @@ def main():
             check_run("a run the daily guard refuses", node.run(), 0, [], problems)
             # the configuration is held open without delete sharing: the run ends with
             # the checked failure's report when it puts the new one in place
+            node.write_configuration(b"\n")
             check_run("a run that ends on a checked failure", node.run("-D", hold="orvane.cfg"), 1, titles,
                       problems)
             if not os.path.exists(os.path.join(node.folder, "orvane.tmp")):

@@ -1,0 +1,79 @@
+#include "hatching/skip_section.h"
+
+#include "config/line_words.h"
+#include "hatching/area_line.h"
+
+namespace {
+
+void SkipSection(PlatformServices& platform, TextFile& file) {
+    while (!platform.AtEndOfFileChecked(file)) {
+        if (IsEndLine(platform.ReadLineChecked(file))) return;
+    }
+}
+
+// Whether the section of the AREA line has lines of its own: one whose AREA line leaves
+// exactly END has none. Apart from the caller, so that the texts taken from the line are
+// not on the stack while the section is read.
+__attribute__((noinline)) bool SectionHasLines(const Text& line) {
+    return !SectionEndsAtAreaLine(ReadAreaLine(UpperText(RestOfLine(line))));
+}
+
+}  // namespace
+
+// Sections are counted the way the pass meets them: an AREA line inside a section that
+// lacks its end line starts no section of its own.
+bool OpenCurrentSection(RunState& run, TextFile& file) {
+    PlatformServices& platform = run.platform;
+    platform.BindFile(file, run.Config.ConfigFileName);
+    platform.OpenForReading(file);
+    platform.CheckIoStatus();
+    int32_t section = 0;
+    while (!platform.AtEndOfFileChecked(file)) {
+        Text line = platform.ReadLineChecked(file);
+        if (!FirstWordIs(line, "AREA")) continue;
+        ++section;
+        if (!SectionHasLines(line)) continue;
+        if (section == run.AreaOrdinal) return true;
+        SkipSection(platform, file);
+    }
+    return false;
+}
+
+bool NextSkipLine(PlatformServices& platform, TextFile& file, Text& line) {
+    while (!platform.AtEndOfFileChecked(file)) {
+        line = platform.ReadLineChecked(file);
+        if (IsEndLine(line)) return false;
+        if (FirstWordIs(line, "SKIP") && !file.lineCut) return true;
+    }
+    return false;
+}
+
+int SkipNameAt(const Text& line) {
+    int at = 0;
+    while (at < line.length && line[at] == ' ') ++at;
+    int blank = FindByte(line, ' ', at);
+    if (blank < 0) return at;  // a one-word line is its own rest
+    at = blank;
+    while (at < line.length && line[at] == ' ') ++at;
+    return at;
+}
+
+bool SkipLineNames(const Text& line, const Text& name) {
+    int at = SkipNameAt(line);
+    if (line.length - at != name.length) return false;
+    for (int i = 0; i < name.length; ++i) {
+        if (UpperByte(line[at + i]) != UpperByte(name[i])) return false;
+    }
+    return true;
+}
+
+bool StreamingSkipListAllows(RunState& run, const Text& name) {
+    TextFile config;
+    bool skipped = false;
+    if (OpenCurrentSection(run, config)) {
+        Text line;
+        while (!skipped && NextSkipLine(run.platform, config, line)) skipped = SkipLineNames(line, name);
+    }
+    run.platform.CloseFileChecked(config);
+    return !skipped;
+}

@@ -9,9 +9,15 @@
 
 #include "platform/system_facts.h"
 
-inline void GiveLargeScratchArea(SystemFacts& facts) {
-    static uint8_t area[4 * 1024 * 1024];
-    facts.ScratchArea = area;
-    facts.ScratchSize = sizeof area;
-    facts.ReadBlockSize = 64 * 1024;
-}
+// Each binding keeps one at namespace scope, where it lies in zero-filled storage (a
+// static of an inline function would be a shared definition, which mingw puts in the
+// program file's data: 4 MiB of it).
+struct LargeScratchArea {
+    uint8_t bytes[4 * 1024 * 1024];
+
+    void GiveTo(SystemFacts& facts) {
+        facts.ScratchArea = bytes;
+        facts.ScratchSize = sizeof bytes;
+        facts.ReadBlockSize = 64 * 1024;
+    }
+};

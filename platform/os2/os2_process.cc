@@ -56,6 +56,10 @@ bool FindArgument(int n, Text& word, uint32_t& length) {
     return false;
 }
 
+namespace {
+LargeScratchArea scratchArea;  // at namespace scope: zero-filled storage, no bytes in the program file
+}  // namespace
+
 SystemFacts Os2Facts() {
     SystemFacts facts;
     facts.SystemTag = "OS2";  // FAT and HPFS ignore letter case; a move never replaces
@@ -64,7 +68,7 @@ SystemFacts Os2Facts() {
     facts.InterpreterSpecialBytes = "&|<>^%;,=";
     // An unhandled I/O failure ends an OS/2 program with exit code 1, whatever the status.
     facts.ExitAfterFailure = FailureExit::One;
-    GiveLargeScratchArea(facts);
+    scratchArea.GiveTo(facts);
     return facts;
 }
 

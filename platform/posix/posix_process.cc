@@ -40,12 +40,16 @@ int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments)
     return error;
 }
 
+namespace {
+LargeScratchArea scratchArea;  // at namespace scope: zero-filled storage, no bytes in the program file
+}  // namespace
+
 SystemFacts PosixFacts() {
     SystemFacts facts;
     facts.SystemTag = "Unix";
     facts.NamesAreCaseSensitive = true;
     facts.ReplacesInOneStep = true;
-    GiveLargeScratchArea(facts);
+    scratchArea.GiveTo(facts);
     return facts;
 }
 

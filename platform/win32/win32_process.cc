@@ -44,6 +44,10 @@ bool FindArgument(int n, Text& word, uint32_t& length) {
     return true;
 }
 
+namespace {
+LargeScratchArea scratchArea;  // at namespace scope: zero-filled storage, no bytes in the program file
+}  // namespace
+
 SystemFacts Win32Facts() {
     SystemFacts facts;
     facts.SystemTag = "Win";
@@ -51,7 +55,7 @@ SystemFacts Win32Facts() {
     facts.InterpreterSpecialBytes = kCmdSpecialBytes;
     // The report names the failure; the exit code only says that the run failed.
     facts.ExitAfterFailure = FailureExit::One;
-    GiveLargeScratchArea(facts);
+    scratchArea.GiveTo(facts);
     return facts;
 }
 

@@ -2,7 +2,11 @@
 # Checks the logic as the other systems' builds compiled it: its objects may need
 # nothing from a runtime beyond the few helpers every target provides itself, and on
 # DOS its deepest call chain must leave the binding and the interrupts room in the
-# 13 KiB stack (platform/dos/dos_com.ld): at most 9.5 KiB, the rest of it theirs. Each build names its tools and objects in logic-check.txt.
+# 16 KiB stack (platform/dos/dos_com.ld): at most 9.5 KiB, the rest of it theirs. Each
+# build names its tools and objects in logic-check.txt, and a program optimised whole at
+# its link the call graph that link wrote: the chain is added up over that graph from
+# the program's entry (DosMain), since inlining across files makes other frames than
+# the objects' own graphs show.
 #
 # Usage: check-freestanding.sh [--report] BUILD_FOLDER...   (e.g. build/dos build/win32)
 # With --report it only prints what it found, for a build's own report: the test fails.
@@ -48,8 +52,17 @@ check_build() {
         if [ ${#graphs[@]} -ne ${#objects[@]} ]; then
             echo "dos: the call graphs (-fcallgraph-info=su) are missing"; return 1
         fi
+        local linked
+        linked=$(sed -n 's/^linked_graph=//p' "$record")
         echo -n "dos: "
-        python3 "$here/stack-budget.py" --root RunOrvane --budget "$stack_budget" "${graphs[@]}"
+        if [ -z "$linked" ]; then
+            python3 "$here/stack-budget.py" --root RunOrvane --budget "$stack_budget" "${graphs[@]}"
+        elif [ ! -f "$linked" ]; then
+            echo "the linked program's call graph $linked is missing"; return 1
+        else
+            echo -n "as linked, "
+            python3 "$here/stack-budget.py" --root DosMain --budget "$stack_budget" "$linked"
+        fi
     fi
 }
 

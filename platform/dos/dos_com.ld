@@ -9,10 +9,10 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* 13 KiB: the logic's deepest call chain may take 9.5 KiB (scripts/check-freestanding.sh),
+/* 16 KiB: the logic's deepest call chain may take 9.5 KiB (scripts/check-freestanding.sh),
    the binding and the interrupts the rest. The run's state, which used to lie on the
    stack, lies in the zeroed data (main.cc). */
-STACK_SIZE = 13312;
+STACK_SIZE = 16384;
 __stack_size = STACK_SIZE;
 SCRATCH_MOST = 8192;
 SEGMENT_END = 0xFFF0;

@@ -193,10 +193,10 @@ int32_t DosBinding::StampOf(FileHandle handle, FileStamp& stamp) {
 
 // Moving the end of a file out leaves what lies between unwritten where the drive is a
 // host folder: the room is written, a small block at a time, as the segment has no room
-// for a larger one.
+// for a larger one. The block lies on the stack, not in the segment's constants.
 int32_t DosBinding::ReserveRoom(FileHandle handle, uint64_t length) {
-    static const uint8_t kZeros[256] = {};
-    return WriteRoom(handle, length, kZeros, sizeof kZeros);
+    uint8_t zeros[256] = {};
+    return WriteRoom(handle, length, zeros, sizeof zeros);
 }
 
 // 4300h and 4301h: bit 0 of the attributes is read-only.
@@ -238,8 +238,6 @@ int32_t DosBinding::LockRun(const char* name) {
 namespace {
 
 constexpr int kFullNameSize = 128;  // what 60h writes at most
-char firstFullName[kFullNameSize];
-char secondFullName[kFullNameSize];
 
 // 60h gives the name DOS itself uses for a name, drive, full path and capitals,
 // whatever the spelling, whether or not a file has it.
@@ -262,7 +260,11 @@ bool Exists(const char* name) {
 
 bool DosBinding::SameFile(const char* a, const char* b) { return Exists(a) && Exists(b) && SameFullName(a, b); }
 
+// The two names lie on the stack only while they are compared: the binding's share of
+// the stack holds them, the segment's data would hold them for the whole run.
 bool DosBinding::SameFullName(const char* a, const char* b) {
+    char firstFullName[kFullNameSize];
+    char secondFullName[kFullNameSize];
     if (!FullNameOf(a, firstFullName) || !FullNameOf(b, secondFullName)) return false;
     for (int i = 0; i < kFullNameSize; ++i) {
         if (firstFullName[i] != secondFullName[i]) return false;

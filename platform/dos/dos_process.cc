@@ -28,13 +28,13 @@ struct ExecBlock {
 constexpr int kFcbSize = 37;
 
 // What a child is started with lives here, not on the stack: the stack is kept for the
-// logic's deep calls.
+// logic's deep calls. The interpreter's tail is only a step on the way to childTail, so
+// it lies on the stack while it is copied there (StoreTail).
 ExecBlock execBlock;
 uint8_t childTail[kLongestTail + 2];
 uint8_t firstFcb[kFcbSize];
 uint8_t secondFcb[kFcbSize];
 char interpreter[kLongestDosName + 1];
-Text interpreterTail;
 
 enum class ProgramKind : uint8_t { Image, Batch, Other };
 
@@ -78,6 +78,7 @@ bool FindInterpreter() {
 bool StoreTail(const char* program, const char* tail, bool batch) {
     const char* bytes = tail;
     int count = Length(tail);
+    Text interpreterTail;
     if (batch) {
         if (!InterpreterTail(program, tail, interpreterTail)) return false;
         bytes = interpreterTail.bytes;

@@ -48,15 +48,21 @@ void BuildCopyName(const char* target, char* copyName) { BuildNameBeside(target,
 
 }  // namespace
 
-void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
+// A file goes under another name only when it has one and nothing is open on it.
+bool PlatformServices::BoundAndClosed(TextFile& file) {
     if (!file.bound) {
         Fail(kFileNotBound);
-        return;
+        return false;
     }
     if (file.state != FileState::Closed) {
         Fail(kAccessDenied);
-        return;
+        return false;
     }
+    return true;
+}
+
+void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
+    if (!BoundAndClosed(file)) return;
     char from[kTextCapacity + 1];
     char to[kTextCapacity + 1];
     bool named = CopyToZ(file.name, from);
@@ -80,14 +86,7 @@ void PlatformServices::Discard(TextFile& file) {
 // Its own name, not where a link there leads: the run's own files never lead elsewhere.
 void PlatformServices::KeepAs(TextFile& file, const Text& name) {
     GiveBackReservedCopy();
-    if (!file.bound) {
-        Fail(kFileNotBound);
-        return;
-    }
-    if (file.state != FileState::Closed) {
-        Fail(kAccessDenied);
-        return;
-    }
+    if (!BoundAndClosed(file)) return;
     char from[kTextCapacity + 1];
     char to[kTextCapacity + 1];
     bool named = CopyToZ(file.name, from);

@@ -261,6 +261,7 @@ private:
     [[noreturn]] void EndWithReport(int32_t status, uintptr_t location);
     bool NextMatchingEntry(DirEntry& entry, int32_t result, RawEntry& raw);
     void EndSearch(DirEntry& entry);
+    bool BoundAndClosed(TextFile& file);
     int32_t ReplaceInOneStep(const char* from, const char* to);
     int32_t ClearReadOnly(const char* name, bool& readOnly);
     int32_t ReserveCopyBeside(const char* target, uint64_t bytes);

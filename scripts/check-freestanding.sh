@@ -49,11 +49,13 @@ check_build() {
         [ -f "${object%.*}.ci" ] && graphs+=("${object%.*}.ci")
     done
     if [ "$system" = dos ]; then
-        if [ ${#graphs[@]} -ne ${#objects[@]} ]; then
-            echo "dos: the call graphs (-fcallgraph-info=su) are missing"; return 1
-        fi
+        # A program optimised whole at its link has its frames only in the graph that
+        # link writes: the objects then hold no graphs of their own.
         local linked
         linked=$(sed -n 's/^linked_graph=//p' "$record")
+        if [ -z "$linked" ] && [ ${#graphs[@]} -ne ${#objects[@]} ]; then
+            echo "dos: the call graphs (-fcallgraph-info=su) are missing"; return 1
+        fi
         echo -n "dos: "
         if [ -z "$linked" ]; then
             python3 "$here/stack-budget.py" --root RunOrvane --budget "$stack_budget" "${graphs[@]}"

@@ -266,16 +266,15 @@ public:
     // skip index, which a node must not reach: state it where the binding sets it. The
     // words stay the program's while a child runs, until ReleaseIndexWords or the end of
     // the process (PlatformServices releases them before it ends the process). Word
-    // numbers below the count held are all the logic uses. Nothing to do: no words.
-    virtual bool HoldIndexWords(uint32_t count) { return count == 0; }
-    virtual uint32_t IndexWord(uint32_t n) {
-        (void)n;
-        return 0;
+    // numbers below the count held are all the logic uses. Nothing to do: the words the
+    // system facts hand over, which are the program's for the whole run.
+    virtual bool HoldIndexWords(uint32_t count) {
+        if (count > facts_.IndexWordCount) return false;
+        for (uint32_t n = 0; n < count; ++n) facts_.IndexWords[n] = 0;
+        return true;
     }
-    virtual void SetIndexWord(uint32_t n, uint32_t value) {
-        (void)n;
-        (void)value;
-    }
+    virtual uint32_t IndexWord(uint32_t n) { return facts_.IndexWords[n]; }
+    virtual void SetIndexWord(uint32_t n, uint32_t value) { facts_.IndexWords[n] = value; }
     virtual void ReleaseIndexWords() {}
 
     // ---- Windows' console window: the status title there, nothing elsewhere.

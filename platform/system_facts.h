@@ -49,6 +49,11 @@ struct SystemFacts {
     // memory instead (SystemBinding::HoldIndexWords). POSIX hands 4 MiB of static storage.
     uint8_t* ScratchArea = nullptr;
     uint32_t ScratchSize = 0;
+    // Index memory the program holds in its own storage (SystemBinding::HoldIndexWords
+    // serves it), and so the skip index's ceiling: none, unless the binding hands words
+    // over here or brings its own memory (DOS asks DOS for it).
+    uint32_t* IndexWords = nullptr;
+    uint32_t IndexWordCount = 0;
     // The most bytes a text file open for reading asks ReadBytes for in one call. Larger
     // blocks mean fewer calls, never other lines: where lines end does not depend on it.
     // A block no larger than the 128-byte buffer, or one the area has no room for, is

@@ -3,8 +3,7 @@
 #include <doscalls.h>
 
 #include "platform/common/command_words.h"
-#include "platform/common/large_scratch.h"
-#include "platform/common/static_index_words.h"
+#include "platform/common/spare_memory.h"
 #include "platform/error_codes.h"
 #include "platform/common/interpreter_command.h"
 #include "platform/os2/os2_binding.h"
@@ -57,7 +56,7 @@ bool FindArgument(int n, Text& word, uint32_t& length) {
 }
 
 namespace {
-LargeScratchArea scratchArea;  // at namespace scope: zero-filled storage, no bytes in the program file
+SpareMemory spareMemory;  // at namespace scope: zero-filled storage
 }  // namespace
 
 SystemFacts Os2Facts() {
@@ -68,7 +67,7 @@ SystemFacts Os2Facts() {
     facts.InterpreterSpecialBytes = "&|<>^%;,=";
     // An unhandled I/O failure ends an OS/2 program with exit code 1, whatever the status.
     facts.ExitAfterFailure = FailureExit::One;
-    scratchArea.GiveTo(facts);
+    spareMemory.GiveTo(facts);
     return facts;
 }
 
@@ -133,15 +132,5 @@ void Os2Binding::TerminateProcess(int exitCode) {
     __builtin_unreachable();  // DosExit does not come back
 }
 
-// Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
-namespace {
-StaticIndexWords indexWords;
-}  // namespace
-
-bool Os2Binding::HoldIndexWords(uint32_t count) { return indexWords.Hold(count); }
-
-uint32_t Os2Binding::IndexWord(uint32_t n) { return indexWords.words[n]; }
-
-void Os2Binding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
 }  // namespace os2

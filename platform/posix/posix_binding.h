@@ -44,9 +44,6 @@ public:
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override;
     Text LinkTarget(const char* name) override;
-    bool HoldIndexWords(uint32_t count) override;
-    uint32_t IndexWord(uint32_t n) override;
-    void SetIndexWord(uint32_t n, uint32_t value) override;
 
 private:
     int argc_;

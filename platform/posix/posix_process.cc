@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 #include "platform/common/command_words.h"
-#include "platform/common/large_scratch.h"
-#include "platform/common/static_index_words.h"
+#include "platform/common/spare_memory.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
@@ -41,7 +40,7 @@ int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments)
 }
 
 namespace {
-LargeScratchArea scratchArea;  // at namespace scope: zero-filled storage, no bytes in the program file
+SpareMemory spareMemory;  // at namespace scope: zero-filled storage
 }  // namespace
 
 SystemFacts PosixFacts() {
@@ -49,7 +48,7 @@ SystemFacts PosixFacts() {
     facts.SystemTag = "Unix";
     facts.NamesAreCaseSensitive = true;
     facts.ReplacesInOneStep = true;
-    scratchArea.GiveTo(facts);
+    spareMemory.GiveTo(facts);
     return facts;
 }
 
@@ -112,15 +111,5 @@ int32_t PosixBinding::ArgumentLength(int n) {
 
 void PosixBinding::TerminateProcess(int exitCode) { _exit(exitCode); }
 
-// Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
-namespace {
-StaticIndexWords indexWords;
-}  // namespace
-
-bool PosixBinding::HoldIndexWords(uint32_t count) { return indexWords.Hold(count); }
-
-uint32_t PosixBinding::IndexWord(uint32_t n) { return indexWords.words[n]; }
-
-void PosixBinding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
 }  // namespace posix

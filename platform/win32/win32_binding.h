@@ -45,9 +45,6 @@ public:
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override;
-    bool HoldIndexWords(uint32_t count) override;
-    uint32_t IndexWord(uint32_t n) override;
-    void SetIndexWord(uint32_t n, uint32_t value) override;
 
     void SetStatusTitle(const Text& title) override;
 

@@ -2,8 +2,7 @@
 // and end of run.
 
 #include "platform/common/command_words.h"
-#include "platform/common/large_scratch.h"
-#include "platform/common/static_index_words.h"
+#include "platform/common/spare_memory.h"
 #include "platform/error_codes.h"
 #include "platform/win32/win32_binding.h"
 #include "platform/win32/win32_common.h"
@@ -45,7 +44,7 @@ bool FindArgument(int n, Text& word, uint32_t& length) {
 }
 
 namespace {
-LargeScratchArea scratchArea;  // at namespace scope: zero-filled storage, no bytes in the program file
+SpareMemory spareMemory;  // at namespace scope: zero-filled storage
 }  // namespace
 
 SystemFacts Win32Facts() {
@@ -55,7 +54,7 @@ SystemFacts Win32Facts() {
     facts.InterpreterSpecialBytes = kCmdSpecialBytes;
     // The report names the failure; the exit code only says that the run failed.
     facts.ExitAfterFailure = FailureExit::One;
-    scratchArea.GiveTo(facts);
+    spareMemory.GiveTo(facts);
     return facts;
 }
 
@@ -160,15 +159,5 @@ void Win32Binding::RestoreConsoleTitle() {
     SetWindowTextA(reinterpret_cast<HWND>(consoleWindow_), savedTitle_);
 }
 
-// Static, as the scratch area: 16 MiB, of which a run touches what its largest section needs.
-namespace {
-StaticIndexWords indexWords;
-}  // namespace
-
-bool Win32Binding::HoldIndexWords(uint32_t count) { return indexWords.Hold(count); }
-
-uint32_t Win32Binding::IndexWord(uint32_t n) { return indexWords.words[n]; }
-
-void Win32Binding::SetIndexWord(uint32_t n, uint32_t value) { indexWords.words[n] = value; }
 
 }  // namespace win32

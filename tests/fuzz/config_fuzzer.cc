@@ -30,6 +30,7 @@
 #include "fuzz/memory_binding.h"
 #include "hatching/area_line.h"
 #include "hatching/line_options.h"
+#include "platform/common/wildcard.h"
 #include "platform/error_codes.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
@@ -388,11 +389,29 @@ std::set<std::string> OwnPaths(const std::string& configName) {
     return own;
 }
 
+// A FILE path names an own file when it is one, or when it is a pattern that one of them
+// matches in its folder (a FILE line hands a pattern over as it is written).
+bool NamesOwnPath(const std::string& path, const std::set<std::string>& own) {
+    std::string named = MemoryBinding::Normalized(path);
+    if (own.count(named) != 0) return true;
+    if (named.find_first_of("*?") == std::string::npos) return false;
+    size_t cut = named.rfind('/') + 1;
+    for (const std::string& file : own) {
+        size_t at = file.rfind('/') + 1;
+        if (file.compare(0, at, named, 0, cut) == 0 && at == cut &&
+            WildcardMatches(named.c_str() + cut, file.c_str() + at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A FILE line may name an own file, as the operator wrote it: the run then does what it
-// was told, erasing included, and none of the checks below can hold.
+// was told, erasing included, and none of the checks below can hold (whether the log
+// is there to be found, say, depends on whether the run could make it).
 bool NamesOwnFile(const std::vector<std::string>& lines, const std::set<std::string>& own) {
     for (const std::string& line : lines) {
-        if (FirstWordIs(Seen(line), "FILE") && own.count(MemoryBinding::Normalized(NamedPath(line))) != 0) return true;
+        if (FirstWordIs(Seen(line), "FILE") && NamesOwnPath(NamedPath(line), own)) return true;
     }
     return false;
 }

@@ -271,6 +271,19 @@ struct LoggedHatch {
     bool cut;
 };
 
+// Whether one of the console's lines, past its time stamp, starts with `text`: a line
+// the run wrote, not text of the configuration that a line of the run happens to show.
+bool HasConsoleLine(const std::string& console, const std::string& text) {
+    size_t at = 0;
+    while (at < console.size()) {
+        size_t end = console.find("\r\n", at);
+        if (end == std::string::npos) end = console.size();
+        if (end - at >= 19 + text.size() && console.compare(at + 19, text.size(), text) == 0) return true;
+        at = end + 2;
+    }
+    return false;
+}
+
 std::vector<LoggedHatch> LoggedHatches(const std::string& console) {
     static const std::string kHatching = " -> Hatching file ";
     std::vector<LoggedHatch> hatches;
@@ -417,7 +430,7 @@ bool NamesOwnFile(const std::vector<std::string>& lines, const std::set<std::str
 }
 
 bool Refused(const Outcome& outcome) {
-    return outcome.console.find("Has already executed today... (use -D for ignore)") != std::string::npos;
+    return HasConsoleLine(outcome.console, "Has already executed today... (use -D for ignore)");
 }
 
 // Checks one full run that rewrote `before` into the outcome's configuration.
@@ -466,7 +479,7 @@ void CheckLockRefused(const Input& input, const ClockReading& clock, int32_t loc
     std::map<std::string, MemoryBinding::File> before = node.Files();
     Outcome outcome = RunOnce(node, ConfigName(input), Arguments(input, input.flags & kIgnoreGuard));
     if (outcome.exitCode != exitCode) Fault("a run without its lock ended with another exit code", outcome);
-    if (outcome.console.find(message) == std::string::npos) Fault("no word of the lock", outcome);
+    if (!HasConsoleLine(outcome.console, message)) Fault("no word of the lock", outcome);
     bool same = before.size() == node.Files().size();
     for (const auto& file : before) same = same && node.Content(file.first) && *node.Content(file.first) == file.second.content;
     if (!same || !outcome.hatched.empty()) Fault("a run without its lock changed the node", outcome);
@@ -489,8 +502,8 @@ void CheckFailingOperation(const Input& input, const ClockReading& clock, const 
     bool endedNormally = outcome.exitCode == 0 || outcome.exitCode == 10;
     // A configuration the run cannot look at again before the replace counts as changed:
     // the run keeps its new one apart, says so, and ends with 10.
-    bool keptApart = outcome.exitCode == 10 && outcome.console.find("[err] Configuration changed during the run") !=
-                                                   std::string::npos;
+    bool keptApart = outcome.exitCode == 10 &&
+                     HasConsoleLine(outcome.console, "[err] Configuration changed during the run");
     if (endedNormally && !whole && !Refused(outcome) && !(keptApart && old)) {
         Fault("a run that did not rewrite its configuration ended as one that did", outcome);
     }

@@ -271,15 +271,26 @@ struct LoggedHatch {
     bool cut;
 };
 
-// Whether one of the console's lines, past its time stamp, starts with `text`: a line
-// the run wrote, not text of the configuration that a line of the run happens to show.
-bool HasConsoleLine(const std::string& console, const std::string& text) {
+// The texts of the console's lines, each past its time stamp (19 bytes); a line too
+// short to hold one is none of the run's.
+std::vector<std::string> ConsoleTexts(const std::string& console) {
+    constexpr size_t kStamp = 19;
+    std::vector<std::string> texts;
     size_t at = 0;
     while (at < console.size()) {
         size_t end = console.find("\r\n", at);
         if (end == std::string::npos) end = console.size();
-        if (end - at >= 19 + text.size() && console.compare(at + 19, text.size(), text) == 0) return true;
+        if (end - at >= kStamp) texts.push_back(console.substr(at + kStamp, end - at - kStamp));
         at = end + 2;
+    }
+    return texts;
+}
+
+// Whether one of the console's lines, past its time stamp, starts with `text`: a line
+// the run wrote, not text of the configuration that a line of the run happens to show.
+bool HasConsoleLine(const std::string& console, const std::string& text) {
+    for (const std::string& line : ConsoleTexts(console)) {
+        if (line.compare(0, text.size(), text) == 0) return true;
     }
     return false;
 }
@@ -287,16 +298,12 @@ bool HasConsoleLine(const std::string& console, const std::string& text) {
 std::vector<LoggedHatch> LoggedHatches(const std::string& console) {
     static const std::string kHatching = " -> Hatching file ";
     std::vector<LoggedHatch> hatches;
-    size_t at = 0;
-    while (at < console.size()) {
-        size_t end = console.find("\r\n", at);
-        if (end == std::string::npos) end = console.size();
-        std::string line = console.substr(at, end - at);
-        at = end + 2;
-        if (line.size() < 19 || line.compare(19, kHatching.size(), kHatching) != 0) continue;
-        std::string rest = line.substr(19 + kHatching.size());
+    for (const std::string& line : ConsoleTexts(console)) {
+        if (line.compare(0, kHatching.size(), kHatching) != 0) continue;
+        std::string rest = line.substr(kHatching.size());
         size_t bracket = rest.rfind(" [");
-        bool whole = line.size() < kTextCapacity && bracket != std::string::npos;
+        // The whole line, its time stamp included, was cut at the text's capacity.
+        bool whole = 19 + line.size() < kTextCapacity && bracket != std::string::npos;
         hatches.push_back({whole ? rest.substr(0, bracket) : rest, !whole});
     }
     return hatches;
@@ -309,15 +316,9 @@ enum class Undone { No, Yes, Maybe };
 Undone UndoneBy(const std::string& console) {
     static const std::string kFile = " -> File ";
     Undone undone = Undone::No;
-    size_t at = 0;
-    while (at < console.size()) {
-        size_t end = console.find("\r\n", at);
-        if (end == std::string::npos) end = console.size();
-        std::string line = console.substr(at, end - at);
-        at = end + 2;
-        if (line.size() < 19) continue;
-        if (line.compare(19, 6, "[err] ") == 0) return Undone::Yes;
-        if (line.compare(19, kFile.size(), kFile) != 0) continue;
+    for (const std::string& line : ConsoleTexts(console)) {
+        if (line.compare(0, 6, "[err] ") == 0) return Undone::Yes;
+        if (line.compare(0, kFile.size(), kFile) != 0) continue;
         auto endsWith = [&](const std::string& tail) {
             return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
         };

@@ -6,8 +6,8 @@
 #include "hatching/area_line.h"
 #include "hatching/directory_scan.h"
 #include "hatching/hatch_command.h"
-#include "run/run_log.h"
-#include "run/work_lines.h"
+#include "state/run_log.h"
+#include "state/work_lines.h"
 
 namespace {
 

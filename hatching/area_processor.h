@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/text.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 // areaText is the upper-cased rest of the AREA line, which the pass has copied already.
 // A section whose AREA line is not whole is copied as if it were not due.

@@ -1,6 +1,6 @@
 #include "hatching/area_quotas.h"
 
-#include "run/run_log.h"
+#include "state/run_log.h"
 
 namespace {
 constexpr uint64_t kLargestSize = 0x7FFFFFFFFFFFFFFFull;

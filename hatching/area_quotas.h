@@ -4,7 +4,7 @@
 
 #include "hatching/area_job.h"
 #include "platform/text.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 // True when the file exists and fits both limits; the caller then hatches it at once.
 bool QuotasAllow(RunState& run, AreaJob& job, const Text& path);

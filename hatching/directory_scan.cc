@@ -5,9 +5,9 @@
 #include "hatching/hatch_command.h"
 #include "hatching/line_options.h"
 #include "hatching/skip_list.h"
-#include "run/own_files.h"
-#include "run/run_log.h"
-#include "run/work_lines.h"
+#include "state/own_files.h"
+#include "state/run_log.h"
+#include "state/work_lines.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "hatching/area_job.h"
 #include "platform/text.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 // With nothing after the keyword, the scan would list the current folder under names no
 // one wrote: the line is reported (true) and kept, unscanned.

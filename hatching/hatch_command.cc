@@ -3,8 +3,8 @@
 #include "config/line_words.h"
 #include "hatching/area_quotas.h"
 #include "hatching/line_options.h"
-#include "run/configuration_guard.h"
-#include "run/run_log.h"
+#include "state/configuration_guard.h"
+#include "state/run_log.h"
 
 namespace {
 

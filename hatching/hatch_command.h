@@ -4,7 +4,7 @@
 
 #include "hatching/area_job.h"
 #include "platform/text.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 // True when the file was hatched, that is the hatch program was started for it.
 bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text);

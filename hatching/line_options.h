@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/text.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 // What a FILE or DIRECTORY line asks for besides the name it starts with. Read afresh
 // for every line, so nothing carries over from the line before.

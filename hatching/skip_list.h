@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "platform/text.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 // The skip names of the current section, read from the configuration for a whole
 // directory scan: the configuration is read once or twice per scan, never once per

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/text.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 // Opens the configuration as `file` (bound here) and reads it up to the lines of the
 // current section; false when it holds none. A configuration that cannot be opened ends

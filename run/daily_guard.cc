@@ -1,6 +1,6 @@
 #include "run/daily_guard.h"
 
-#include "run/own_files.h"
+#include "state/own_files.h"
 
 bool MayRunToday(PlatformServices& platform) {
     CalendarDate today = platform.CurrentDate();

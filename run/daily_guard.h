@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/services/platform_services.h"
-#include "run/run_log.h"
+#include "state/run_log.h"
 
 bool MayRunToday(PlatformServices& platform);
 // A flag that cannot be made is told on the console and marks the run undone: the

@@ -1,14 +1,14 @@
 #include "run/run_driver.h"
 
 #include "config/line_words.h"
-#include "config/rewrite_pass.h"
+#include "run/rewrite_pass.h"
 #include "platform/common/failure_texts.h"
 #include "run/command_line.h"
-#include "run/configuration_guard.h"
+#include "state/configuration_guard.h"
 #include "run/daily_guard.h"
-#include "run/own_files.h"
-#include "run/run_log.h"
-#include "run/run_state.h"
+#include "state/own_files.h"
+#include "state/run_log.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "platform/services/platform_services.h"
 #include "run/command_line.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 // `run` is fresh, made over the system's PlatformServices. The caller keeps it off the
 // stack where the stack is small (DOS): it holds the run's files and settings, and every

@@ -15,7 +15,7 @@ import sys
 
 # Where the program's own texts are written. The usage of run/command_line.cc is the
 # usage, not a message: only its " ! " line counts.
-SOURCES = ["run/*.cc", "config/*.cc", "hatching/*.cc", "platform/services/*.cc", "platform/common/*.cc"]
+SOURCES = ["run/*.cc", "hatching/*.cc", "state/*.cc", "config/*.cc", "platform/services/*.cc", "platform/common/*.cc"]
 USAGE_FILE = "run/command_line.cc"
 DOS_START = "platform/dos/dos_start.S"
 

@@ -33,7 +33,7 @@
 #include "platform/common/wildcard.h"
 #include "platform/error_codes.h"
 #include "run/run_driver.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

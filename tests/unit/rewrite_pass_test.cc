@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "config/line_words.h"
-#include "config/rewrite_pass.h"
+#include "run/rewrite_pass.h"
 #include "hatching/area_line.h"
-#include "run/configuration_guard.h"
+#include "state/configuration_guard.h"
 #include "run/run_driver.h"
 #include "unit/run_fixture.h"
 

@@ -6,8 +6,8 @@
 
 #include "run/daily_guard.h"
 #include "run/run_driver.h"
-#include "run/run_log.h"
-#include "run/status_title.h"
+#include "state/run_log.h"
+#include "state/status_title.h"
 #include "unit/run_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hatching/area_job.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 #include "unit/test_binding.h"
 
 class RunFixture : public InTempFolder {

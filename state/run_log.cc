@@ -1,7 +1,7 @@
-#include "run/run_log.h"
+#include "state/run_log.h"
 
 #include "config/line_words.h"
-#include "run/status_title.h"
+#include "state/status_title.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // left as they left it.
 #pragma once
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 // Right after the configuration was opened: what it is, to be compared at the end.
 void TakeConfigurationStamp(RunState& run);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/text.h"
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 void KeepLine(RunState& run, const Text& line);  // copied as it was read, whole
 

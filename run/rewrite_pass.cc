@@ -1,11 +1,11 @@
-#include "config/rewrite_pass.h"
+#include "run/rewrite_pass.h"
 
 #include "config/line_words.h"
 #include "hatching/area_processor.h"
-#include "run/configuration_guard.h"
-#include "run/own_files.h"
-#include "run/run_log.h"
-#include "run/work_lines.h"
+#include "state/configuration_guard.h"
+#include "state/own_files.h"
+#include "state/run_log.h"
+#include "state/work_lines.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "run/status_title.h"
+#include "state/status_title.h"
 
 uint8_t MapTitleChar(uint8_t c) {
     // Later rules override earlier ones for the same byte.

@@ -1,4 +1,4 @@
-#include "run/work_lines.h"
+#include "state/work_lines.h"
 
 namespace {
 

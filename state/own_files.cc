@@ -1,4 +1,4 @@
-#include "run/own_files.h"
+#include "state/own_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "run/configuration_guard.h"
+#include "state/configuration_guard.h"
 
-#include "run/own_files.h"
-#include "run/run_log.h"
+#include "state/own_files.h"
+#include "state/run_log.h"
 
 namespace {
 

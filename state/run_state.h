@@ -7,7 +7,7 @@
 #include "config/settings.h"
 #include "platform/services/platform_services.h"
 #include "platform/text.h"
-#include "run/run_log.h"
+#include "state/run_log.h"
 
 // A full run hatches and rewrites; a preview walks the same way, starts nothing and
 // writes no file: first showing what it would do, then listing the lines that would change.

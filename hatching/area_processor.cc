@@ -39,7 +39,9 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText, bool wholeArea
 // line the program does not act on does, so the rewrite never loses one.
 bool ActOnLine(RunState& run, AreaJob& job, bool whole) {
     const Text& line = job.CurrentLine;
-    if (line.IsEmpty() || line[0] == ';' || !job.AreaDue || IsEndLine(line)) return true;
+    // Once the hatching has stopped, the rest of the configuration is copied as if no
+    // area were due.
+    if (line.IsEmpty() || line[0] == ';' || !job.AreaDue || run.HatchingStopped || IsEndLine(line)) return true;
     if (!whole) {
         bool actedOn = FirstWordIs(line, "DIRECTORY") || FirstWordIs(line, "FILE") || FirstWordIs(line, "SKIP");
         if (actedOn) LogLongLine(run);

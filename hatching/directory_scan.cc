@@ -100,8 +100,8 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     bool tooMany = false;
     SkipIndex skips;  // read at the first entry: a scan that lists nothing reads no configuration
     DirEntry entry;
-    for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, EntryFields::NamesOnly); platform.LastSystemError() == 0;
-         platform.SearchNext(entry)) {
+    for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, EntryFields::NamesOnly);
+         platform.LastSystemError() == 0 && !run.HatchingStopped; platform.SearchNext(entry)) {
         if (!PrepareSkipIndex(run, skips)) {
             tooMany = true;
             break;
@@ -115,6 +115,8 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
         LogTooManySkipNames(run, shown);
         return false;  // the line stays for a run that can scan it
     }
+    // A scan that stopped part way stays, below the Skip lines of what it hatched.
+    if (run.HatchingStopped) return false;
     if (ListedToTheEnd(listed)) return finished;
     LogCannotScan(run, shown, listed);
     return false;

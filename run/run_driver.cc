@@ -157,7 +157,7 @@ int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
     if (status != kNoError) EndWithoutConfiguration(run, status);
 
     RewriteConfiguration(run);
-    RewriteWorkFlag(platform, run.Log);
+    if (!run.HatchingStopped) RewriteWorkFlag(platform, run.Log);
     CloseLog(platform, run.Log);
     platform.TerminateProgram(RunExitCode(run.Log));
 }

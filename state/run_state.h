@@ -27,4 +27,8 @@ struct RunState {
     int32_t AreaOrdinal = 0;  // number of the section in hand, from 1 in file order
     FileStamp ConfigStamp;    // the configuration as it was opened
     bool ReadyForHatching = false;  // the replace proved and its room taken
+    // No further hatch program starts in this run: every line not yet acted on goes into
+    // the work file as it is, and the work flag is not written, so that a later run today
+    // goes on where this one stopped. Whoever stops the hatching says why in the log.
+    bool HatchingStopped = false;
 };

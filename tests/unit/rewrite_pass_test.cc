@@ -93,6 +93,51 @@ TEST_F(RewritePassTest, KeepRuleOfADueArea) {
     EXPECT_EQ(1, run.AreaOrdinal);
 }
 
+// The hatching stops during the second hatch program, inside a directory scan: what was
+// hatched is written as usual, and every line not yet acted on comes back as it is.
+TEST_F(RewritePassTest, LinesAfterTheHatchingStoppedComeBackAsTheyAre) {
+    WriteFile("a.zip", "a");
+    WriteFile("b.zip", "b");
+    mkdir("dir", 0777);
+    for (const char* name : {"dir/1", "dir/2", "dir/3"}) WriteFile(name, "x");
+    mkdir("late", 0777);
+    WriteFile("late/new", "n");
+    run.Config.PostProgram = "post @FILE";
+    binding.OnProgramStart([&] {
+        if (binding.Starts().size() == 2) run.HatchingStopped = true;
+    });
+    std::vector<std::string> listed;  // in the order the scan meets them
+    DirEntry entry;
+    for (platform.SearchFirst(T("dir/*.*"), kMaskPlainFiles, entry); platform.LastSystemError() == 0;
+         platform.SearchNext(entry)) {
+        listed.push_back(S(entry.Name));
+    }
+    enum Fate { Kept, Dropped, Added };
+    const struct {
+        std::string line;
+        Fate fate;
+    } lines[] = {
+        {"AREA ONE", Kept},
+        {"FILE a.zip", Dropped},
+        {"Skip " + listed[0], Added},
+        {"DIRECTORY dir/", Kept},  // its scan stopped after the second entry
+        {"FILE b.zip", Kept},
+        {"DIRECTORY late/", Kept},
+        {"END", Kept},
+        {"AREA TWO", Kept},
+        {"FILE b.zip", Kept},
+        {"FILE", Kept},
+        {"END", Kept},
+    };
+    std::string in, out;
+    for (const auto& l : lines) {
+        if (l.fate != Added) in += l.line + "\r\n";
+        if (l.fate != Dropped) out += l.line + "\r\n";
+    }
+    EXPECT_EQ(out, Rewrite(in));
+    EXPECT_EQ(2u, binding.Starts().size());
+}
+
 TEST_F(RewritePassTest, AreaThatIsNotDueIsCopiedUnchanged) {
     WriteFile("a.zip", "a");
     // The test clock stands on Tuesday 22 December 2026.

@@ -146,16 +146,6 @@ Text NumberText(int64_t number) {
     return text;
 }
 
-// The zeros go first and the text after them, so no text is ever shifted: the run log
-// pads two digits at every line, on the deepest call chain of the program.
-Text ZeroPad(const Text& text, int width) {
-    if (width > kTextCapacity) width = kTextCapacity;
-    Text padded;
-    while (padded.length + text.length < width) AppendByte(padded, '0');
-    Append(padded, text);
-    return padded;
-}
-
 bool ReplaceMacro(const Text& value, const Text& macro, Text& target) {
     if (macro.IsEmpty()) return true;
     int at = FindInText(UpperText(target), macro);

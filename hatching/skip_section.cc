@@ -66,14 +66,3 @@ bool SkipLineNames(const Text& line, const Text& name) {
     }
     return true;
 }
-
-bool StreamingSkipListAllows(RunState& run, const Text& name) {
-    TextFile config;
-    bool skipped = false;
-    if (OpenCurrentSection(run, config)) {
-        Text line;
-        while (!skipped && NextSkipLine(run.platform, config, line)) skipped = SkipLineNames(line, name);
-    }
-    run.platform.CloseFileChecked(config);
-    return !skipped;
-}

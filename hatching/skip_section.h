@@ -16,8 +16,3 @@ bool NextSkipLine(PlatformServices& platform, TextFile& file, Text& line);
 int SkipNameAt(const Text& line);
 // Whether the upper-cased name of the SKIP line equals the upper-cased name.
 bool SkipLineNames(const Text& line, const Text& name);
-
-// The lookup that reads the configuration for one name, from its first line to the
-// SKIP line that names it or the end of the section: what the skip index answers for
-// every name, at one read of the configuration per entry.
-bool StreamingSkipListAllows(RunState& run, const Text& name);

@@ -164,11 +164,6 @@ int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
 
 }  // namespace
 
-bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
-    platform.OpenForReading(file);
-    return platform.TakeIoStatus() == 0;
-}
-
 // The command line is read before anything else happens: a question about the program
 // or an argument the run does not take touches no file.
 void RunOrvane(RunState& run, const Deliverable& program) {

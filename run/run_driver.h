@@ -9,6 +9,3 @@
 // stack where the stack is small (DOS): it holds the run's files and settings, and every
 // byte of it on the stack would lie under the deepest call chain.
 [[noreturn]] void RunOrvane(RunState& run, const Deliverable& program);
-
-// Opens the bound file for reading; true when it opened. Leaves the I/O status at 0.
-bool TryOpenForReading(PlatformServices& platform, TextFile& file);

@@ -4,7 +4,7 @@
 
 #include "hatching/directory_scan.h"
 #include "hatching/skip_list.h"
-#include "hatching/skip_section.h"
+#include "unit/skip_reference.h"
 #include "unit/run_fixture.h"
 
 namespace {

@@ -101,20 +101,6 @@ TEST(NumberTextTest, DigitsWithMinusAndNoPadding) {
     for (const auto& c : cases) EXPECT_EQ(c.text, S(NumberText(c.number)));
 }
 
-TEST(ZeroPadTest, PadsToWidthAndNeverCuts) {
-    const struct {
-        std::string text;
-        int width;
-        std::string padded;
-    } cases[] = {
-        {"7", 2, "07"}, {"12", 2, "12"}, {"123", 2, "123"}, {"", 2, "00"}, {"5", 0, "5"},
-        {"", 255, std::string(255, '0')}, {"12", 300, std::string(253, '0') + "12"}, {"3", -1, "3"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.padded, S(ZeroPad(T(c.text), c.width))) << "[" << c.text << "] to " << c.width;
-    }
-}
-
 TEST(ReplaceMacroTest, ReplacesFirstOccurrenceWhateverItsCase) {
     const struct {
         std::string value, macro, target, expected;

@@ -13,6 +13,12 @@
 
 namespace {
 
+// The configuration opened as the run driver opens it; true when it opened.
+bool TryOpenForReading(PlatformServices& platform, TextFile& file) {
+    platform.OpenForReading(file);
+    return platform.TakeIoStatus() == 0;
+}
+
 class RewritePassTest : public RunFixture {
 protected:
     // Runs the pass over the configuration; gives the configuration it leaves.

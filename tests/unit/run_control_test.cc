@@ -210,39 +210,6 @@ TEST_F(DailyGuardTest, FlagThatCannotBeRewrittenIsReportedOnTheConsoleOnly) {
     EXPECT_EQ(kExitDoneWithErrors, RunExitCode(run.Log));
 }
 
-class TryOpenForReadingTest : public InTempFolder {
-protected:
-    TestBinding binding;
-    PlatformServices platform{binding};
-    TextFile file;
-};
-
-TEST_F(TryOpenForReadingTest, MissingFileGivesFalseAndLeavesNoStatus) {
-    platform.BindFile(file, "missing.cfg");
-    EXPECT_FALSE(TryOpenForReading(platform, file));
-    EXPECT_EQ(0, platform.TakeIoStatus());
-}
-
-TEST_F(TryOpenForReadingTest, ExistingFileOpensForReading) {
-    WriteFile("orvane.cfg", "AREA NEWS\r\n");
-    platform.BindFile(file, "orvane.cfg");
-    ASSERT_TRUE(TryOpenForReading(platform, file));
-    EXPECT_EQ("AREA NEWS", S(platform.ReadLine(file)));
-    platform.CloseFile(file);
-    EXPECT_EQ(0, platform.TakeIoStatus());
-}
-
-TEST_F(TryOpenForReadingTest, FailureLeftPendingBeforeGivesFalseAndIsCleared) {
-    WriteFile("orvane.cfg", "AREA NEWS\r\n");
-    TextFile earlier;
-    platform.BindFile(earlier, "missing.cfg");
-    platform.OpenForReading(earlier);  // left pending, as an unchecked operation would
-    platform.BindFile(file, "orvane.cfg");
-    EXPECT_FALSE(TryOpenForReading(platform, file));
-    EXPECT_EQ(0, platform.TakeIoStatus());
-    platform.CloseFile(file);
-}
-
 class RunDriverTest : public InTempFolder {
 protected:
     TestBinding binding;

@@ -16,7 +16,7 @@
 #include "config/line_words.h"
 #include "hatching/directory_scan.h"
 #include "hatching/skip_list.h"
-#include "hatching/skip_section.h"
+#include "unit/skip_reference.h"
 #include "run/run_driver.h"
 #include "unit/run_fixture.h"
 

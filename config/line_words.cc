@@ -85,16 +85,9 @@ bool ReadNumberWord(const Text& word, int32_t& value) {
 
 }  // namespace
 
-char UpperByte(char byte) {
-    uint8_t code = static_cast<uint8_t>(byte);
-    if ((code >= 0x61 && code <= 0x7A) || (code >= 0xA0 && code <= 0xAF)) return static_cast<char>(code - 0x20);
-    if (code >= 0xE0 && code <= 0xEF) return static_cast<char>(code - 0x50);
-    return byte;
-}
-
 Text UpperText(const Text& text) {
     Text upper = text;
-    for (int i = 0; i < upper.length; ++i) upper.bytes[i] = UpperByte(upper.bytes[i]);
+    for (int i = 0; i < upper.length; ++i) upper.bytes[i] = UpperCp866(upper.bytes[i]);
     return upper;
 }
 
@@ -183,14 +176,14 @@ bool FillMacros(const Text& form, const MacroValue* macros, int count, Text& res
 // Both tests run for every line the skip list lookup reads, so they look at the line in
 // place instead of building its upper-cased words.
 bool IsEndLine(const Text& line) {
-    return line.length == 3 && UpperByte(line[0]) == 'E' && UpperByte(line[1]) == 'N' && UpperByte(line[2]) == 'D';
+    return line.length == 3 && UpperCp866(line[0]) == 'E' && UpperCp866(line[1]) == 'N' && UpperCp866(line[2]) == 'D';
 }
 
 bool FirstWordIs(const Text& line, const char* keyword) {
     int at = 0;
     while (at < line.length && line[at] == ' ') ++at;
     for (; *keyword != 0; ++keyword, ++at) {
-        if (at == line.length || UpperByte(line[at]) != *keyword) return false;
+        if (at == line.length || UpperCp866(line[at]) != *keyword) return false;
     }
     return at == line.length || line[at] == ' ';
 }

@@ -8,7 +8,6 @@
 
 // Latin a-z and CP866 Cyrillic а-п, р-я to capitals; every other byte unchanged.
 Text UpperText(const Text& text);
-char UpperByte(char byte);
 void TrimLeadingBlanks(Text& text);
 // The first word, leading blanks skipped; the whole text when it holds no blank.
 Text FirstWord(const Text& text);

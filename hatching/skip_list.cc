@@ -23,7 +23,7 @@ Key KeyOfLine(const Text& line) {
 }
 
 uint8_t KeyByte(const Key& key, int i) {
-    return key.upperCased ? key.bytes[i] : static_cast<uint8_t>(UpperByte(static_cast<char>(key.bytes[i])));
+    return key.upperCased ? key.bytes[i] : static_cast<uint8_t>(UpperCp866(static_cast<char>(key.bytes[i])));
 }
 
 uint32_t HashOf(const Key& key) {
@@ -78,7 +78,7 @@ SectionNames ReadSkipNames(RunState& run, uint8_t* area, uint32_t size) {
         names.held = names.held && size - names.used > length;
         if (!names.held) continue;
         area[names.used] = static_cast<uint8_t>(length);
-        for (uint32_t i = 0; i < length; ++i) area[names.used + 1 + i] = static_cast<uint8_t>(UpperByte(line[at + i]));
+        for (uint32_t i = 0; i < length; ++i) area[names.used + 1 + i] = static_cast<uint8_t>(UpperCp866(line[at + i]));
         names.used += 1 + length;
     }
     return names;

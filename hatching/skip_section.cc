@@ -62,7 +62,7 @@ bool SkipLineNames(const Text& line, const Text& name) {
     int at = SkipNameAt(line);
     if (line.length - at != name.length) return false;
     for (int i = 0; i < name.length; ++i) {
-        if (UpperByte(line[at + i]) != UpperByte(name[i])) return false;
+        if (UpperCp866(line[at + i]) != UpperCp866(name[i])) return false;
     }
     return true;
 }

@@ -1,18 +1,12 @@
 #include "platform/common/interpreter_command.h"
 
-namespace {
-
-char Upper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-
-}  // namespace
-
 bool HasExtension(const char* name, const char* extension) {
     int nameLength = Length(name);
     int extensionLength = Length(extension);
     if (nameLength < extensionLength) return false;
     const char* end = name + nameLength - extensionLength;
     for (int i = 0; i < extensionLength; ++i) {
-        if (Upper(end[i]) != Upper(extension[i])) return false;
+        if (UpperAscii(end[i]) != UpperAscii(extension[i])) return false;
     }
     return true;
 }

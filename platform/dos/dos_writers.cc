@@ -5,6 +5,7 @@
 // run does when it compares its work file with the configuration.
 
 #include "platform/dos/dos_common.h"
+#include "platform/text.h"
 
 namespace dos {
 
@@ -17,8 +18,6 @@ struct Writer {
 };
 
 Writer writers[2];  // the work file, and a copy being made beside the configuration
-
-char UpperAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte; }
 
 bool SameName(const char* a, const char* b) {
     for (; UpperAscii(*a) == UpperAscii(*b); ++a, ++b) {

@@ -7,14 +7,6 @@ namespace os2 {
 
 namespace {
 
-// The letters of code page 866 that have an upper case: Latin and Russian.
-char Upper(char byte) {
-    uint8_t code = static_cast<uint8_t>(byte);
-    if ((code >= 'a' && code <= 'z') || (code >= 0xA0 && code <= 0xAF)) return static_cast<char>(code - 0x20);
-    if (code >= 0xE0 && code <= 0xEF) return static_cast<char>(code - 0x50);
-    return byte;
-}
-
 // "NAME=" at the start of an environment string: the value's start, else null.
 const char* ValueAfter(const char* variable, const char* name) {
     int i = 0;
@@ -60,9 +52,9 @@ const char* EnvironmentValue(const char* name) {
 }
 
 bool SameNameIgnoringCase(const char* a, const char* b) {
-    for (; *a != 0 && Upper(*a) == Upper(*b); ++a, ++b) {
+    for (; *a != 0 && UpperCp866(*a) == UpperCp866(*b); ++a, ++b) {
     }
-    return Upper(*a) == Upper(*b);
+    return UpperCp866(*a) == UpperCp866(*b);
 }
 
 }  // namespace os2

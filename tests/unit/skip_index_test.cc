@@ -85,13 +85,13 @@ private:
     bool Chance(int oneIn) { return rng_() % oneIn == 0; }
 
     static std::string Upper(std::string text) {
-        for (char& byte : text) byte = UpperByte(byte);
+        for (char& byte : text) byte = UpperCp866(byte);
         return text;
     }
 
     std::string Mixed(std::string text) {
         for (char& byte : text) {
-            if (Chance(2)) byte = UpperByte(byte);
+            if (Chance(2)) byte = UpperCp866(byte);
             else if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte + 32);
         }
         return text;

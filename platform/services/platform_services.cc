@@ -146,8 +146,11 @@ void PlatformServices::ReleaseIndexWords() {
     indexWordsHeld_ = false;
 }
 
+// The text files first, then the copy held beside the configuration, which none of
+// them is.
 void PlatformServices::ReleaseEverything() {
     CloseAllOpenFiles();
+    GiveBackReservedCopy();
     ReleaseIndexWords();
 }
 

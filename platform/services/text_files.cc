@@ -418,5 +418,4 @@ void PlatformServices::CloseAllOpenFiles() {
         StopAppending(*file);
         ReturnReadBlock(*file);
     }
-    GiveBackReservedCopy();
 }

@@ -47,13 +47,15 @@ uint32_t SlotCountFor(uint32_t names) {
     return slots;
 }
 
-// Size and time of the configuration; both 0 when it is missing.
-void Stamp(RunState& run, uint64_t& size, uint32_t& time) {
-    DirEntry entry;
-    run.platform.SearchFirst(run.Config.ConfigFileName, kMaskEveryEntry, entry);
-    bool found = run.platform.LastSystemError() == 0;
-    size = found ? entry.Size : 0;
-    time = found ? entry.PackedTime : 0;
+// The configuration's stamp now; all 0 when it cannot be stamped: the open that follows
+// then says what became of it. A failure left pending before ends the run here, as the
+// lookup's checked reads would end it.
+FileStamp ConfigurationStamp(RunState& run) {
+    FileStamp stamp;
+    run.platform.CheckIoStatus();
+    run.platform.StampOfName(run.Config.ConfigFileName, stamp);
+    if (run.platform.TakeIoStatus() != kNoError) stamp = FileStamp();
+    return stamp;
 }
 
 // ---- Names: the names themselves in the scratch area.
@@ -163,7 +165,7 @@ bool PlacesName(RunState& run, const SkipIndex& index, const Text& name) {
 
 void BuildIndex(RunState& run, SkipIndex& index) {
     index.programStarts = run.platform.ProgramStarts();
-    Stamp(run, index.size, index.time);
+    index.stamp = ConfigurationStamp(run);  // before the read: a change during it is seen next time
     uint32_t size = 0;
     uint8_t* area = run.platform.ScratchArea(size);
     SectionNames names = ReadSkipNames(run, area, size);
@@ -178,10 +180,7 @@ void BuildIndex(RunState& run, SkipIndex& index) {
 // lookup's open always did; a changed one is to be read again.
 bool StillAsIndexed(RunState& run, SkipIndex& index) {
     index.programStarts = run.platform.ProgramStarts();
-    uint64_t size = 0;
-    uint32_t time = 0;
-    Stamp(run, size, time);
-    if (size != index.size || time != index.time) return false;
+    if (!SameStamp(ConfigurationStamp(run), index.stamp)) return false;
     PlatformServices& platform = run.platform;
     platform.CloseFileChecked(run.SkipFile);
     platform.OpenForReading(run.SkipFile);

@@ -24,9 +24,10 @@ struct SkipIndex {
     // the names; no slots when nothing is skipped. A slot of Places is two index words:
     // the name's hash, then 1 + where its line begins (0 free).
     uint32_t slotMask = 0;
-    // The configuration as it was read: its size and time, and the program starts so far.
-    uint64_t size = 0;
-    uint32_t time = 0;
+    // The configuration as it was read, stamped as the configuration guard stamps it
+    // (which file, its size, its last write at the system's finest grain), and the
+    // program starts so far.
+    FileStamp stamp;
     uint32_t programStarts = 0;
 };
 

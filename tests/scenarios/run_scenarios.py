@@ -362,8 +362,8 @@ class Node:
         if first and self.scenario.get("cfg") is not None:
             path = os.path.join(self.folder, self.config_name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(configuration_bytes(fill(self.scenario["cfg"])))
+            with open(path, "wb") as f:  # laid out by now: the configuration may name {o1}...
+                f.write(configuration_bytes(self.filler(run)(self.scenario["cfg"])))
             make_read_only(self.folder, fill(run.get("read_only", [])))
         # After the configuration, which may be the file given a second name or its rights.
         for path, target in fill(run.get("hard_links", {})).items():

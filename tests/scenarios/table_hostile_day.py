@@ -88,6 +88,20 @@ def scenarios(t):
              skip_on={"not file_identity": "only the file's size and a write time to two seconds tell a change",
                       "not host_process": "a program of this machine cannot be waited for there"}),
 
+        # an edit that keeps the size and the two-second time of the directory entry, made
+        # while the run scans: the lookups after it read the section again, so the entry
+        # the edit no longer skips is hatched
+        dict(name="same_size_edit_within_two_seconds_read_again", exit=10, env={"HATCH_KEEP_TIME_EDIT": "orvane.cfg"},
+             cfg=[t.POST, "AREA SOFT", "DIRECTORY in/ -STAY", "SKIP {o2}", "END"],
+             files={"in/a.zip": 1, "in/b.zip": 1}, order=("in", ["a.zip", "b.zip"]),
+             log=t.run_log(t.area("SOFT", 1), t.scanning("in/"), *t.hatched("in/{o1}", 1, 0, "SOFT"),
+                           *t.hatched("in/{o2}", 1, 0, "SOFT"), KEPT_APART),
+             cfg_out=[t.POST, "AREA SOFT", "DIRECTORY in/ -STAY", "KEEP {o2}", "END"],
+             file_out={"orvane.rej": [t.POST, "AREA SOFT", "Skip {o1}", "Skip {o2}", "DIRECTORY in/ -STAY",
+                                      "SKIP {o2}", "END"]},
+             exists=["orvane.rej"], records=[t.record("in/{o1}", "SOFT"), t.record("in/{o2}", "SOFT")],
+             skip_on={"not file_identity": "only the file's size and a write time to two seconds tell a change"}),
+
         # no room for the new configuration: the run ends before its first hatch, instead of
         # hatching and then failing to write the configuration that says so
         dict(name="no_room_for_the_new_configuration", small_disk={"size": 1 << 20, "free": 40 * 1024},

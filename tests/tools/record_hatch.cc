@@ -12,6 +12,12 @@
 //                     is killed would.
 // HATCH_APPEND=file  append the line "; changed by another writer" to that file, as an
 //                     editor or a hatch program that rewrites the configuration would.
+// HATCH_KEEP_TIME_EDIT=file
+//                     write "KEEP" over the first "SKIP" of that file, in place, and give
+//                     it the last write time of the two seconds it had, half a second
+//                     past their start: as an editor that saves a one-word change at once
+//                     would, with the size and the two-second time of a directory entry
+//                     unchanged. A file without "SKIP" is left alone.
 // HATCH_MOVE_FOLDER=f rename the folder f to f.moved and make an empty folder f in its
 //                     place, as an operator who moves a node's folder aside while the
 //                     run goes on would. Windows refuses it while a file inside is open,
@@ -167,6 +173,60 @@ void AppendToNamedFile() {
     std::fclose(file);
 }
 
+#ifndef _WIN32
+// Where "SKIP" first stands in the file, or -1.
+long FirstSkip(std::FILE* file) {
+    std::string text;
+    char block[4096];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+    size_t at = text.find("SKIP");
+    return at == std::string::npos ? -1 : static_cast<long>(at);
+}
+#endif
+
+void EditKeepingTheTime() {
+    const char* name = Setting("HATCH_KEEP_TIME_EDIT", nullptr);
+    if (name == nullptr) return;
+#ifdef _WIN32
+    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    FILETIME written;
+    std::string text;
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+    size_t at = text.find("SKIP");
+    if (at != std::string::npos && GetFileTime(file, nullptr, nullptr, &written)) {
+        DWORD put = 0;
+        SetFilePointer(file, static_cast<LONG>(at), nullptr, FILE_BEGIN);
+        WriteFile(file, "KEEP", 4, &put, nullptr);
+        // FILETIME counts 100 ns from 1601, an even second.
+        ULARGE_INTEGER time;
+        time.LowPart = written.dwLowDateTime;
+        time.HighPart = written.dwHighDateTime;
+        time.QuadPart = time.QuadPart - time.QuadPart % 20000000 + 5000000;
+        written.dwLowDateTime = time.LowPart;
+        written.dwHighDateTime = time.HighPart;
+        SetFileTime(file, nullptr, nullptr, &written);
+    }
+    CloseHandle(file);
+#else
+    std::FILE* file = std::fopen(name, "r+b");
+    if (file == nullptr) return;
+    long at = FirstSkip(file);
+    struct stat information;
+    if (at >= 0 && fstat(fileno(file), &information) == 0) {
+        std::fseek(file, at, SEEK_SET);
+        std::fwrite("KEEP", 1, 4, file);
+        std::fflush(file);
+        timespec times[2] = {information.st_atim, {information.st_mtim.tv_sec - information.st_mtim.tv_sec % 2, 500000000}};
+        futimens(fileno(file), times);
+    }
+    std::fclose(file);
+#endif
+}
+
 void MoveFolderAside() {
     const char* folder = Setting("HATCH_MOVE_FOLDER", nullptr);
     if (folder == nullptr) return;
@@ -202,6 +262,7 @@ int main(int argc, char** argv) {
     }
     DeleteNamedFile(argc, argv);
     AppendToNamedFile();
+    EditKeepingTheTime();
     MoveFolderAside();
 #ifdef _WIN32
     const char* sleep = Setting("HATCH_SLEEP", nullptr);

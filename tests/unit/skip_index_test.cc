@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -236,7 +237,9 @@ TEST_F(SkipIndexTest, NamesThatDoNotFitAreReadTwicePerScan) {
         AreaJob areaJob;
         EXPECT_FALSE(ProcessDirectoryLine(state, areaJob, "soft/"));
         for (size_t i = operations; i < lookupBinding.Operations().size(); ++i) {
-            result.seeks += lookupBinding.Operations()[i].rfind("SeekFile orvane.cfg", 0) == 0;
+            const std::string& operation = lookupBinding.Operations()[i];
+            result.seeks += operation.rfind("SeekFile orvane.cfg", 0) == 0;
+            result.opens -= operation == "StampOf orvane.cfg";  // an open to stamp it reads nothing
         }
         lookupBinding.OnFileOpen(nullptr);
         platform.CloseFile(state.WorkFile);
@@ -308,6 +311,45 @@ TEST_F(SkipIndexTest, ConfigurationChangedByHatchProgramIsReadAgain) {
         remove("orvane.cfg");
         EXPECT_EXIT(Allows(state, index, "A.ZIP"), ::testing::ExitedWithCode(2), "");
         EndSkipIndex(state, index);
+    }
+}
+
+// An edit that keeps the size, made within the second the index read the configuration
+// in (and so within its 2-second directory time), is seen: by the finer time of a file
+// written in place, by the identity of a file put in its place.
+TEST_F(SkipIndexTest, EditOfTheSameSizeWithinTheSecondIsReadAgain) {
+    const timespec read = {1767225600, 100000000};  // an even second and a tenth
+    const timespec edited = {1767225600, 600000000};
+    auto setTime = [](const char* name, const timespec& at) {
+        timespec times[2] = {at, at};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, name, times, 0));
+    };
+    const struct {
+        const char* how;
+        std::function<void()> edit;
+    } edits[] = {
+        {"in place", [&] {
+             WriteFile("orvane.cfg", "AREA SOFT\r\nSKIP B.ZIP\r\nEND\r\n");
+             setTime("orvane.cfg", edited);
+         }},
+        {"by another file", [&] {
+             WriteFile("edited.cfg", "AREA SOFT\r\nSKIP B.ZIP\r\nEND\r\n");
+             setTime("edited.cfg", read);
+             ASSERT_EQ(0, rename("edited.cfg", "orvane.cfg"));
+         }},
+    };
+    run.AreaOrdinal = 1;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.how);
+        WriteFile("orvane.cfg", "AREA SOFT\r\nSKIP A.ZIP\r\nEND\r\n");
+        setTime("orvane.cfg", read);
+        SkipIndex index;
+        EXPECT_FALSE(Allows(run, index, "A.ZIP"));
+        platform.RunProgram("post", "");
+        e.edit();
+        EXPECT_TRUE(Allows(run, index, "A.ZIP"));
+        EXPECT_FALSE(Allows(run, index, "B.ZIP"));
+        EndSkipIndex(run, index);
     }
 }
 

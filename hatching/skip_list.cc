@@ -47,14 +47,12 @@ uint32_t SlotCountFor(uint32_t names) {
     return slots;
 }
 
-// The configuration's stamp now; all 0 when it cannot be stamped: the open that follows
-// then says what became of it. A failure left pending before ends the run here, as the
-// lookup's checked reads would end it.
+// The configuration's stamp now. One that cannot be taken ends the run, as the lookup's
+// open of an erased or unreadable configuration always did.
 FileStamp ConfigurationStamp(RunState& run) {
     FileStamp stamp;
-    run.platform.CheckIoStatus();
     run.platform.StampOfName(run.Config.ConfigFileName, stamp);
-    if (run.platform.TakeIoStatus() != kNoError) stamp = FileStamp();
+    run.platform.CheckIoStatus();
     return stamp;
 }
 

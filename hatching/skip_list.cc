@@ -84,13 +84,20 @@ SectionNames ReadSkipNames(RunState& run, uint8_t* area, uint32_t size) {
     return names;
 }
 
+// A slot of Names holds the top byte of its name's hash over 1 + where the name lies, so
+// that a probe passes over the slot of another name without reading that name: a lookup
+// reads one name at most.
+constexpr uint32_t kPlaceBits = 0x00FFFFFFu;
+
+uint32_t SlotValue(uint32_t hash, uint32_t offset) { return (hash & ~kPlaceBits) | (offset + 1); }
+
 // The slot that holds the name, or the free slot where it belongs.
-uint32_t NameSlotFor(const SkipIndex& index, const Key& key) {
-    uint32_t slot = HashOf(key) & index.slotMask;
-    while (index.slots[slot] != 0 && !SameName(index.names + index.slots[slot] - 1, key)) {
-        slot = (slot + 1) & index.slotMask;
+uint32_t NameSlotFor(const SkipIndex& index, const Key& key, uint32_t hash) {
+    for (uint32_t slot = hash & index.slotMask;; slot = (slot + 1) & index.slotMask) {
+        uint32_t value = index.slots[slot];
+        if (value == 0) return slot;
+        if (((value ^ hash) & ~kPlaceBits) == 0 && SameName(index.names + (value & kPlaceBits) - 1, key)) return slot;
     }
-    return slot;
 }
 
 // The table of slots behind the names read; false when it does not fit.
@@ -105,8 +112,9 @@ bool IndexNames(SkipIndex& index, uint8_t* area, uint32_t size, const SectionNam
     index.slots = slots;
     index.slotMask = slotCount - 1;
     for (uint32_t offset = 0; offset < names.used; offset += 1u + area[offset]) {
-        uint32_t slot = NameSlotFor(index, KeyOf(area + offset));
-        if (slots[slot] == 0) slots[slot] = offset + 1;  // a name listed twice is kept once
+        uint32_t hash = HashOf(KeyOf(area + offset));
+        uint32_t slot = NameSlotFor(index, KeyOf(area + offset), hash);
+        if (slots[slot] == 0) slots[slot] = SlotValue(hash, offset);  // a name listed twice is kept once
     }
     return true;
 }
@@ -166,6 +174,7 @@ void BuildIndex(RunState& run, SkipIndex& index) {
     index.stamp = ConfigurationStamp(run);  // before the read: a change during it is seen next time
     uint32_t size = 0;
     uint8_t* area = run.platform.ScratchArea(size);
+    if (size > kPlaceBits) size = kPlaceBits;  // what a slot can point into
     SectionNames names = ReadSkipNames(run, area, size);
     if (names.held && IndexNames(index, area, size, names)) {
         index.form = SkipIndex::Form::Names;
@@ -203,7 +212,8 @@ bool PrepareSkipIndex(RunState& run, SkipIndex& index) {
 bool SkipListAllows(RunState& run, SkipIndex& index, const Text& name) {
     if (index.form == SkipIndex::Form::Places) return !PlacesName(run, index, name);
     if (index.slots == nullptr) return true;
-    return index.slots[NameSlotFor(index, KeyOfName(name))] == 0;
+    Key key = KeyOfName(name);
+    return index.slots[NameSlotFor(index, key, HashOf(key))] == 0;
 }
 
 void EndSkipIndex(RunState& run, SkipIndex& index) {

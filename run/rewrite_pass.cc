@@ -19,18 +19,6 @@ void TakeSettingsFrom(RunState& run, const Text& line) {
     if (FirstWordIs(line, "APPENDDESC")) run.Config.AppendDescription = RestOfLine(line);
 }
 
-// Whether the work file holds the configuration as it was read, byte for byte: a run
-// that hatched nothing new leaves the configuration alone, neither replaced nor put on
-// disk again. A configuration with other line ends than CR LF still differs once. The
-// pass is done with the configuration: closed, it lends its read block to the compare.
-bool WorkFileChangesNothing(RunState& run) {
-    PlatformServices& platform = run.platform;
-    platform.CloseFileChecked(run.ConfigFile);
-    platform.WriteOut(run.WorkFile);
-    platform.CheckIoStatus();
-    return platform.SameContent(run.Config.ConfigFileName, run.WorkFile.name);
-}
-
 // A work file that could not be erased is harmless: the next run makes it anew.
 void DiscardWorkFile(RunState& run) {
     PlatformServices& platform = run.platform;
@@ -57,6 +45,7 @@ void ReplaceConfiguration(RunState& run) {
 void RewriteConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
     bool full = run.Mode == RunMode::Full;
+    run.WorkFileDiffers = false;
     if (full) {
         // Made anew with no wider rights than the configuration it will become: it
         // holds what the configuration holds, a POSTPROG password included.
@@ -84,12 +73,18 @@ void RewriteConfiguration(RunState& run) {
         // unchanged, the Ctrl-Z included, so the next run stops there too.
         platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
         platform.CheckIoStatus();
+        // A run that hatched nothing new leaves the configuration alone, neither
+        // replaced nor put on disk again. One with other line ends than CR LF still
+        // differs once.
         if (ConfigurationChangedMeanwhile(run)) {
             KeepNewConfigurationApart(run);
-        } else if (WorkFileChangesNothing(run)) {
-            DiscardWorkFile(run);
         } else {
-            ReplaceConfiguration(run);
+            platform.CloseFileChecked(run.ConfigFile);
+            if (run.WorkFileDiffers) {
+                ReplaceConfiguration(run);
+            } else {
+                DiscardWorkFile(run);
+            }
         }
     } else {
         platform.CloseFileChecked(run.ConfigFile);

@@ -27,6 +27,9 @@ struct RunState {
     int32_t AreaOrdinal = 0;  // number of the section in hand, from 1 in file order
     FileStamp ConfigStamp;    // the configuration as it was opened
     bool ReadyForHatching = false;  // the replace proved and its room taken
+    // The work file no longer holds the configuration's bytes as they were read: a line
+    // left out or added, or one whose line end was not CR LF (work_lines).
+    bool WorkFileDiffers = false;
     // No further hatch program starts in this run: every line not yet acted on goes into
     // the work file as it is, and the work flag is not written, so that a later run today
     // goes on where this one stopped. Whoever stops the hatching says why in the log.

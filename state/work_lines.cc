@@ -12,9 +12,11 @@ void ShowChange(RunState& run, const char* mark, const Text& line) {
 }  // namespace
 
 // The line was just read from the configuration: whatever of it lies past the 255 bytes
-// the logic sees comes along.
+// the logic sees comes along, and the line end becomes CR LF.
 void KeepLine(RunState& run, const Text& line) {
-    if (run.Mode == RunMode::Full) run.platform.CopyLineChecked(run.ConfigFile, line, run.WorkFile);
+    if (run.Mode != RunMode::Full) return;
+    run.platform.CopyLineChecked(run.ConfigFile, line, run.WorkFile);
+    if (!run.ConfigFile.endedInCrLf) run.WorkFileDiffers = true;
 }
 
 bool LineIsLong(const RunState& run) { return run.ConfigFile.lineCut; }
@@ -22,10 +24,12 @@ bool LineIsLong(const RunState& run) { return run.ConfigFile.lineCut; }
 void LogLongLine(RunState& run) { LogErrorLine(run.platform, run.Log, "Line longer than 255 bytes left as it is"); }
 
 void DropLine(RunState& run, const Text& line) {
+    run.WorkFileDiffers = true;
     if (run.Mode == RunMode::PreviewListing) ShowChange(run, "- ", line);
 }
 
 void AddLine(RunState& run, const Text& line) {
+    run.WorkFileDiffers = true;
     if (run.Mode == RunMode::Full) run.platform.WriteLineChecked(run.WorkFile, line);
     if (run.Mode == RunMode::PreviewListing) ShowChange(run, "+ ", line);
 }

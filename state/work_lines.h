@@ -6,6 +6,8 @@
 #include "platform/text.h"
 #include "state/run_state.h"
 
+// Each tells whether the work file then still holds the configuration's bytes as they
+// were read (RunState::WorkFileDiffers), so that no read of the two tells it after.
 void KeepLine(RunState& run, const Text& line);  // copied as it was read, whole
 
 // Whether the line just read from the configuration went on past the 255 bytes the

@@ -46,6 +46,9 @@ struct TextFile {
     // The line ReadLine gave last goes on past its 255 bytes: the rest waits in the file
     // for CopyLine, or is passed over by the next read.
     bool lineCut = false;
+    // The line ReadLine gave last ended in CR LF (a long line's end is known once its rest
+    // is taken): copied, it comes back byte for byte.
+    bool endedInCrLf = false;
     // Room was taken for the file past what it holds: closing it cuts it to its length.
     bool roomReserved = false;
 
@@ -147,10 +150,6 @@ public:
     // past it (ReserveRoom), so that it can be read by name as it is; nothing is asked of
     // the disk. A failure stays pending, as a WriteLine's does.
     void WriteOut(TextFile& file);
-    // Whether the two named files hold the same bytes, from the first to the last, with
-    // what lies past a Ctrl-Z. False too when either cannot be read to its end; the I/O
-    // status stays as it was (nothing is compared while a failure is pending).
-    bool SameContent(const Text& first, const Text& second);
     void EraseFile(TextFile& file);
     void RenameFile(TextFile& file, const Text& newName);
     // Puts the closed file in place of `target`. Where the system replaces in one step,
@@ -254,7 +253,6 @@ private:
     void StopAppending(const TextFile& file);
     // What the run holds of the system beyond the process, given back before it ends.
     void ReleaseEverything();
-    bool SameBytesFrom(TextFile& first, TextFile& second);
     void TakeReadBlocks();
     void LendReadBlock(TextFile& file);
     void ReturnReadBlock(TextFile& file);

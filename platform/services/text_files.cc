@@ -155,11 +155,20 @@ bool PlatformServices::CutToLength(TextFile& file) {
 
 // Reading
 
-// Past 255 bytes the rest of the line stays in the file (see lineCut).
+namespace {
+
+bool EndsText(uint8_t byte) { return byte == '\r' || byte == '\n' || byte == kCtrlZ; }
+
+}  // namespace
+
+// Past 255 bytes the rest of the line stays in the file (see lineCut). The bytes up to
+// the line's end are taken a buffer's stretch at a time: the run reads every line of the
+// configuration once or twice.
 Text PlatformServices::ReadLine(TextFile& file) {
     Text line;
     if (!ReadyForReading(file)) return line;
     file.lineStart = file.start + file.position;
+    file.endedInCrLf = false;
     uint8_t byte = 0;
     while (PeekByte(file, byte) && byte != kCtrlZ) {
         if (byte == '\r' || byte == '\n') {
@@ -170,8 +179,15 @@ Text PlatformServices::ReadLine(TextFile& file) {
             file.lineCut = true;
             break;
         }
-        ++file.position;
-        AppendByte(line, static_cast<char>(byte));
+        const uint8_t* from = file.buffer + file.position;
+        uint32_t room = static_cast<uint32_t>(kTextCapacity - line.length);
+        uint32_t held = file.count - file.position;
+        uint32_t most = held < room ? held : room;
+        uint32_t run = 0;
+        while (run < most && (from[run] > kCtrlZ || !EndsText(from[run]))) ++run;  // the three are below 1Bh
+        __builtin_memcpy(line.bytes + line.length, from, run);
+        line.length = static_cast<uint8_t>(line.length + run);
+        file.position += run;
     }
     return line;
 }
@@ -179,7 +195,8 @@ Text PlatformServices::ReadLine(TextFile& file) {
 // CR LF, a CR alone or a LF alone (a lone LF ends a line on every system).
 void PlatformServices::ConsumeLineEnd(TextFile& file, uint8_t byte) {
     ++file.position;
-    if (byte == '\r' && PeekByte(file, byte) && byte == '\n') ++file.position;
+    file.endedInCrLf = byte == '\r' && PeekByte(file, byte) && byte == '\n';
+    if (file.endedInCrLf) ++file.position;
 }
 
 // Takes the rest of a cut line and its line end out of the file, handing the bytes to
@@ -294,9 +311,16 @@ void PlatformServices::CopyRestOfFile(TextFile& from, TextFile& to) {
     }
 }
 
+// As much as the buffer has room for at a time; a full buffer goes out at once.
 bool PlatformServices::PutBytes(TextFile& file, const uint8_t* bytes, int count) {
-    for (int i = 0; i < count; ++i) {
-        file.buffer[file.count++] = bytes[i];
+    uint32_t left = static_cast<uint32_t>(count);
+    while (left > 0) {
+        uint32_t room = file.capacity - file.count;
+        uint32_t part = left < room ? left : room;
+        __builtin_memcpy(file.buffer + file.count, bytes, part);
+        file.count += part;
+        bytes += part;
+        left -= part;
         if (file.count == file.capacity && !FlushBuffer(file)) return false;
     }
     return true;

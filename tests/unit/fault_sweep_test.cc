@@ -142,17 +142,7 @@ protected:
         return names;
     }
 
-    // The steps of a run without faults that compare the work file with the configuration
-    // at the pass's end, from the first open to the one before the work file's sync.
-    static std::pair<size_t, size_t> ComparisonSteps(const std::vector<std::string>& steps, const std::string& config) {
-        size_t sync = std::find(steps.begin(), steps.end(), "SyncToDisk orvane.tmp") - steps.begin();
-        for (size_t i = 0; i + 1 < sync; ++i) {
-            if (steps[i] == "OpenRead " + config && steps[i + 1] == "OpenRead orvane.tmp") return {i, sync};
-        }
-        return {sync, sync};
-    }
-
-    void CheckEnd(const Outcome& outcome, const std::string& newConfiguration, bool comparing) {
+    void CheckEnd(const Outcome& outcome, const std::string& newConfiguration) {
         SCOPED_TRACE("failed: " + outcome.failed + "\nconsole:\n" + outcome.console);
         ASSERT_NE(-1, outcome.exitCode);
         bool missing = !Exists(sweep.ConfigName());
@@ -210,11 +200,6 @@ protected:
             EXPECT_NE(std::string::npos, outcome.console.find("Error rewriting work flag!.."));
         } else if (keptApart) {
             EXPECT_EQ(10, outcome.exitCode);  // an error line in a run that ended
-        } else if (comparing) {
-            // Tested: files that cannot be compared count as different, and the pass
-            // replaces the configuration as it would have.
-            EXPECT_EQ(0, outcome.exitCode);
-            EXPECT_TRUE(complete);
         } else if (op == "EraseName orvane.tmp") {
             // The copy already stands in the configuration's place: the run goes on.
             EXPECT_EQ(0, outcome.exitCode);
@@ -249,9 +234,6 @@ protected:
         auto second = std::find(clean.steps.begin(), clean.steps.end(), "LockRun sub/orvane.lck");
         EXPECT_EQ(sweep.configInSubfolder, second != clean.steps.end());
         EXPECT_TRUE(Leftovers().empty());
-        std::string config = std::string(sweep.ConfigName()).substr(5);  // below node/
-        std::pair<size_t, size_t> comparison = ComparisonSteps(clean.steps, config);
-        EXPECT_LT(comparison.first, comparison.second);
         for (int n = 1;; ++n) {
             LayOutNode();
             Outcome outcome = RunFailing(n);
@@ -262,8 +244,7 @@ protected:
                 EXPECT_EQ(newConfiguration, ReadFile(sweep.ConfigName()));
                 break;
             }
-            size_t step = static_cast<size_t>(n - 1);
-            CheckEnd(outcome, newConfiguration, step >= comparison.first && step < comparison.second);
+            CheckEnd(outcome, newConfiguration);
             if (HasFailure()) break;
         }
     }

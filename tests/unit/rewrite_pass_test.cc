@@ -233,6 +233,9 @@ TEST_F(RewritePassTest, ConfigurationThatWouldComeBackUnchangedIsLeftAlone) {
         {"LF line ends", "AREA SOFT\nDIRECTORY soft/ -STAY\nSKIP old.zip\nEND\n", true},
         {"a last line without its end", seen + "; last", true},
         {"a CR alone", "; one\r; two\r\n", true},
+        {"a long line", "; " + std::string(300, 'l') + "\r\n" + seen, false},
+        {"a long line ending in LF", "; " + std::string(300, 'l') + "\n" + seen, true},
+        {"a Ctrl-Z right after a line", seen + "; last\x1A tail", true},
         {"a file to hatch", "AREA SOFT\r\nDIRECTORY soft/ -STAY\r\nEND\r\n", true},
     };
     for (const auto& c : cases) {

@@ -40,12 +40,39 @@ void ReplaceConfiguration(RunState& run) {
     platform.CheckIoStatus();
 }
 
+// A run that changed nothing leaves the configuration alone, neither replaced nor put
+// on disk again: its work file holds no line. A configuration with other line ends
+// than CR LF still changes once.
+void EndFullPass(RunState& run) {
+    PlatformServices& platform = run.platform;
+    if (run.Work == WorkFileState::Pending) {
+        platform.CloseFileChecked(run.ConfigFile);
+        DiscardWorkFile(run);
+        return;
+    }
+    // A Ctrl-Z ends the text, but what follows it is the operator's: it comes back
+    // unchanged, the Ctrl-Z included, so the next run stops there too.
+    platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
+    platform.CheckIoStatus();
+    if (ConfigurationChangedMeanwhile(run)) {
+        KeepNewConfigurationApart(run);
+        return;
+    }
+    platform.CloseFileChecked(run.ConfigFile);
+    if (run.Work == WorkFileState::Changed) {
+        ReplaceConfiguration(run);
+    } else {
+        DiscardWorkFile(run);
+    }
+}
+
 }  // namespace
 
 void RewriteConfiguration(RunState& run) {
     PlatformServices& platform = run.platform;
     bool full = run.Mode == RunMode::Full;
-    run.WorkFileDiffers = false;
+    run.Work = full ? WorkFileState::Pending : WorkFileState::Copied;
+    run.WorkPending = 0;
     if (full) {
         // Made anew with no wider rights than the configuration it will become: it
         // holds what the configuration holds, a POSTPROG password included.
@@ -69,23 +96,7 @@ void RewriteConfiguration(RunState& run) {
         if (FirstWordIs(line, "AREA")) ProcessArea(run, UpperText(RestOfLine(line)), whole);
     }
     if (full) {
-        // A Ctrl-Z ends the text, but what follows it is the operator's: it comes back
-        // unchanged, the Ctrl-Z included, so the next run stops there too.
-        platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
-        platform.CheckIoStatus();
-        // A run that hatched nothing new leaves the configuration alone, neither
-        // replaced nor put on disk again. One with other line ends than CR LF still
-        // differs once.
-        if (ConfigurationChangedMeanwhile(run)) {
-            KeepNewConfigurationApart(run);
-        } else {
-            platform.CloseFileChecked(run.ConfigFile);
-            if (run.WorkFileDiffers) {
-                ReplaceConfiguration(run);
-            } else {
-                DiscardWorkFile(run);
-            }
-        }
+        EndFullPass(run);
     } else {
         platform.CloseFileChecked(run.ConfigFile);
     }

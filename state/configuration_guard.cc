@@ -2,6 +2,7 @@
 
 #include "state/own_files.h"
 #include "state/run_log.h"
+#include "state/work_lines.h"
 
 namespace {
 
@@ -20,7 +21,11 @@ void TakeConfigurationStamp(RunState& run) {
 // A run that starts no hatch program has nothing it could not do again: only a run that
 // is about to start one pays for the probe and the room.
 void PrepareForHatching(RunState& run) {
-    if (run.Mode != RunMode::Full || run.ReadyForHatching) return;
+    if (run.Mode != RunMode::Full) return;
+    // What the pass kept so far is copied before a program that may change the
+    // configuration runs.
+    WriteKeptLines(run);
+    if (run.ReadyForHatching) return;
     PlatformServices& platform = run.platform;
     platform.ProbeReplace(run.Config.ConfigFileName);
     platform.CheckIoStatus();

@@ -8,9 +8,10 @@
 
 // Right after the configuration was opened: what it is, to be compared at the end.
 void TakeConfigurationStamp(RunState& run);
-// Before every hatch program; only the first call of a full run does something. A
-// replace that cannot be made, or no room for the new configuration, ends the run with
-// the report, before anything is hatched.
+// Before every hatch program of a full run: the lines kept so far are written, and at
+// the first call the replace is proved and room taken. A replace that cannot be made,
+// or no room for the new configuration, ends the run with the report, before anything
+// is hatched.
 void PrepareForHatching(RunState& run);
 // At the end of the pass, before the replace: whether the configuration is no longer the
 // file the run opened, or has been written since (or is gone).

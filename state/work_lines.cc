@@ -15,8 +15,14 @@ void ShowChange(RunState& run, const char* mark, const Text& line) {
 // the logic sees comes along, and the line end becomes CR LF.
 void KeepLine(RunState& run, const Text& line) {
     if (run.Mode != RunMode::Full) return;
-    run.platform.CopyLineChecked(run.ConfigFile, line, run.WorkFile);
-    if (!run.ConfigFile.endedInCrLf) run.WorkFileDiffers = true;
+    TextFile& config = run.ConfigFile;
+    if (run.Work == WorkFileState::Pending && !config.lineCut && config.endedInCrLf) {
+        run.WorkPending = run.platform.NextLineStart(config);
+        return;
+    }
+    WriteKeptLines(run);
+    run.platform.CopyLineChecked(config, line, run.WorkFile);
+    if (!config.endedInCrLf) run.Work = WorkFileState::Changed;
 }
 
 bool LineIsLong(const RunState& run) { return run.ConfigFile.lineCut; }
@@ -24,12 +30,25 @@ bool LineIsLong(const RunState& run) { return run.ConfigFile.lineCut; }
 void LogLongLine(RunState& run) { LogErrorLine(run.platform, run.Log, "Line longer than 255 bytes left as it is"); }
 
 void DropLine(RunState& run, const Text& line) {
-    run.WorkFileDiffers = true;
+    if (run.Mode == RunMode::Full) {
+        WriteKeptLines(run);
+        run.Work = WorkFileState::Changed;
+    }
     if (run.Mode == RunMode::PreviewListing) ShowChange(run, "- ", line);
 }
 
 void AddLine(RunState& run, const Text& line) {
-    run.WorkFileDiffers = true;
-    if (run.Mode == RunMode::Full) run.platform.WriteLineChecked(run.WorkFile, line);
+    if (run.Mode == RunMode::Full) {
+        WriteKeptLines(run);
+        run.Work = WorkFileState::Changed;
+        run.platform.WriteLineChecked(run.WorkFile, line);
+    }
     if (run.Mode == RunMode::PreviewListing) ShowChange(run, "+ ", line);
+}
+
+void WriteKeptLines(RunState& run) {
+    if (run.Work != WorkFileState::Pending) return;
+    run.Work = WorkFileState::Copied;
+    run.platform.CopyHead(run.ConfigFile, run.WorkPending, run.WorkFile);
+    run.platform.CheckIoStatus();
 }

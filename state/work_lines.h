@@ -6,8 +6,10 @@
 #include "platform/text.h"
 #include "state/run_state.h"
 
-// Each tells whether the work file then still holds the configuration's bytes as they
-// were read (RunState::WorkFileDiffers), so that no read of the two tells it after.
+// A full run's pass starts with the work file Pending (RunState::Work): a kept line that
+// comes back byte for byte is not written, only counted, until the first line that
+// changes, or the first hatch program, writes those lines at once (WriteKeptLines). A run
+// that changes nothing writes no line, and knows it without comparing files.
 void KeepLine(RunState& run, const Text& line);  // copied as it was read, whole
 
 // Whether the line just read from the configuration went on past the 255 bytes the
@@ -18,3 +20,6 @@ bool LineIsLong(const RunState& run);
 void LogLongLine(RunState& run);
 void DropLine(RunState& run, const Text& line);  // left out of the new configuration
 void AddLine(RunState& run, const Text& line);   // new in the configuration: a Skip line
+// The lines kept so far and not yet written go into the work file, copied from the
+// configuration as they lie in it; from then on every line is written as it comes.
+void WriteKeptLines(RunState& run);

@@ -142,6 +142,13 @@ public:
     // Writes whatever the text of `from` left unread (the bytes from a Ctrl-Z that ends
     // the text on) to `to`, unchanged.
     void CopyRestOfFile(TextFile& from, TextFile& to);
+    // Where in the file open for reading the next ReadLine starts.
+    uint64_t NextLineStart(const TextFile& file) const { return file.start + file.position; }
+    // Writes the first `bytes` of the file `from` reads to `to`, read once more through
+    // `from`'s handle in `to`'s buffer; `from` then reads on where it stood. A file that
+    // has grown shorter than that meanwhile fails as a short write does (101): the copy
+    // cannot be made whole.
+    void CopyHead(TextFile& from, uint64_t bytes, TextFile& to);
     void CloseFile(TextFile& file);
     // Writes out what is buffered and makes the system put the file on disk.
     void FlushToDisk(TextFile& file);

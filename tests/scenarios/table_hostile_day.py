@@ -67,13 +67,15 @@ def scenarios(t):
                       "most 260 bytes, the scenario's folder included"}),
 
         # a hatch program (or an editor) writes to the configuration while the run reads it:
-        # the new text goes to orvane.rej and the configuration stays as the other left it
+        # the new text goes to orvane.rej and the configuration stays as the other left it.
+        # The run reads on through what was appended, on DOS too: the lines kept before the
+        # hatch are copied through the run's own handle, after which DOSBox reads the file
+        # as far as it has grown
         dict(name="configuration_changed_during_the_run_kept_apart", exit=10, env={"HATCH_APPEND": "orvane.cfg"},
              cfg=t.NEWS_A, files={"out/a.txt": 1},
              log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS"), KEPT_APART),
              cfg_out=t.NEWS_A + [CHANGED], file_out={"orvane.rej": t.NEWS_A_DONE + [CHANGED]}, exists=["orvane.rej"],
              records=[t.record("out/a.txt", "NEWS")],
-             on={"not reads_what_others_append": dict(file_out={"orvane.rej": t.NEWS_A_DONE})},
              then=[dict(log=t.again(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS")),
                         cfg_out=t.NEWS_A_DONE + [CHANGED], records=[t.record("out/a.txt", "NEWS")],
                         exists=["orvane.rej"], args=["-D"])]),

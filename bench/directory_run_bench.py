@@ -9,12 +9,13 @@ For every size of --sizes two runs are timed, over a -STAY DIRECTORY line:
   nothing  every file is named by a SKIP line: the run hatches nothing, starts no child;
 and for every size of --long-sizes (50,000 and 100,000) one:
   long     every file is named by a SKIP line, each name --long-name bytes long (240).
-Also printed: each run's peak memory (GNU time), how much longer each run took than the
-one at half its size, the goals, and what a run that scans nothing costs, which every
-run pays and no floor holds. Goals: mixed within 1.2 of its floor at every size; nothing
-within 2 of its floor at 2,500 files and 1.5 at 20,000; twice the files at most 2.4 times
-the time; at most 16 MiB at 100,000 long names. --timeout stops a run that takes longer
-(for a build that reads the configuration once per entry).
+Also printed: each run's peak memory (GNU time, in a run of its own), how much longer each
+run took than the one at half its size, the goals, and what a run that scans nothing
+costs beside a start of the hatch program, which every run pays and no floor holds.
+Goals: mixed within 1.2 of its floor at every size; nothing within 2 of its floor at
+2,500 files and 1.5 at 20,000; twice the files at most 2.4 times the time; at most 16 MiB
+at 100,000 long names. --timeout stops a run that takes longer (for a build that reads
+the configuration once per entry).
 
 With --wine the Windows build (build/orvane-win32.exe) is timed as well, under Wine over
 --wine-sizes, beside the native figures: its hatch program is a Windows program that does
@@ -132,11 +133,12 @@ def floor(build, folder, starts):
     return time.perf_counter() - began
 
 
-def timed_run(build, folder, timeout=None):
-    """Wall time of the run, and its peak resident memory in KiB as GNU time reports it
-    (the rusage of a child started from Python also counts the interpreter it was forked
-    from); None when GNU time is missing."""
-    gnu_time = shutil.which("time", path="/usr/bin")
+def timed_run(build, folder, timeout=None, peak=False):
+    """Wall time of the run; with peak also its peak resident memory in KiB as GNU time
+    reports it (the rusage of a child started from Python also counts the interpreter it
+    was forked from), None when GNU time is missing. A run timed for its speed is started
+    on its own: GNU time's own start would count as the run's (0.8 ms here)."""
+    gnu_time = shutil.which("time", path="/usr/bin") if peak else None
     report = folder + ".time"
     command = ([gnu_time, "-f", "%M", "-o", report] if gnu_time else []) + build.command()
     began = time.perf_counter()
@@ -156,12 +158,13 @@ def timed_run(build, folder, timeout=None):
 
 def measure(build, work, files, skipped_share, repeat, seed, name_length=None, timeout=None):
     """Best of `repeat` runs, each on a fresh copy of the same node, beside the best floor;
-    the highest peak memory of them. The run None when it took longer than the timeout."""
-    runs, floors, peaks = [], [], []
-    for attempt in range(repeat):
+    then one more run, under GNU time, for the peak memory. The run None when it took
+    longer than the timeout."""
+    runs, floors = [], []
+    for attempt in range(repeat + 1):
         folder = os.path.join(work, f"node{build.kind_suffix.replace('/', '-')}-{files}-{skipped_share}-{attempt}")
         hatched = lay_out(folder, files, skipped_share, random.Random(seed + files), build.hatch, name_length)
-        elapsed, peak_kib = timed_run(build, folder, timeout)
+        elapsed, peak_kib = timed_run(build, folder, timeout, peak=attempt == repeat)
         if elapsed is None:
             floors.append(floor(build, folder, hatched))
             shutil.rmtree(folder)
@@ -170,16 +173,16 @@ def measure(build, work, files, skipped_share, repeat, seed, name_length=None, t
             skip_lines = f.read().count(b"\r\nSkip ")
         if skip_lines != hatched:
             raise SystemExit(f"{files} files: {skip_lines} Skip lines added, {hatched} expected")
-        floors.append(floor(build, folder, hatched))
+        if attempt < repeat:
+            floors.append(floor(build, folder, hatched))
+            runs.append(elapsed)
         shutil.rmtree(folder)
-        runs.append(elapsed)
-        if peak_kib is not None:
-            peaks.append(peak_kib)
-    return dict(run=min(runs), floor=min(floors), hatched=hatched, peak=max(peaks) if peaks else None)
+    return dict(run=min(runs), floor=min(floors), hatched=hatched, peak=peak_kib)
 
 
 def fixed_cost(build, work, repeat):
-    """Best time of a run over a configuration that names no directory."""
+    """Best time of a run over a configuration that names no directory, and of the hatch
+    program, which does nothing, started the same way."""
     best = None
     for attempt in range(repeat):
         folder = os.path.join(work, f"empty{build.kind_suffix.replace('/', '-')}-{attempt}")
@@ -189,7 +192,13 @@ def fixed_cost(build, work, repeat):
         elapsed, _ = timed_run(build, folder)
         shutil.rmtree(folder)
         best = elapsed if best is None else min(best, elapsed)
-    return best
+    nothing = None
+    for _ in range(repeat):
+        began = time.perf_counter()
+        build.start_hatch(1)
+        elapsed = time.perf_counter() - began
+        nothing = elapsed if nothing is None else min(nothing, elapsed)
+    return best, nothing
 
 
 def verdict(met):
@@ -235,9 +244,10 @@ def report(build, work, sizes, repeat, seed, long_sizes=(), long_name=240, timeo
     for files in sorted(long_sizes):
         m = measure(build, work, files, 1.0, repeat, seed, long_name, timeout)
         report_row(build, "long", files, m, previous)
-    startup = fixed_cost(build, work, repeat)
-    print(f"{build.kind_suffix.lstrip('/') or 'native'}: a run with nothing to scan takes {startup:.3f} s"
-          f" (process start under GNU time, log, flag): part of every run above, none of any floor")
+    startup, nothing = fixed_cost(build, work, repeat)
+    print(f"{build.kind_suffix.lstrip('/') or 'native'}: a run with nothing to scan takes {startup:.4f} s"
+          f" (process start, lock, log, flag), a program that does nothing {nothing:.4f} s: part of every run"
+          f" above, none of any floor")
 
 
 def main():

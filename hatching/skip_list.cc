@@ -22,20 +22,25 @@ Key KeyOfLine(const Text& line) {
     return Key{reinterpret_cast<const uint8_t*>(line.bytes) + at, line.length - at, false};
 }
 
-uint8_t KeyByte(const Key& key, int i) {
-    return key.upperCased ? key.bytes[i] : static_cast<uint8_t>(UpperCp866(static_cast<char>(key.bytes[i])));
-}
+uint8_t Upper(uint8_t byte) { return static_cast<uint8_t>(UpperCp866(static_cast<char>(byte))); }
 
+// One loop for each kind of key: every entry of a scan is hashed and compared once.
 uint32_t HashOf(const Key& key) {
     uint32_t hash = 2166136261u;  // FNV-1a
-    for (int i = 0; i < key.length; ++i) hash = (hash ^ KeyByte(key, i)) * 16777619u;
+    const uint8_t* bytes = key.bytes;
+    if (key.upperCased) {
+        for (int i = 0; i < key.length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+    } else {
+        for (int i = 0; i < key.length; ++i) hash = (hash ^ Upper(bytes[i])) * 16777619u;
+    }
     return hash;
 }
 
 bool SameName(const uint8_t* stored, const Key& key) {
     if (stored[0] != key.length) return false;
+    const uint8_t* bytes = key.bytes;
     for (int i = 0; i < key.length; ++i) {
-        if (stored[1 + i] != KeyByte(key, i)) return false;
+        if (stored[1 + i] != (key.upperCased ? bytes[i] : Upper(bytes[i]))) return false;
     }
     return true;
 }

@@ -159,6 +159,20 @@ namespace {
 
 bool EndsText(uint8_t byte) { return byte == '\r' || byte == '\n' || byte == kCtrlZ; }
 
+// How many of the bytes come before the first that ends a line or the text. The three
+// lie below 1Bh, which the bytes of a line seldom do: four bytes at a time are passed
+// over while none of them is below it (a borrow reaches the top bit of such a byte only).
+uint32_t PlainRun(const uint8_t* bytes, uint32_t count) {
+    uint32_t run = 0;
+    for (; run + 4 <= count; run += 4) {
+        uint32_t word = 0;
+        __builtin_memcpy(&word, bytes + run, 4);
+        if (((word - 0x1B1B1B1Bu) & ~word & 0x80808080u) != 0) break;
+    }
+    while (run < count && !EndsText(bytes[run])) ++run;
+    return run;
+}
+
 }  // namespace
 
 // Past 255 bytes the rest of the line stays in the file (see lineCut). The bytes up to
@@ -169,27 +183,24 @@ Text PlatformServices::ReadLine(TextFile& file) {
     if (!ReadyForReading(file)) return line;
     file.lineStart = file.start + file.position;
     file.endedInCrLf = false;
-    uint8_t byte = 0;
-    while (PeekByte(file, byte) && byte != kCtrlZ) {
-        if (byte == '\r' || byte == '\n') {
-            ConsumeLineEnd(file, byte);
-            break;
-        }
-        if (line.length == kTextCapacity) {
-            file.lineCut = true;
-            break;
-        }
+    for (;;) {
+        if (file.position >= file.count && !FillBuffer(file)) return line;
         const uint8_t* from = file.buffer + file.position;
-        uint32_t room = static_cast<uint32_t>(kTextCapacity - line.length);
         uint32_t held = file.count - file.position;
-        uint32_t most = held < room ? held : room;
-        uint32_t run = 0;
-        while (run < most && (from[run] > kCtrlZ || !EndsText(from[run]))) ++run;  // the three are below 1Bh
+        uint32_t room = static_cast<uint32_t>(kTextCapacity - line.length);
+        uint32_t run = PlainRun(from, held < room ? held : room);
         __builtin_memcpy(line.bytes + line.length, from, run);
         line.length = static_cast<uint8_t>(line.length + run);
         file.position += run;
+        if (run == held) continue;  // the line goes on in the next block
+        uint8_t byte = from[run];
+        if (byte == '\r' || byte == '\n') {
+            ConsumeLineEnd(file, byte);
+        } else if (byte != kCtrlZ) {
+            file.lineCut = true;  // 255 bytes, and more of the line to come
+        }
+        return line;
     }
-    return line;
 }
 
 // CR LF, a CR alone or a LF alone (a lone LF ends a line on every system).

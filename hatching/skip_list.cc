@@ -54,7 +54,7 @@ uint32_t SlotCountFor(uint32_t names) {
 
 // The configuration's stamp now. One that cannot be taken ends the run, as the lookup's
 // open of an erased or unreadable configuration always did.
-FileStamp ConfigurationStamp(RunState& run) {
+__attribute__((noinline)) FileStamp ConfigurationStamp(RunState& run) {
     FileStamp stamp;
     run.platform.StampOfName(run.Config.ConfigFileName, stamp);
     run.platform.CheckIoStatus();

@@ -322,33 +322,28 @@ void PlatformServices::CopyRestOfFile(TextFile& from, TextFile& to) {
     }
 }
 
-// As much as the buffer has room for at a time; a full buffer goes out at once.
 void PlatformServices::CopyHead(TextFile& from, uint64_t bytes, TextFile& to) {
     if (ioStatus_ != kNoError) return;
     if (from.state != FileState::Reading || to.state != FileState::Writing) {
-        Fail(from.state != FileState::Reading ? NotOpenStatus(from, kNotOpenForReading)
-                                              : NotOpenStatus(to, kNotOpenForWriting));
+        Fail(kFileNotOpen);  // the logic copies only between the pass's two open files
         return;
     }
     int64_t position = 0;
     int32_t result = binding_.SeekFile(from.handle, 0, SeekFrom::Start, position);
     while (result == kNoError && bytes > 0 && FlushBuffer(to)) {
         uint32_t part = bytes < to.capacity ? static_cast<uint32_t>(bytes) : to.capacity;
-        uint32_t got = 0;
-        result = binding_.ReadBytes(from.handle, to.buffer, part, got);
-        if (result == kNoError && got == 0) result = kWriteFault;
-        if (result != kNoError) break;
-        to.count = got;
-        bytes -= got;
+        result = binding_.ReadBytes(from.handle, to.buffer, part, to.count);
+        if (result == kNoError && to.count == 0) result = kWriteFault;
+        bytes -= to.count;
     }
-    if (ioStatus_ != kNoError) return;  // a write of the copy failed
-    if (result == kNoError) {
+    if (result == kNoError && ioStatus_ == kNoError) {
         result = binding_.SeekFile(from.handle, static_cast<int64_t>(from.start + from.count), SeekFrom::Start,
                                    position);
     }
     if (result != kNoError) Fail(result);
 }
 
+// As much as the buffer has room for at a time; a full buffer goes out at once.
 bool PlatformServices::PutBytes(TextFile& file, const uint8_t* bytes, int count) {
     uint32_t left = static_cast<uint32_t>(count);
     while (left > 0) {

@@ -13,6 +13,13 @@ struct Text {
 
     Text() = default;
     Text(const char* zeroTerminated);  // NOLINT: a quoted literal reads as a text
+    // A copy takes the bytes that mean anything: texts are copied for every line read.
+    Text(const Text& other) : length(other.length) { __builtin_memcpy(bytes, other.bytes, other.length); }
+    Text& operator=(const Text& other) {
+        length = other.length;
+        if (this != &other) __builtin_memcpy(bytes, other.bytes, other.length);
+        return *this;
+    }
 
     char operator[](int i) const { return bytes[i]; }
     bool IsEmpty() const { return length == 0; }

@@ -20,10 +20,10 @@ set(ORVANE_SANITIZER_ENVIRONMENT
   "ASAN_OPTIONS=detect_leaks=0:exitcode=86"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
-add_test(NAME sanitized_unit_tests COMMAND ${ORVANE_SANITIZED_DIR}/tests/unit_tests)
-add_test(NAME sanitized_scenarios
+orvane_test(sanitized_unit_tests LABELS unit sanitized SLOW COMMAND ${ORVANE_SANITIZED_DIR}/tests/unit_tests)
+orvane_test(sanitized_scenarios LABELS posix sanitized
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/scenarios/run_scenarios.py
           --program ${ORVANE_SANITIZED_DIR}/orvane --hatch $<TARGET_FILE:record_hatch> --jobs 4)
-add_test(NAME fuzz_short
+orvane_test(fuzz_short LABELS sanitized SLOW
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz.sh --fuzzer ${ORVANE_SANITIZED_DIR}/tests/fuzz/config_fuzzer --runs 10000)
 set_tests_properties(sanitized_unit_tests sanitized_scenarios fuzz_short PROPERTIES ENVIRONMENT "${ORVANE_SANITIZER_ENVIRONMENT}")

@@ -17,6 +17,8 @@
 #     [CONCURRENT <args>...]        many copies at once, with these further arguments of
 #                                   tests/stress/concurrent_runs.py
 #     [FREESTANDING_CHECK]          scripts/check-freestanding.sh reads its build
+#     [SLOW]                        its programs start slowly here (under an emulator):
+#                                   its scenario table and set-up carry the label slow
 #     [SETUP <script> <args>...] [CLEANUP <script> <args>...]
 #                                   Python scripts run once before and after all its tests
 #                                   (an emulator's shared state)
@@ -26,7 +28,7 @@
 # The scenario runner must know the system too: a class in tests/scenarios/systems.py.
 
 function(orvane_system name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "HOST;FREESTANDING_CHECK"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "HOST;FREESTANDING_CHECK;SLOW"
     "TOOL_CHAIN;PROGRAM;HATCH;CONFORMANCE;SCENARIO_JOBS;SCENARIO_TIMEOUT"
     "REQUIRE;CONCURRENT;SETUP;CLEANUP;TEST_PROPERTIES")
   foreach(needed PROGRAM HATCH CONFORMANCE)
@@ -34,7 +36,7 @@ function(orvane_system name)
       message(FATAL_ERROR "orvane_system(${name}): ${needed} is missing")
     endif()
   endforeach()
-  foreach(key HOST FREESTANDING_CHECK TOOL_CHAIN PROGRAM HATCH CONFORMANCE SCENARIO_JOBS SCENARIO_TIMEOUT
+  foreach(key HOST FREESTANDING_CHECK SLOW TOOL_CHAIN PROGRAM HATCH CONFORMANCE SCENARIO_JOBS SCENARIO_TIMEOUT
               REQUIRE CONCURRENT SETUP CLEANUP TEST_PROPERTIES)
     set(ORVANE_${name}_${key} "${arg_${key}}" PARENT_SCOPE)
   endforeach()
@@ -59,6 +61,7 @@ orvane_system(win32
   CONFORMANCE ${PROJECT_BINARY_DIR}/orvane-conformance-win32.exe
   CONCURRENT --rounds 2 --copies 4 --hatch ${PROJECT_BINARY_DIR}/win32-tools/record_hatch.exe
   FREESTANDING_CHECK
+  SLOW
   SETUP ${PROJECT_SOURCE_DIR}/tests/scenarios/wine_prefix.py make ${PROJECT_BINARY_DIR}/wine
   CLEANUP ${PROJECT_SOURCE_DIR}/tests/scenarios/wine_prefix.py remove ${PROJECT_BINARY_DIR}/wine
   TEST_PROPERTIES ENVIRONMENT
@@ -75,7 +78,8 @@ orvane_system(dos
   CONFORMANCE ${PROJECT_BINARY_DIR}/dos/tests/CONFORM.COM
   SCENARIO_JOBS ${ORVANE_CORES}
   SCENARIO_TIMEOUT 1200
-  FREESTANDING_CHECK)
+  FREESTANDING_CHECK
+  SLOW)
 
 # Over its layer of OS/2 calls, a program of this machine: it starts the host's hatch
 # program.

@@ -1,5 +1,6 @@
 #include "run/command_line.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,22 @@ const LineCase kLineCases[] = {
     {{"-C", std::string(255, 'c')}, RunRequest::Run, false, false, 2, 0},
     {{"--help" + std::string(250, ' ')}, RunRequest::Refused, false, false, 0, 1},  // longer than 255 bytes
 };
+
+// The arguments each in square brackets, a long one by its start and its length: the
+// case's name in the test list.
+void PrintTo(const LineCase& c, std::ostream* out) {
+    if (c.arguments.empty()) *out << "no arguments";
+    for (size_t i = 0; i < c.arguments.size(); ++i) {
+        const std::string& argument = c.arguments[i];
+        *out << (i == 0 ? "[" : " [");
+        if (argument.size() <= 16) {
+            *out << argument;
+        } else {
+            *out << argument.substr(0, 6) << ".. " << argument.size() << " bytes";
+        }
+        *out << "]";
+    }
+}
 
 class CommandLineTest : public InTempFolder, public ::testing::WithParamInterface<LineCase> {
 protected:

@@ -23,7 +23,9 @@ def seed(scenario):
     today = datetime.date(2020, 1, 1) + datetime.timedelta(days=DAY_NUMBER)
     values = date_facts(today)
     values.update(hatch="hatch", dir="/node", banner="Orvane {v4.0.memory.Alpha}")
-    fill = Filler(values, "/nonexistent")
+    if "order" in scenario:  # {o1}... as the table lists the names
+        values.update({f"o{n}": name for n, name in enumerate(scenario["order"][1], 1)})
+    fill = Filler(values, "/nonexistent", None)  # no {size:...} in a configuration
     flags = IGNORE_GUARD | (CONFIG_ELSEWHERE if scenario.get("cfg_file", "orvane.cfg") != "orvane.cfg" else 0)
     listing = []
     for path, content in scenario.get("files", {}).items():

@@ -1,4 +1,6 @@
-"""The scenario table of the black-box runner (run_scenarios.py).
+"""The scenario table of the black-box runner (run_scenarios.py), with the tables it adds
+(table_*.py); all of them are written in the words of scenario_words.py. The keys below
+are every key a scenario of any of them may have.
 
 A scenario is a dict:
   name        unique name
@@ -19,11 +21,12 @@ A scenario is a dict:
               folder's, or the path of another folder's orvane.lck
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
-  env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
-              hatch program)
+  env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL and the
+              others of tests/tools/record_hatch.cc for the hatch program)
   args        command-line arguments
   order       (folder, names): {o1}, {o2}... become those names in the order the system
-              lists them, which is the order a directory scan hatches them
+              lists them, which is the order a directory scan hatches them, in the
+              configuration and the expectations
 Expectations:
   exit        exit code (default 0)
   log         the lines the run adds to hatch.log, without their time stamps
@@ -44,6 +47,15 @@ Expectations:
               may have its own. Where names fold case, the names of the expectations are
               upper-cased after that, as case_folding.py says
   skip_on     {condition: why the scenario cannot be expressed where it holds}
+Keys of a hostile day (table_hostile_day.py), as the others of a run:
+  small_disk       {"size": bytes, "free": bytes}: the folder is a file system of its own of
+                   that size, filled so that `free` bytes are left once it is laid out;
+                   left out where no file system can be mounted
+  user             the program runs as that user of this machine, who owns the folder
+  unreadable       paths whose permissions are taken away (chmod 000)
+  file_size_limit  the most bytes a file of the run may grow to (RLIMIT_FSIZE)
+  read_only_after  paths that must be read-only after the run
+  file_out         {path: lines}: what a file holds after the run
 A condition names traits of systems.py (TRAITS), never a system: "names_8_3",
 "not has_run_lock", "names_fold_case and sees_host_files".
 
@@ -57,143 +69,11 @@ before the run, {o1}... (see order).
 An expected console line may hold {location}, a code location SSSS:OOOO.
 """
 
-import types
-
 import table_arguments
 import table_hostile_day
 import table_own_files
+from scenario_words import *  # noqa: F401,F403 - the table is written in these words
 
-NEW_LOG = " * Made new log file"
-START = "{banner}: started.."
-REFUSED = "Has already executed today... (use -D for ignore)"
-NO_CONFIG = "Can't open configuration file.."
-FLAG_ERROR = "Error rewriting work flag!.."
-DOS_ERROR_2 = "[err] DOS error #2"
-BAD_DATE = "Ошибка в записи даты..".encode("cp866").decode("latin-1")
-NO_LOG_FILE = " ! I can't make log file!!!.."
-DOS_ERROR_3 = "[err] DOS error #3"
-
-POST = "POSTPROG {hatch} @FILE @AREA"
-
-
-def cannot_open(name, reason):
-    """The console line after "Can't open configuration file.."."""
-    return " ! " + name + ": " + reason
-
-
-def load(name="orvane.cfg"):
-    return "Loading configuration file " + name
-
-
-def run_log(*lines, cfg="orvane.cfg"):
-    """The whole log of a full first run in a fresh folder."""
-    return [NEW_LOG, START, load(cfg), *lines, "End..", ""]
-
-
-def again(*lines, cfg="orvane.cfg"):
-    """The lines a later full run adds to an existing log."""
-    return [START, load(cfg), *lines, "End..", ""]
-
-
-def area(tag, number):
-    return "Scaning area " + tag + "...[" + str(number) + "]"
-
-
-def scanning(directory):
-    return " -> Scaning directory " + directory + "..."
-
-
-def hatching(path, size, count):
-    return " -> Hatching file " + path + " [" + str(size) + "/" + str(count) + "]"
-
-
-def hatched(path, size, count, tag):
-    """The two lines of one hatch under POST."""
-    return [hatching(path, size, count), "Executing {hatch} " + path + " " + tag + " "]
-
-
-def record(path, tag):
-    """The record of one hatch under POST."""
-    return "[" + path + "] [" + tag + "]"
-
-
-def not_found(path):
-    return " -> File " + path + " not found.."
-
-
-def deleting(path):
-    return " -> Deleting file " + path
-
-
-def unhatchable(path):
-    return " -> File " + path + " has a name that can't be hatched.."
-
-
-BUSY = " ! Another run is in progress.."
-NO_DIRECTORY = "[err] DIRECTORY line names no directory"
-
-
-def replaced(lines, old, new):
-    return [new if line == old else line for line in lines]
-
-
-def exit_code(code):
-    return "[err] Hatch program ended with exit code " + str(code)
-
-
-def too_long(path):
-    return "[err] Hatch command too long for " + path
-
-
-def logged(text):
-    """A log line's text as the log holds it: cut where the line reaches 255 bytes."""
-    return text[:236]
-
-
-# A hatch program under a short name of the scenario's folder ({short_hatch}: "h", or
-# "H.COM" where only a name says what a program is), so that commands have the same
-# length wherever the build lies.
-HATCH_LINK = {"{short_hatch}": "{hatch_file}"}
-SHORT_POST = "POSTPROG {short_hatch} @FILE @AREA"
-
-
-def short_hatched(path, size, tag, *after):
-    """The lines of one hatch under SHORT_POST, and what the run logs after it."""
-    return [hatching(path, size, 0), "Executing {short_hatch} " + path + " " + tag + " ", *after]
-
-
-def failed_hatches(name, env, error):
-    """A hatch program that runs for a FILE line and a DIRECTORY entry and fails: the error
-    line, the files stay; the FILE line goes, the entry gets its Skip line."""
-    return dict(
-        name=name, env=env, links=HATCH_LINK, exit=10,
-        cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
-        files={"out/a.txt": 1, "out/d/b.txt": 2},
-        log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning("out/d/"),
-                    *short_hatched("out/d/b.txt", 2, "NEWS", error)),
-        cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
-        records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
-        exists=["out/a.txt", "out/d/b.txt"])
-
-
-# Commands of "h ", the padding, a blank, a path of 30 or 31 bytes and the blank every
-# command ends with: 255 and 256 bytes.
-PADDING = "x" * 221
-PADDED_POST = "POSTPROG h " + PADDING + " @FILE"
-FITS_FILE = "out/" + "f" * 26
-LONG_FILE = "out/" + "l" * 27
-FITS_ENTRY = "f" * 24
-LONG_ENTRY = "l" * 25
-NAME_250 = "n" * 250
-# Tails of 126 bytes on DOS: the padding, a blank, OUT/A.TXT and the closing blank; through
-# COMMAND.COM, " /C C:\HATCH.BAT ", the padding, a blank, OUT/C.TXT and the blank.
-DOS_PAD = "x" * 115
-DOS_BATCH_PAD = "y" * 98
-DOS_NAME_79 = "C:\\" + "N" * 76
-NAME_251 = "m" * 251
-
-NEWS_A = [POST, "AREA NEWS", "FILE out/a.txt", "END"]
-NEWS_A_DONE = [POST, "AREA NEWS", "END"]
 # A DOS argument keeps its double quotes: "-D" is no switch, and is refused with them.
 _base, _on = table_arguments.per_usage(lambda lines: dict(console=[' ! Unknown argument: "-D"', *lines]))
 QUOTED_D_REFUSED = dict(_base, on=_on)
@@ -1034,7 +914,7 @@ SCENARIOS = [
 
 ]
 
-SCENARIOS += table_hostile_day.scenarios(types.SimpleNamespace(**globals()))
-SCENARIOS += table_own_files.scenarios(types.SimpleNamespace(**globals()))
+SCENARIOS += table_hostile_day.scenarios()
+SCENARIOS += table_own_files.scenarios()
 # What the command line asks, and the exit codes of runs that left something undone.
-SCENARIOS += table_arguments.scenarios(types.SimpleNamespace(**globals()))
+SCENARIOS += table_arguments.scenarios()

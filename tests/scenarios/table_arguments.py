@@ -1,13 +1,15 @@
 """Scenarios of what the command line asks: help and version on every build, arguments
 the run does not take refused before it touches anything, and the exit codes of runs
-that ended with something undone. scenarios.py adds them to its table, handing over its
-helpers (scenarios(t): t holds the table's names).
+that ended with something undone. scenarios.py adds them to its table (scenarios(), in
+the words of scenario_words.py: t).
 
 {program} and {manual} are the build's name for itself and the place its usage names
 for the manual (systems.py).
 """
 
 import itertools
+
+import scenario_words as t
 
 
 def usage(locks_runs=True, failure_gives_status=True):
@@ -60,7 +62,7 @@ def per_usage(make):
     return make(usage()), on
 
 
-def scenarios(t):
+def scenarios():
     # A node where a run would hatch, left exactly as it was by every answer.
     node = dict(cfg=t.NEWS_A, files={"out/a.txt": 1, "hatch.log": "an earlier run\r\n"}, flag="yesterday",
                 log=[], untouched=True)

@@ -3,17 +3,11 @@ someone else during the run, a disk without room for the new configuration, a re
 configuration, folders that cannot be listed, names beyond ASCII on Windows, and bytes
 that would forge log lines or reach the terminal as escapes.
 
-scenarios(t) gives them, t being the main table's module (scenarios.py), whose helpers
-and keys they use. Keys beyond those the main table describes:
-  small_disk       {"size": bytes, "free": bytes}: the folder is a file system of its own of
-                   that size, filled so that `free` bytes are left once it is laid out;
-                   left out where no file system can be mounted
-  user             the program runs as that user of this machine, who owns the folder
-  unreadable       paths whose permissions are taken away (chmod 000)
-  file_size_limit  the most bytes a file of the run may grow to (RLIMIT_FSIZE)
-  read_only_after  paths that must be read-only after the run
-  file_out         {path: lines}: what a file holds after the run
+scenarios() gives them, in the words of scenario_words.py (t) and with the keys that
+scenarios.py describes.
 """
+
+import scenario_words as t
 
 LONG = "[err] Line longer than 255 bytes left as it is"
 KEPT_APART = "[err] Configuration changed during the run, new one kept as orvane.rej"
@@ -21,7 +15,7 @@ CHANGED = "; changed by another writer"
 LOG_TEXT = 255 - len(" DD.MM.YY HH:MM:SS ")  # what a log line holds after its time stamp
 
 
-def no_room(t, log):
+def no_room(log):
     """Expectations of a run that ends with the report of a full disk before its first
     hatch: the report on the console, and in the log after `log`."""
     return dict(log=log + ["[err] Runtime error 101: Disk full"], exit=101,
@@ -29,7 +23,7 @@ def no_room(t, log):
                     "report_shows_location": dict(log=log + ["[err] Runtime error 101 at {location}."])})
 
 
-def scenarios(t):
+def scenarios():
     description = '"' + "d" * 240 + '"'
     long_path = "o/" + "p" * 248  # 250 bytes: what a cut FILE line would name
     long_name = "n" * 250
@@ -109,13 +103,13 @@ def scenarios(t):
         dict(name="no_room_for_the_new_configuration", small_disk={"size": 1 << 20, "free": 40 * 1024},
              cfg=t.NEWS_A + comments, files={"out/a.txt": 1},
              exists=["orvane.tmp"],
-             **no_room(t, [t.NEW_LOG, t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0)])),
+             **no_room([t.NEW_LOG, t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0)])),
 
         # a file-size limit below the room: a reported failure, not the end by SIGXFSZ
         dict(name="file_size_limit_is_a_reported_failure", file_size_limit=64 * 1024,
              cfg=t.NEWS_A + comments, files={"out/a.txt": 1},
              exists=["orvane.tmp"],
-             **no_room(t, [t.NEW_LOG, t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0)]),
+             **no_room([t.NEW_LOG, t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0)]),
              skip_on={"not host_process": "the runner sets no file-size limit there"}),
 
         # a read-only configuration is rewritten and stays read-only, also where the

@@ -2,9 +2,10 @@
 none leads to another file, no hatch program gets them open, the log is whole when a
 hatch program writes to it, and no run goes on without its locks.
 
-scenarios(t) gives them, built with the words of the table (scenarios.py), whose names
-t holds.
+scenarios() gives them, in the words of scenario_words.py (t).
 """
+
+import scenario_words as t
 
 RUN_FILE = " ! Configuration file can't be a file of the run.."
 CANT_LOCK = " ! Can't create lock file orvane.lck.."
@@ -31,7 +32,7 @@ CONFIGURATION_AS_RUN_FILE = [
 ]
 
 
-def scenarios(t):
+def scenarios():
     news = [t.POST, "AREA NEWS", "FILE out/a.txt", "END"]
     news_done = [t.POST, "AREA NEWS", "END"]
     one_hatch = dict(files={"out/a.txt": 1}, log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS")),

@@ -165,10 +165,16 @@ class Posix:
 
     @contextlib.contextmanager
     def lock_held(self, path):
-        """The run lock taken as another run of this build would take it."""
+        """The run lock taken as another run of this build would take it. It is given back
+        before the file is closed: a program that another of the runner's threads is
+        starting holds a copy of the descriptor until its exec closes it, and the lock
+        would last as long as that copy, into the next run of this scenario."""
         with open(path, "a") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            yield
+            try:
+                yield
+            finally:
+                fcntl.flock(lock, fcntl.LOCK_UN)
 
     def run_with_console(self, program, args, cwd, env, timeout, console_to):
         """Standard output on /dev/full, closed, or a pipe read for 300 bytes and then

@@ -1,13 +1,16 @@
 // The part of the OS/2 control-program interface (module DOSCALLS) that orvane-os2
-// calls: names, types, constants and return codes as the OS/2 Control Program
-// Reference documents them, declared here in our own words and only as far as the
-// binding uses them. Built with an OS/2 tool chain, the toolkit's own header takes
-// this one's place; here the layer of tests/os2/ carries the calls out on this machine.
+// calls: types, constants and return codes as the OS/2 Control Program Reference
+// documents them, declared here in our own words and only as far as the binding uses
+// them. The calls themselves, each with its ordinal in DOSCALLS, are the list of
+// doscalls_ordinals.h, declared at the end of this file: the program imports them by
+// those ordinals, and on this machine the layer of tests/os2/ carries them out.
 #pragma once
 
 #include <stdint.h>
 
-// The 32-bit system calling convention of OS/2; plain C linkage on this machine.
+// The 32-bit system calling convention of OS/2 (_System): the arguments pushed right to
+// left, the caller removes them, EAX returns. For a plain C function, g++ -m32 does the
+// same.
 #define APIENTRY
 
 typedef uint8_t UCHAR;
@@ -89,8 +92,6 @@ typedef struct _DATETIME {
     UCHAR weekday;   // 0 is Sunday
 } DATETIME;
 
-extern "C" APIRET APIENTRY DosGetDateTime(DATETIME* pdt);
-
 // ---- Files ----------------------------------------------------------------------------
 // File attributes (DosOpen's ulAttribute, a search's attrFile and flAttribute).
 #define FILE_NORMAL 0x0000
@@ -132,26 +133,11 @@ extern "C" APIRET APIENTRY DosGetDateTime(DATETIME* pdt);
 typedef struct _EAOP2 EAOP2;
 typedef EAOP2* PEAOP2;
 
-extern "C" APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
-                                   ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
-extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
-extern "C" APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual);
-extern "C" APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
-extern "C" APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize);
-// Writes out what the system holds of the file, so that it lies on disk.
-extern "C" APIRET APIENTRY DosResetBuffer(HFILE hFile);
-extern "C" APIRET APIENTRY DosClose(HFILE hFile);
-extern "C" APIRET APIENTRY DosDelete(PCSZ pszFile);
-// Fails with ERROR_ACCESS_DENIED when pszNew exists: it never replaces a file.
-extern "C" APIRET APIENTRY DosMove(PCSZ pszOld, PCSZ pszNew);
-
 // DosQueryHType: the handle class in the low byte of *pType.
 #define HANDTYPE_FILE 0x0000
 #define HANDTYPE_DEVICE 0x0001
 #define HANDTYPE_PIPE 0x0002
 #define HANDTYPE_NETWORK 0x8000
-
-extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
 
 // ---- Directory search and path information ------------------------------------------
 #define HDIR_SYSTEM 0x00000001
@@ -179,14 +165,6 @@ typedef struct _FILEFINDBUF3 {
     CHAR achName[CCHMAXPATHCOMP];
 } FILEFINDBUF3;
 
-// flAttribute: the low byte names the attributes an entry may have (an entry with the
-// hidden, system or directory bit outside it is left out); MUST_HAVE_ bits, which the
-// binding does not use, name those it must have.
-extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
-                                        ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel);
-extern "C" APIRET APIENTRY DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
-extern "C" APIRET APIENTRY DosFindClose(HDIR hDir);
-
 // A file's information at the standard level (DosQueryFileInfo, DosQueryPathInfo and
 // DosSetPathInfo with FIL_STANDARD).
 typedef struct _FILESTATUS3 {
@@ -200,12 +178,6 @@ typedef struct _FILESTATUS3 {
     ULONG cbFileAlloc;
     ULONG attrFile;
 } FILESTATUS3;
-
-extern "C" APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
-extern "C" APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
-// At the standard level a date or time given as zero leaves the file's own as it is.
-extern "C" APIRET APIENTRY DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
-                                          ULONG flOptions);
 
 // ---- Processes ----------------------------------------------------------------------
 // DosExecPgm's execFlag.
@@ -225,11 +197,6 @@ typedef struct _RESULTCODES {
     ULONG codeResult;
 } RESULTCODES;
 typedef RESULTCODES* PRESULTCODES;
-
-// pArg: the program name, a zero, the parameters, two zeros. pEnv 0: the parent's
-// environment. pObjname receives the name of the module that made a start fail.
-extern "C" APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ pArg, PCSZ pEnv,
-                                      PRESULTCODES pRes, PCSZ pName);
 
 typedef struct _TIB2 {
     ULONG tib2_ultid;
@@ -260,11 +227,11 @@ typedef struct _PIB {
 } PIB;
 typedef PIB* PPIB;
 
-extern "C" APIRET APIENTRY DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
-
 // DosExit's action.
 #define EXIT_THREAD 0
 #define EXIT_PROCESS 1
 
-// Ends the thread or the whole process; it does not come back.
-extern "C" void APIENTRY DosExit(ULONG action, ULONG result);
+// ---- The calls ----------------------------------------------------------------------
+#define DOSCALL(ordinal, result, name, parameters) extern "C" result APIENTRY name parameters;
+#include "platform/os2/doscalls_ordinals.h"
+#undef DOSCALL

@@ -343,6 +343,7 @@ class Node:
         values = date_facts(self.today)
         values.update(hatch=self.options.system.hatch_name(self.options.hatch, self.folder),
                       hatch_file=self.options.hatch, short_hatch=self.options.system.short_hatch,
+                      host_hatch=self.options.system.host_hatch(self.options.hatch),
                       dir=self.options.system.folder_name(self.folder), banner=self.options.banner,
                       program=self.options.system.program, manual=self.options.system.manual)
         if "order" in run:

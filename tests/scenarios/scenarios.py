@@ -19,8 +19,9 @@ A scenario is a dict:
               folder's, or the path of another folder's orvane.lck
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
-  env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
-              hatch program)
+  env         environment of the run: the recording hatch program's settings
+              (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL, HATCH_APPEND, ...: see
+              tests/tools/record_hatch.cc), and COMSPEC
   args        command-line arguments
   order       (folder, names): {o1}, {o2}... become those names in the order the system
               lists them, which is the order a directory scan hatches them
@@ -49,12 +50,22 @@ A condition names traits of systems.py (TRAITS), never a system: "names_8_3",
 
 Placeholders in every text: {hatch} the recording hatch program as the build names it,
 {hatch_file} its file on this machine, {short_hatch} a short name for it in the scenario's
-folder (see HATCH_LINK), {dir} the scenario's
+folder (see HATCH_LINK), {host_hatch} one that a program of this machine (a script) can
+start, {dir} the scenario's
 folder, {banner}, {program} and {manual} (the build's name for itself and where its usage
 says the manual is), {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 {other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
 before the run, {o1}... (see order).
 An expected console line may hold {location}, a code location SSSS:OOOO.
+
+The OS/2 build's hatch program is itself an OS/2 program (tests/os2/record_hatch_os2.cc,
+under the loader): what it erases, writes or moves goes through the layer, which refuses
+what OS/2 refuses (a file the run holds open cannot be erased: 32), so no scenario passes
+there because a program of this machine went round the layer. Beside the settings it
+shares with record_hatch.cc, it takes HATCH_ERASE=name, HATCH_WRITE=name (made anew, one
+line) and HATCH_MOVE=from|to, each of which adds the record line "erase NAME: RC" (write,
+move) with the OS/2 return code: a scenario of what a hatch program may do to the run's
+files sets one, where open_files_can_be_erased does not hold, and expects that line.
 """
 
 import types
@@ -925,11 +936,11 @@ SCENARIOS = [
 
     # a .CMD file starts through the command interpreter that COMSPEC names, CMD.EXE
     # when it names none, as "/C", the file's name and the tail; in the first run that is
-    # the stand-in that runs the file with /bin/sh, in the second the recording hatch
-    # program itself
+    # the stand-in that runs the file with /bin/sh (a script, which starts this machine's
+    # recording hatch program), in the second the recording hatch program itself
     dict(name="cmd_file_through_command_interpreter",
          cfg=["POSTPROG HATCH.CMD @FILE @AREA", "AREA NEWS", "FILE out/a.txt -STAY", "END"],
-         files={"out/a.txt": 1, "HATCH.CMD": '{hatch} "$@"\n'},
+         files={"out/a.txt": 1, "HATCH.CMD": '{host_hatch} "$@"\n'},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.CMD out/a.txt NEWS "),
          records=[record("out/a.txt", "NEWS")],
          then=[dict(args=["-D"], env={"COMSPEC": ""}, links={"CMD.EXE": "{hatch}"},

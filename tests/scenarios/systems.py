@@ -153,6 +153,10 @@ class Posix:
     def hatch_name(self, hatch, folder):
         return hatch
 
+    def host_hatch(self, hatch):
+        """A recording hatch program that a program of this machine (a script) can start."""
+        return hatch
+
     def run(self, program, args, cwd, env, timeout, console_to=None, prefix=()):
         if console_to is not None:
             return self.run_with_console(program, args, cwd, env, timeout, console_to)
@@ -237,6 +241,7 @@ class Win32:
     links_and_rights = False
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
+    host_hatch = Posix.host_hatch
 
     def __init__(self):
         self.prefix = None
@@ -317,15 +322,20 @@ class Win32:
 
 
 class Os2(Posix):
-    """orvane-os2 runs here over its layer of OS/2 calls, a program of this machine.
+    """orvane-os2.exe, an OS/2 LX program, run here by the loader of tests/os2/ over its
+    layer of OS/2 calls (ORVANE_OS2_TOOLS, or build/os2-tools, holds the loader). The
+    scenarios' hatch program is record_hatch.exe, the recording hatch program built as an
+    OS/2 program, which erases, moves and writes files through the layer, as any OS/2
+    program must; a program of this machine may still be started, as a convenience of
+    the tests ({host_hatch}, a script).
 
     A .CMD hatch program starts through the command interpreter that COMSPEC names; in
     the scenarios that is os2_cmd.sh, which stands in for CMD.EXE by running the batch
     file with /bin/sh (a scenario may name another one, or none)."""
     name = "os2"
     banner = "Orvane {v4.0.OS2.Alpha}"
-    program = "orvane-os2"  # its name for itself, in its usage
-    manual = "README.md"
+    program = "ORVANE"  # its name for itself, in its usage: ORVANE.EXE of the archive
+    manual = "README.TXT"
     # Traits (TRAITS)
     names_fold_case = True
     names_8_3 = False
@@ -333,7 +343,7 @@ class Os2(Posix):
     dot_files_hidden = True
     sees_host_files = True
     device_names_in_every_folder = False
-    open_files_can_be_erased = True
+    open_files_can_be_erased = False
     has_run_lock = True
     console_can_go_elsewhere = True
     quoted_command_line = True
@@ -361,13 +371,21 @@ class Os2(Posix):
     links_and_rights = False
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
+    def __init__(self):
+        self.tools = os.environ.get("ORVANE_OS2_TOOLS") or os.path.join(HERE, "..", "..", "build", "os2-tools")
+        self.loader = os.path.join(self.tools, "lx-loader")
+
     def listed_size(self, path):
         return 0 if os.path.isdir(path) else os.path.getsize(path)  # OS/2 lists a folder with no size
+
+    def host_hatch(self, hatch):
+        """The scenarios' hatch program is an OS/2 program; this machine's own records alike."""
+        return os.environ.get("ORVANE_HOST_HATCH") or os.path.join(HERE, "..", "..", "build", "tests", "record_hatch")
 
     def run(self, program, args, cwd, env, timeout, **how):
         env = dict(env)
         env.setdefault("COMSPEC", self.command_interpreter)
-        return super().run(program, args, cwd, env, timeout, **how)
+        return super().run(self.loader, [program] + args, cwd, env, timeout, **how)
 
 
 DOSBOX_CONF = """\
@@ -455,6 +473,7 @@ class Dos:
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
+    host_hatch = Posix.host_hatch
 
     def __init__(self):
         self.home = None

@@ -126,13 +126,13 @@ class Fixups:
         number, start = self.layout.place[section.index]
         at = start + offset
         image = self.layout.objects[number - 1][4]
-        addend, = struct.unpack_from("<i", image, at)
         what = symbol.name
         if not what and symbol.section in self.sections:
             what = f"section {self.sections[symbol.section].name}"
         if kind not in (R_386_32, R_386_PC32):
             raise WriterError(f"section {section.name}: relocation {elf.RELOCATION_NAMES.get(kind, kind)} against "
                               f"{what}, a kind the writer does not write")
+        addend, = struct.unpack_from("<i", image, at)
         relative = kind == R_386_PC32
         source = lx.SOURCE_SELF_RELATIVE_32 if relative else lx.SOURCE_OFFSET_32
         if symbol.section == elf.SHN_UNDEF:

@@ -10,6 +10,7 @@
 set -euo pipefail
 packages=(
     g++ make binutils cmake libgtest-dev python3   # the native program and its tests
+    g++-multilib                                   # orvane-os2.exe and its LX loader (g++ -m32)
     g++-mingw-w64-i686-win32 wine wine32:i386      # orvane-win32.exe, tested under Wine
     xvfb xauth                                     # a console window for the title test
     dosbox                                         # ORVANE.COM, tested under DOSBox

@@ -127,6 +127,8 @@ int32_t Os2Binding::ArgumentLength(int n) {
     return FindArgument(n, word, length) ? static_cast<int32_t>(length) : -1;
 }
 
+bool Os2Binding::StopRequested() { return false; }
+
 void Os2Binding::TerminateProcess(int exitCode) {
     DosExit(EXIT_PROCESS, static_cast<ULONG>(exitCode));
     __builtin_unreachable();  // DosExit does not come back

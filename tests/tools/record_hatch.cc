@@ -19,8 +19,8 @@
 // HATCH_RAW=1         (Windows) also write the command line as the system handed it
 //                     over (GetCommandLineA), as a line "raw <command line>" after the
 //                     arguments: the quotes and blanks that splitting takes away.
-// HATCH_SLEEP=s       (Windows) stay that many seconds (0.05, say) after the record, as a
-//                     hatch program that takes its time would.
+// HATCH_SLEEP=s       stay that many seconds (0.05, say) after the record, as a hatch
+//                     program that takes its time would.
 // HATCH_OPEN_FILES=1  also write the line "open:" followed by " name" for every file the
 //                     program found open when it started beyond standard input, output
 //                     and error (the last part of each name, in order): what it inherited.
@@ -29,6 +29,10 @@
 //                     program that logs to the node's log and its console.
 // HATCH_MODE_OF=path  (POSIX) also write the line "mode NNN": the access rights of the
 //                     file, in octal, while the run that started the program goes on.
+// HATCH_WAIT_FOR=path after the record, wait until that file is there, then erase it: the
+//                     scenario runner does something meanwhile (asks the run to stop).
+//                     With HATCH_WAIT_AT=k only the call whose record is the k-th line of
+//                     the record file waits.
 //
 // Kept to <csignal>, <cstdio>, <cstdlib>, <cstring> and <ctime> (and the calls that list
 // what is open, give the command line, make a folder and wait) so that the same file builds for the
@@ -54,6 +58,7 @@
 #else
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -179,6 +184,43 @@ void MoveFolderAside() {
 #endif
 }
 
+// Whether this call is the one that waits.
+bool WaitsHere() {
+    const char* at = Setting("HATCH_WAIT_AT", nullptr);
+    if (at == nullptr) return true;
+    std::FILE* record = std::fopen(Setting("HATCH_RECORD", "hatch.rec"), "rb");
+    if (record == nullptr) return false;
+    int lines = 0;
+    for (int byte; (byte = std::fgetc(record)) != EOF;) lines += byte == '\n';
+    std::fclose(record);
+    return lines == std::atoi(at);
+}
+
+#ifdef _WIN32
+void Pause(double seconds) { Sleep(static_cast<DWORD>(seconds * 1000)); }
+#else
+void Pause(double seconds) {
+    struct timespec pause = {static_cast<time_t>(seconds),
+                             static_cast<long>((seconds - static_cast<long>(seconds)) * 1e9)};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+#endif
+
+void WaitForFile() {
+    const char* name = Setting("HATCH_WAIT_FOR", nullptr);
+    if (name == nullptr || !WaitsHere()) return;
+    for (;;) {
+        std::FILE* file = std::fopen(name, "rb");
+        if (file != nullptr) {
+            std::fclose(file);
+            break;
+        }
+        Pause(0.01);
+    }
+    std::remove(name);
+}
+
 void DeleteNamedFile(int argc, char** argv) {
     const char* which = Setting("HATCH_DELETE_ARG", nullptr);
     if (which == nullptr) return;
@@ -200,13 +242,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "record_hatch: cannot write the record file\n");
         return 99;
     }
+    WaitForFile();
+    const char* sleep = Setting("HATCH_SLEEP", nullptr);
+    if (sleep != nullptr) Pause(std::atof(sleep));
     DeleteNamedFile(argc, argv);
     AppendToNamedFile();
     MoveFolderAside();
-#ifdef _WIN32
-    const char* sleep = Setting("HATCH_SLEEP", nullptr);
-    if (sleep != nullptr) Sleep(static_cast<DWORD>(std::atof(sleep) * 1000));
-#endif
     const char* signal = Setting("HATCH_SIGNAL", nullptr);
     if (signal != nullptr) std::raise(std::atoi(signal));
     return static_cast<int>(std::strtoul(Setting("HATCH_EXIT", "0"), nullptr, 0));

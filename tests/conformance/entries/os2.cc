@@ -6,5 +6,5 @@
 // The arguments come from the process's information block, not from main.
 int main() {
     os2::Os2Binding binding;
-    RunConformance(binding, '\\');
+    RunConformance(binding, '\\', {nullptr, 0});
 }

@@ -283,9 +283,13 @@ class Win32:
     # Wine makes a SIGINT of the program's process the console control event
     # CTRL_C_EVENT, on a thread of its own. Ctrl+Break has no such way in:
     # GenerateConsoleCtrlEvent fails without a console (error 12) and on Wine's console
-    # of a terminal (error 6).
+    # of a terminal (error 6); nor have the close, logoff and shutdown events.
     stop_requests = {"interrupt": signal.SIGINT}
-    cannot_stop = Posix.cannot_stop
+
+    def cannot_stop(self, request):
+        if request in self.stop_requests:
+            return None
+        return "Wine sends no console control event but CTRL_C_EVENT (for a SIGINT) to a program here"
 
     def __init__(self):
         self.prefix = None
@@ -523,10 +527,13 @@ class Dos:
     links_and_rights = False
     stop_ends_by_signal = False
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
+    # DOSBox 0.74 gives no Ctrl-C or Ctrl-Break to a program here: a Ctrl-C put into the
+    # keyboard buffer (INT 16h 05h) is never acted on, neither at a console status call
+    # (0Bh) nor at the run's later output, and with no display no key reaches it.
     stop_requests = {}
 
     def cannot_stop(self, request):
-        return Posix.cannot_stop(self, request)
+        return "DOSBox passes no Ctrl-C or Ctrl-Break to a program without a keyboard"
 
     def __init__(self):
         self.home = None

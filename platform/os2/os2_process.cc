@@ -1,11 +1,10 @@
 // The OS/2 binding's system facts, clock, program start, command line and end of run.
 
-#include <doscalls.h>
-
 #include "platform/common/command_words.h"
+#include "platform/common/interpreter_command.h"
 #include "platform/common/spare_memory.h"
 #include "platform/error_codes.h"
-#include "platform/common/interpreter_command.h"
+#include "platform/os2/doscalls.h"
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
 
@@ -133,6 +132,5 @@ void Os2Binding::TerminateProcess(int exitCode) {
     DosExit(EXIT_PROCESS, static_cast<ULONG>(exitCode));
     __builtin_unreachable();  // DosExit does not come back
 }
-
 
 }  // namespace os2

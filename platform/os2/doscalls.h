@@ -2,7 +2,7 @@
 // calls: names, types, constants and return codes as the OS/2 Control Program
 // Reference documents them, declared here in our own words and only as far as the
 // binding uses them. Built with an OS/2 tool chain, the toolkit's own header takes
-// this one's place; here the layer beside it carries the calls out on this machine.
+// this one's place; here the layer of tests/os2/ carries the calls out on this machine.
 #pragma once
 
 #include <stdint.h>

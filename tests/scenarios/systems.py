@@ -423,8 +423,8 @@ class Os2(Posix):
     keeps_read_only_attribute = True
     links_and_rights = False
     stop_ends_by_signal = False
-    # The layer makes them the system's signal exceptions.
-    stop_requests = {"terminate": signal.SIGTERM, "interrupt": signal.SIGINT}
+    # The layer makes them the system's signal exceptions: a kill, Ctrl+C, Ctrl+Break.
+    stop_requests = {"terminate": signal.SIGTERM, "interrupt": signal.SIGINT, "break": signal.SIGQUIT}
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def stop_with(self, request, program, args, cwd, env, timeout, ready, go):

@@ -5,8 +5,9 @@ derives the table's expectations in upper case, see case_folding.py), the order 
 it lists a folder and the size it lists for an entry, how the scenario folder and the
 hatch program are named to the build (a DOS build sees its folder as C:), what to do
 once before and after the whole table (an emulator's server), and how one run is
-started. It may also say how a run's console goes elsewhere (console_to) and how another
-run's lock is held (lock_held), for the scenarios that ask; a short name for the hatch
+started. It may also say how a run's console goes elsewhere (console_to), how another
+run's lock is held (lock_held), and which stop requests a run can be sent and how
+(stop_requests, cannot_stop, stop_with), for the scenarios that ask; a short name for the hatch
 program (short_hatch), and the hatch program's records as words (record_lines).
 
 Each system class also states every trait of TRAITS itself: what the scenario table

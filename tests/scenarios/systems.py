@@ -7,8 +7,9 @@ hatch program are named to the build (a DOS build sees its folder as C:), what t
 once before and after the whole table (an emulator's server), and how one run is
 started. It may also say how a run's console goes elsewhere (console_to), how another
 run's lock is held (lock_held), and which stop requests a run can be sent and how
-(stop_requests, cannot_stop, stop_with), for the scenarios that ask; a short name for the hatch
-program (short_hatch), and the hatch program's records as words (record_lines).
+(stop_requests, cannot_stop, stop_with), for the scenarios that ask; a short name for
+the hatch program (short_hatch), and the hatch program's records as words
+(record_lines).
 
 Each system class also states every trait of TRAITS itself: what the scenario table
 needs to know of it. The table keys its per-system expectations (on, skip_on) by
@@ -534,7 +535,9 @@ class Dos:
     stop_requests = {}
 
     def cannot_stop(self, request):
-        return "DOSBox passes no Ctrl-C or Ctrl-Break to a program without a keyboard"
+        if request in ("interrupt", "break"):
+            return "DOSBox passes no Ctrl-C or Ctrl-Break to a program without a keyboard"
+        return f"DOS has no {request} request"
 
     def __init__(self):
         self.home = None

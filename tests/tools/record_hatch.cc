@@ -19,8 +19,8 @@
 // HATCH_RAW=1         (Windows) also write the command line as the system handed it
 //                     over (GetCommandLineA), as a line "raw <command line>" after the
 //                     arguments: the quotes and blanks that splitting takes away.
-// HATCH_SLEEP=s       stay that many seconds (0.05, say) after the record, as a hatch
-//                     program that takes its time would.
+// HATCH_SLEEP=s       (Windows) stay that many seconds (0.05, say) after the record, as a
+//                     hatch program that takes its time would.
 // HATCH_OPEN_FILES=1  also write the line "open:" followed by " name" for every file the
 //                     program found open when it started beyond standard input, output
 //                     and error (the last part of each name, in order): what it inherited.
@@ -243,11 +243,13 @@ int main(int argc, char** argv) {
         return 99;
     }
     WaitForFile();
-    const char* sleep = Setting("HATCH_SLEEP", nullptr);
-    if (sleep != nullptr) Pause(std::atof(sleep));
     DeleteNamedFile(argc, argv);
     AppendToNamedFile();
     MoveFolderAside();
+#ifdef _WIN32
+    const char* sleep = Setting("HATCH_SLEEP", nullptr);
+    if (sleep != nullptr) Pause(std::atof(sleep));
+#endif
     const char* signal = Setting("HATCH_SIGNAL", nullptr);
     if (signal != nullptr) std::raise(std::atoi(signal));
     return static_cast<int>(std::strtoul(Setting("HATCH_EXIT", "0"), nullptr, 0));

@@ -69,6 +69,7 @@ TRAITS = {
     "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
     "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
                         "and files carry access rights",
+    "console_lines_end_lf": "console lines end with LF alone, as the system's text does (else CR LF, as hatch.log)",
 }
 
 
@@ -127,6 +128,7 @@ class Posix:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = True
+    console_lines_end_lf = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -235,6 +237,7 @@ class Win32:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    console_lines_end_lf = False
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -359,6 +362,7 @@ class Os2(Posix):
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    console_lines_end_lf = False
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -367,6 +371,7 @@ class Os2(Posix):
     def run(self, program, args, cwd, env, timeout, **how):
         env = dict(env)
         env.setdefault("COMSPEC", self.command_interpreter)
+        env.setdefault("HATCH_CONSOLE_CRLF", "1")  # its hatch programs stand for OS/2's, whose lines end so
         return super().run(program, args, cwd, env, timeout, **how)
 
 
@@ -454,6 +459,7 @@ class Dos:
     reads_what_others_append = False  # each open keeps the size it found
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
+    console_lines_end_lf = False
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):

@@ -423,8 +423,11 @@ class Node:
         before = self.snapshot(expected)
         dates = {self.today.strftime("%d.%m.%y")}
         with self.lock(expected):
-            code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
-                                               self.environment(expected), **self.how(expected))
+            if "stop_request" in expected:
+                code, stdout, stderr = self.run_stopped(expected, before)
+            else:
+                code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
+                                                   self.environment(expected), **self.how(expected))
         dates.add(datetime.date.today().strftime("%d.%m.%y"))
 
         problems = []
@@ -445,6 +448,20 @@ class Node:
         if problems and stderr:
             problems.append("stderr: " + stderr.decode("latin-1").rstrip())
         return problems
+
+    def run_stopped(self, expected, before):
+        """A run sent its stop request while the hatch program of its stop_at-th call (of
+        this run) waits: the hatch program goes on once the request is sent."""
+        system = self.options.system
+        why = system.cannot_stop(expected["stop_request"])
+        if why:
+            raise Unavailable(why)
+        go = os.path.join(os.path.dirname(self.record), "go")
+        at = before["record"].count(b"\n") + expected["stop_at"]
+        env = dict(self.environment(expected), HATCH_WAIT_FOR=go, HATCH_WAIT_AT=str(at))
+        ready = lambda: self.read_record().count(b"\n") >= at
+        return system.stop_with(expected["stop_request"], self.options.program, expected.get("args", []),
+                                self.folder, env, RUN_TIMEOUT, ready, go)
 
     def how(self, expected):
         """How the program is started: its console elsewhere, as another user (whose
@@ -542,7 +559,8 @@ class Node:
 
 
 RUN_KEYS = ("args", "env", "files", "links", "hard_links", "modes", "sparse", "read_only", "fifos", "unreadable",
-            "console_to", "lock_held", "file_size_limit", "flag", "flag_folder", "order", "exit", "log", "console",
+            "console_to", "lock_held", "file_size_limit", "flag", "flag_folder", "order", "stop_request", "stop_at",
+            "exit", "log", "console",
             "cfg_out", "records",
             "exists", "absent", "unchanged", "untouched", "flag_after", "read_only_after", "file_out")
 

@@ -62,6 +62,7 @@ import types
 import table_arguments
 import table_hostile_day
 import table_own_files
+import table_stop_request
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -1041,5 +1042,6 @@ SCENARIOS = [
 
 SCENARIOS += table_hostile_day.scenarios(types.SimpleNamespace(**globals()))
 SCENARIOS += table_own_files.scenarios(types.SimpleNamespace(**globals()))
+SCENARIOS += table_stop_request.scenarios(types.SimpleNamespace(**globals()))
 # What the command line asks, and the exit codes of runs that left something undone.
 SCENARIOS += table_arguments.scenarios(types.SimpleNamespace(**globals()))

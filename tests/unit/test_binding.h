@@ -75,6 +75,8 @@ public:
     }
     // Runs in place of the hatch program at every start.
     void OnProgramStart(std::function<void()> action) { onStart_ = std::move(action); }
+    // A stop request comes, as the system's would (StopRequested is true from then on).
+    void RequestStop() { stopRequested_ = true; }
     // Runs before every open, with the name being opened.
     void OnFileOpen(std::function<void(const std::string&)> action) { onOpen_ = std::move(action); }
     // As on the systems whose names are upper case and compared without regard to it.
@@ -153,6 +155,7 @@ public:
     Text ArgumentAt(int n) override;
     int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
+    bool StopRequested() override { return stopRequested_ || system_.StopRequested(); }
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override { return system_.SameFile(a, b); }
@@ -179,6 +182,7 @@ private:
     uint32_t indexWordsMost_ = UINT32_MAX;
     uint32_t indexWordsHeld_ = 0;
     std::function<void()> onStart_;
+    bool stopRequested_ = false;
     std::function<void(const std::string&)> onOpen_;
     bool consoleThrough_ = false;
     bool consoleToStandardError_ = false;

@@ -104,6 +104,7 @@ void EndProgram(uint8_t exitCode) {
 void StopOnDivideError(uint32_t offset, uint32_t segment) {
     Text report =
         CodeLocationReport(dos::kDivideErrorExit, static_cast<uint16_t>(segment), static_cast<uint16_t>(offset));
+    Append(report, "\r\n");
     dos::WriteToConsole(report.bytes, report.length);
     dos::EndProgram(dos::kDivideErrorExit);
 }

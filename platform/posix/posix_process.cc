@@ -57,6 +57,7 @@ SystemFacts PosixFacts() {
     facts.SystemTag = "Unix";
     facts.NamesAreCaseSensitive = true;
     facts.ReplacesInOneStep = true;
+    facts.ConsoleLineEnd = "\n";
     spareMemory.GiveTo(facts);
     return facts;
 }

@@ -241,10 +241,10 @@ def flag_state(folder):
 
 # ---- Reading what a run left ------------------------------------------------------------
 
-def split_lines(data):
-    """Lines of CR LF ended text, and whether any line ended otherwise."""
+def split_lines(data, line_end="\r\n"):
+    """Lines of text each ended by line_end, and whether any line ended otherwise."""
     text = data.decode("latin-1")
-    pieces = text.split("\r\n")
+    pieces = text.split(line_end)
     tail = pieces.pop()
     odd = tail != "" or any(LINE_END.search(piece) for piece in pieces)
     if tail:
@@ -496,9 +496,10 @@ class Node:
         return logged
 
     def check_console(self, expected, stdout, logged, dates, problems):
-        lines, odd = split_lines(stdout)
+        lf = self.options.system.console_lines_end_lf
+        lines, odd = split_lines(stdout, "\n" if lf else "\r\n")
         if odd:
-            problems.append("the console shows a line that does not end in CR LF")
+            problems.append(f"the console shows a line that does not end in {'LF alone' if lf else 'CR LF'}")
         rest, unseen = console_only(without_stamps(lines, dates, problems, "console", False), logged)
         if unseen:
             problems.append(f"log lines never shown on the console: {unseen!r}")

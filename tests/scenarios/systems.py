@@ -73,6 +73,7 @@ TRAITS = {
     "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
     "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
                         "and files carry access rights",
+    "console_lines_end_lf": "console lines end with LF alone, as the system's text does (else CR LF, as hatch.log)",
     "stop_ends_by_signal": "after a stop request the run ends by the signal that asked for it, raised again "
                            "(else with exit code 10)",
 }
@@ -157,6 +158,7 @@ class Posix:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = True
+    console_lines_end_lf = True
     stop_ends_by_signal = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
     # The stop requests a run of this build can be sent (stop_with), and how.
@@ -279,6 +281,7 @@ class Win32:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    console_lines_end_lf = False
     stop_ends_by_signal = False
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
@@ -424,6 +427,7 @@ class Os2(Posix):
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    console_lines_end_lf = False
     stop_ends_by_signal = False
     # The layer makes them the system's signal exceptions: a kill, Ctrl+C, Ctrl+Break.
     stop_requests = {"terminate": signal.SIGTERM, "interrupt": signal.SIGINT, "break": signal.SIGQUIT}
@@ -440,6 +444,7 @@ class Os2(Posix):
     def run(self, program, args, cwd, env, timeout, **how):
         env = dict(env)
         env.setdefault("COMSPEC", self.command_interpreter)
+        env.setdefault("HATCH_CONSOLE_CRLF", "1")  # its hatch programs stand for OS/2's, whose lines end so
         return super().run(program, args, cwd, env, timeout, **how)
 
 
@@ -527,6 +532,7 @@ class Dos:
     reads_what_others_append = False  # each open keeps the size it found
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
+    console_lines_end_lf = False
     stop_ends_by_signal = False
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
     # DOSBox 0.74 gives no Ctrl-C or Ctrl-Break to a program here: a Ctrl-C put into the

@@ -26,7 +26,10 @@
 //                     and error (the last part of each name, in order): what it inherited.
 // HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to hatch.log in the
 //                     current directory and write it on standard output, as a hatch
-//                     program that logs to the node's log and its console.
+//                     program that logs to the node's log and its console: with the
+//                     console's line end of its system (LF here, CR LF on Windows), or
+//                     CR LF where HATCH_CONSOLE_CRLF=1 says that it stands for a program
+//                     of a system whose text ends so (OS/2).
 // HATCH_MODE_OF=path  (POSIX) also write the line "mode NNN": the access rights of the
 //                     file, in octal, while the run that started the program goes on.
 // HATCH_WAIT_FOR=path after the record, wait until that file is there, then erase it: the
@@ -114,6 +117,11 @@ std::string OpenFilesLine() {
     return line;
 }
 
+const char* Setting(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : fallback;
+}
+
 bool AppendLogLine(const char* text) {
     std::time_t now = std::time(nullptr);
     char stamp[32];
@@ -121,18 +129,10 @@ bool AppendLogLine(const char* text) {
     std::FILE* log = std::fopen("hatch.log", "ab");
     if (log == nullptr) return false;
     std::fprintf(log, "%s%s\r\n", stamp, text);
-#ifdef _WIN32
-    std::printf("%s%s\n", stamp, text);  // standard output in text mode: LF goes out as CR LF
-#else
-    std::printf("%s%s\r\n", stamp, text);
-#endif
+    // On Windows standard output is in text mode: LF goes out as CR LF.
+    std::printf("%s%s%s\n", stamp, text, Setting("HATCH_CONSOLE_CRLF", nullptr) != nullptr ? "\r" : "");
     std::fflush(stdout);
     return std::fclose(log) == 0;
-}
-
-const char* Setting(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0' ? value : fallback;
 }
 
 bool Record(int argc, char** argv, const std::string& openFiles) {

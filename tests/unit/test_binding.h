@@ -87,6 +87,8 @@ public:
         systemTag_ = std::move(tag);
         facts_.SystemTag = systemTag_.c_str();
     }
+    // The console's line end: CR LF to begin with, as on DOS, Windows and OS/2.
+    void SetConsoleLineEnd(const char* end) { facts_.ConsoleLineEnd = end; }
     // As on the systems whose rename cannot replace a file.
     void SetReplacesInOneStep(bool oneStep) { facts_.ReplacesInOneStep = oneStep; }
     // Index memory of at most this many words, as on a system with less to give.
@@ -112,7 +114,7 @@ public:
     void ReportEndTo(const std::string& path) { endReport_ = path; }
 
     const std::string& Console() const { return console_; }
-    std::vector<std::string> ConsoleLines() const;  // without their CR LF
+    std::vector<std::string> ConsoleLines() const;  // without their line ends
     const std::vector<ProgramStart>& Starts() const { return starts_; }
     const std::vector<std::string>& Titles() const { return titles_; }
 

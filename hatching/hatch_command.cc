@@ -119,6 +119,16 @@ void DeleteHatchedFile(RunState& run, const Text& file) {
     LogErrorLine(platform, run.Log, cannot);
 }
 
+// A stop request is acted on between steps, before a hatch program starts and once one
+// has ended: no further hatch program starts, and the run finishes the rest of its work
+// (run_state.h). Said once, however many requests come.
+bool StoppedByRequest(RunState& run) {
+    if (run.HatchingStopped || !run.platform.StopRequested()) return run.HatchingStopped;
+    LogErrorLine(run.platform, run.Log, "Stopped by request, the rest is left for the next run");
+    run.HatchingStopped = true;
+    return true;
+}
+
 }  // namespace
 
 bool IsHatchablePath(const Text& path, const Text& specialBytes) {
@@ -153,6 +163,9 @@ bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
 // Only a hatch program that ended well has taken the file: after any other outcome the
 // file stays where it is for the operator or the next run.
 bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
+    // A preview starts nothing, so it has nothing to stop.
+    bool preview = run.Mode != RunMode::Full;
+    if (!preview && StoppedByRequest(run)) return false;
     Text file = FirstWord(path);
     LogHatching(run, job, file);
     Text command;
@@ -162,7 +175,6 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     }
     // A preview shows the command and takes the file as hatched when the program is
     // there, so that the rest of the walk goes as the real run would.
-    bool preview = run.Mode != RunMode::Full;
     PrepareForHatching(run);
     Text executing = preview ? "Would execute " : "Executing ";
     Append(executing, command);
@@ -170,5 +182,6 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     if (preview) return HatchProgramIsThere(run, command);
     if (!StartHatchProgram(run, command)) return false;
     if (HatchProgramSucceeded(run) && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
+    StoppedByRequest(run);
     return true;
 }

@@ -231,8 +231,20 @@ public:
     // one; -1 beyond the last.
     virtual int32_t ArgumentLength(int n) = 0;
     // Ends the process with `exitCode`. The shared layer has closed every file first;
-    // DOS puts its interrupt vectors back. Never returns.
+    // DOS puts its interrupt vectors back. After a stop request, a system that tells a
+    // stop by a signal ends the process by that signal instead, with its default
+    // action, so that the parent sees it stopped (a shell loop stops, a service manager
+    // sees the service stopped). Never returns.
     [[noreturn]] virtual void TerminateProcess(int exitCode) = 0;
+
+    // ---- A stop request: the operator or the system asks the run to end soon.
+
+    // Whether a stop was requested since the binding was made: POSIX SIGTERM, SIGHUP and
+    // SIGINT; Windows' console control events; DOS Ctrl-C and Ctrl-Break, also one that
+    // ended a child program; OS/2's signal exceptions. A request is only noted when it
+    // comes: the process goes on, the program running at that moment is waited for as
+    // always, and a second request changes nothing. Once true, it stays true.
+    virtual bool StopRequested() = 0;
 
     // ---- One run at a time: the run driver, before it reads the configuration.
 

@@ -50,3 +50,14 @@ DOSCALL(283, APIRET, DosExecPgm,
 DOSCALL(312, APIRET, DosGetInfoBlocks, (PTIB* pptib, PPIB* pppib))
 // Ends the thread or the whole process; it does not come back.
 DOSCALL(234, void, DosExit, (ULONG action, ULONG result))
+
+// ---- Exceptions: the signal exceptions of a stop request ----
+DOSCALL(354, APIRET, DosSetExceptionHandler, (PEXCEPTIONREGISTRATIONRECORD pERegRec))
+DOSCALL(355, APIRET, DosUnsetExceptionHandler, (PEXCEPTIONREGISTRATIONRECORD pERegRec))
+// A handler that returns XCPT_CONTINUE_EXECUTION, or this call, lets the next signal of
+// that number come; until then the system holds it.
+DOSCALL(418, APIRET, DosAcknowledgeSignalException, (ULONG ulSignalNum))
+// SIG_SETFOCUS or SIG_UNSETFOCUS (doscalls.h); pulTimes: how many times it asked so.
+DOSCALL(378, APIRET, DosSetSignalExceptionFocus, (ULONG flag, PULONG pulTimes))
+// Sends XCPT_SIGNAL_INTR or XCPT_SIGNAL_BREAK to the process.
+DOSCALL(379, APIRET, DosSendSignalException, (ULONG pid, ULONG exception))

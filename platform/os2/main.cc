@@ -9,11 +9,12 @@ constexpr Deliverable kProgram = {"ORVANE", "README.TXT", true};
 }  // namespace
 
 // Called by the entry (os2_start.S); the arguments come from the process's information
-// block. The run's state lies in zero-filled storage, not on the stack: OS/2 grows a
-// stack a page at a time, so no frame may reach the size of a page, and RunState is larger.
+// block. The binding lies on the stack, as the link of the chain of exception handlers it
+// holds must; the run's state in zero-filled storage: OS/2 grows a stack a page at a time,
+// so no frame may reach the size of a page, and RunState is larger.
 int main() {
-    static os2::Os2Binding binding;
-    static PlatformServices platform(binding);
+    os2::Os2Binding binding;
+    PlatformServices platform(binding);
     static RunState run(platform);
     RunOrvane(run, kProgram);
 }

@@ -267,3 +267,11 @@ extern "C" APIRET APIENTRY DosKillProcess(ULONG action, PID pid) {
     if (kill(static_cast<pid_t>(pid), SIGTERM) != 0) return ERROR_INVALID_PROCID;
     return NO_ERROR;
 }
+
+// The test programs' own; a signal handled meanwhile does not cut the wait short.
+extern "C" APIRET APIENTRY DosSleep(ULONG msec) {
+    struct timespec left = {static_cast<time_t>(msec / 1000), static_cast<long>(msec % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    return NO_ERROR;
+}

@@ -18,6 +18,9 @@
 //                     it inherited (OS/2 gives no handle's name).
 // HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to hatch.log in the
 //                     current directory and write it on standard output.
+// HATCH_WAIT_FOR=path after the record, wait until that file is there, then erase it
+//                     (with HATCH_WAIT_AT=k only the call whose record is the k-th line
+//                     of the record file waits).
 //
 // And, for scenarios of what a hatch program may do to the run's files on OS/2, each
 // writing the line "<what> <name>: <OS/2 return code>" after the arguments:
@@ -196,6 +199,35 @@ void ChangeFiles(Lines& outcomes) {
     if (move != nullptr && MovePair(move, name, to)) AddOutcome(outcomes, "move", move, DosMove(name, to));
 }
 
+// Whether this call is the one HATCH_WAIT_AT names, by the lines of the record file.
+bool WaitsHere(const char* recordFile) {
+    const char* at = Setting("HATCH_WAIT_AT", nullptr);
+    if (at == nullptr) return true;
+    HFILE file = 0;
+    ULONG action = 0;
+    constexpr ULONG kOpenExisting = OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
+    if (DosOpen(recordFile, &file, &action, 0, FILE_NORMAL, kOpenExisting, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE,
+                nullptr) != NO_ERROR) {
+        return false;
+    }
+    uint32_t lines = 0;
+    char block[512];
+    for (ULONG got = 0; DosRead(file, block, sizeof block, &got) == NO_ERROR && got != 0;) {
+        for (ULONG i = 0; i < got; ++i) lines += block[i] == '\n';
+    }
+    DosClose(file);
+    return lines == NumberOf(at);
+}
+
+// Until the file that HATCH_WAIT_FOR names is there; then it is erased.
+void WaitForFile(const char* recordFile) {
+    const char* name = Setting("HATCH_WAIT_FOR", nullptr);
+    if (name == nullptr || !WaitsHere(recordFile)) return;
+    FILESTATUS3 status;
+    while (DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) != NO_ERROR) DosSleep(10);
+    DosDelete(name);
+}
+
 [[noreturn]] void Fail(const char* why) {
     Write(kStandardError, why, static_cast<ULONG>(Length(why)));
     DosExit(EXIT_PROCESS, 99);
@@ -221,6 +253,7 @@ int main() {
     record.Add(openFiles);
     const char* recordFile = Setting("HATCH_RECORD", "hatch.rec");
     if (AppendTo(recordFile, record.bytes, record.length) != NO_ERROR) Fail("record_hatch: cannot write the record file\r\n");
+    WaitForFile(recordFile);
     static Lines outcomes;
     ChangeFiles(outcomes);
     if (outcomes.length != 0) AppendTo(recordFile, outcomes.bytes, outcomes.length);

@@ -10,8 +10,6 @@ typedef ULONG PID;
 #define DKP_PROCESSTREE 0
 #define DKP_PROCESS 1
 
-#define ERROR_INVALID_PROCID 303
-
 #define DOSCALL(ordinal, result, name, parameters) extern "C" result APIENTRY name parameters;
 #include "tests/os2/tool_ordinals.h"
 #undef DOSCALL

@@ -8,3 +8,5 @@
 DOSCALL(270, APIRET, DosCreateDir, (PCSZ pszDirName, PEAOP2 peaop2))
 // Ends a process (DKP_PROCESS) or it and its descendants (DKP_PROCESSTREE).
 DOSCALL(235, APIRET, DosKillProcess, (ULONG action, PID pid))
+// Gives the processor up for at least that many milliseconds.
+DOSCALL(229, APIRET, DosSleep, (ULONG msec))

@@ -31,6 +31,7 @@ import lx_format as lx
 BASE = 0x10000
 OBJECT_ALIGNMENT = 0x10000
 LX_AT = 0x80  # the LX header's offset, after the DOS stub
+IMPORT_MODULE = b"DOSCALLS"
 
 # The DOS stub: a DOS header of four paragraphs whose program says so and ends with 1.
 STUB_MESSAGE = b"This program needs OS/2.\r\n$"
@@ -204,11 +205,6 @@ def pages_of(image):
     return pages
 
 
-def names_table(*entries):
-    """A resident or non-resident name table: length, name, ordinal, and a zero."""
-    return b"".join(bytes([len(name)]) + name + struct.pack("<H", ordinal) for name, ordinal in entries) + b"\0"
-
-
 def dos_stub(file_size_of_stub):
     header = bytearray(0x40)
     pages, last = divmod(file_size_of_stub, 512)
@@ -219,80 +215,69 @@ def dos_stub(file_size_of_stub):
     return stub + bytes(LX_AT - len(stub))
 
 
-def write(elf_bytes, calls, module_name, entry, stack_size):
-    """The LX file's bytes, and a few lines on what it holds."""
-    sections, symbols = elf.read(elf_bytes)
-    layout = Layout(sections, stack_size)
-    fixups = Fixups(layout, sections, calls)
-    entries = [s for s in symbols if s.name == entry and s.section not in (elf.SHN_UNDEF, elf.SHN_ABS)]
-    eip_object, eip_start = layout.place.get(entries[0].section, (0, 0)) if len(entries) == 1 else (0, 0)
-    if eip_object == 0 or layout.objects[eip_object - 1][0] != "code":
-        raise WriterError(f"entry {entry}: no defined symbol of that name in the program's code")
-
-    object_table, page_table, page_data, fixup_pages, records = b"", b"", b"", [0], b""
-    page_number = 1
-    file_pages = []
-    for number, (kind, flags, base, size, image) in enumerate(layout.objects, 1):
+def object_tables(layout, fixups):
+    """The object table, each page of the file (its bytes and flags) and the fixup
+    records with the fixup page table's offsets into them, page by page."""
+    object_table, records, fixup_pages, file_pages = b"", b"", [0], []
+    for number, (_, flags, base, size, image) in enumerate(layout.objects, 1):
         pages = pages_of(image)
-        object_table += struct.pack("<IIIIII", size, base, flags, page_number, len(pages), 0)
+        object_table += struct.pack("<IIIIII", size, base, flags, len(file_pages) + 1, len(pages), 0)
         for page, page_fixups in zip(pages, page_records(fixups.by_object.get(number, []), len(pages))):
             file_pages.append(page)
             records += page_fixups
             fixup_pages.append(len(records))
-        page_number += len(pages)
+    return object_table, file_pages, records, struct.pack(f"<{len(fixup_pages)}I", *fixup_pages)
 
-    resident = names_table((module_name.encode(), 0))
-    nonresident = names_table((module_name.encode(), 0))
-    entry_table = b"\0"
-    imports = bytes([len(b"DOSCALLS")]) + b"DOSCALLS"
-    procedures = b"\0"
 
-    at = lx.HEADER_SIZE
-    offsets = {"object_table": at}
-    at += len(object_table)
-    offsets["page_table"] = at
-    at += 8 * len(file_pages)
-    offsets["resource_table"] = offsets["resident_names"] = at
-    at += len(resident)
-    offsets["entry_table"] = at
-    at += len(entry_table)
-    loader_size = at - offsets["object_table"]
-    offsets["fixup_page_table"] = at
-    fixup_page_bytes = struct.pack(f"<{len(fixup_pages)}I", *fixup_pages)
-    at += len(fixup_page_bytes)
-    offsets["fixup_records"] = at
-    at += len(records)
-    offsets["import_modules"] = at
-    at += len(imports)
-    offsets["import_procedures"] = at
-    at += len(procedures)
-    fixup_size = at - offsets["fixup_page_table"]
-    nonresident_at = LX_AT + at
-    data_pages = -(-(nonresident_at + len(nonresident)) // 16) * 16
+def entry_of(layout, symbols, entry):
+    """(object, offset) of the entry symbol, which must lie in the code."""
+    entries = [s for s in symbols if s.name == entry and s.section not in (elf.SHN_UNDEF, elf.SHN_ABS)]
+    number, start = layout.place.get(entries[0].section, (0, 0)) if len(entries) == 1 else (0, 0)
+    if number == 0 or layout.objects[number - 1][0] != "code":
+        raise WriterError(f"entry {entry}: no defined symbol of that name in the program's code")
+    return number, start + entries[0].value
 
-    offset = 0
+
+def write(elf_bytes, calls, module_name, entry, stack_size):
+    """The LX file's bytes, and a line on what it holds."""
+    sections, symbols = elf.read(elf_bytes)
+    layout = Layout(sections, stack_size)
+    fixups = Fixups(layout, sections, calls)
+    eip_object, eip = entry_of(layout, symbols, entry)
+    object_table, file_pages, records, fixup_page_table = object_tables(layout, fixups)
+    page_table, page_data = b"", b""
     for content, page_flags in file_pages:
-        page_table += struct.pack("<IHH", offset if content else 0, len(content), page_flags)
+        page_table += struct.pack("<IHH", len(page_data) if content else 0, len(content), page_flags)
         page_data += content
-        offset += len(content)
-
-    header = bytearray(lx.HEADER_SIZE)
-    header[0:2] = lx.SIGNATURE
+    # No resources, exports or procedure names: the resident names hold the module's
+    # name, the entry table ends at once, the imports are by ordinal.
+    names = bytes([len(module_name)]) + module_name.encode() + struct.pack("<H", 0) + b"\0"
+    loader_tables = [("object_table", object_table), ("page_table", page_table), ("resident_names", names),
+                     ("entry_table", b"\0")]
+    fixup_tables = [("fixup_page_table", fixup_page_table), ("fixup_records", records),
+                    ("import_modules", bytes([len(IMPORT_MODULE)]) + IMPORT_MODULE), ("import_procedures", b"\0")]
+    offsets, tables, at = {}, b"", lx.HEADER_SIZE
+    for name, table in loader_tables + fixup_tables:
+        offsets[name] = at + len(tables)
+        tables += table
+    offsets["resource_table"] = offsets["resident_names"]
+    nonresident_at = LX_AT + at + len(tables)
+    data_pages = -(-(nonresident_at + len(names)) // 16) * 16
     data_object = next((n for n, o in enumerate(layout.objects, 1) if o[0] == "data"), 0)
     values = dict(offsets, cpu=lx.CPU_386, os=lx.OS_OS2, module_flags=lx.MODULE_WINDOW_COMPATIBLE,
-                  page_count=len(file_pages), eip_object=eip_object, eip=eip_start + entries[0].value,
-                  esp_object=layout.stack_object, esp=stack_size, page_size=lx.PAGE_SIZE, page_shift=0,
-                  fixup_section_size=fixup_size, loader_section_size=loader_size,
+                  page_count=len(file_pages), eip_object=eip_object, eip=eip, esp_object=layout.stack_object,
+                  esp=stack_size, page_size=lx.PAGE_SIZE, page_shift=0,
+                  loader_section_size=offsets["fixup_page_table"] - offsets["object_table"],
+                  fixup_section_size=at + len(tables) - offsets["fixup_page_table"],
                   object_count=len(layout.objects), import_module_count=1, data_pages=data_pages,
-                  nonresident_names=nonresident_at, nonresident_size=len(nonresident), auto_data=data_object,
+                  nonresident_names=nonresident_at, nonresident_size=len(names), auto_data=data_object,
                   stack_size=stack_size)
+    header = bytearray(lx.HEADER_SIZE)
+    header[0:2] = lx.SIGNATURE
     for name, value in values.items():
         struct.pack_into("<H" if name in lx.SHORT_FIELDS else "<I", header, lx.FIELDS[name], value)
-
-    tables = object_table + page_table + resident + entry_table + fixup_page_bytes + records + imports + procedures
-    before_pages = dos_stub(LX_AT) + bytes(header) + tables + nonresident
-    data = before_pages + bytes(data_pages - len(before_pages)) + page_data
-    return data, report(layout, fixups)
+    before_pages = dos_stub(LX_AT) + bytes(header) + tables + names
+    return before_pages + bytes(data_pages - len(before_pages)) + page_data, report(layout, fixups)
 
 
 def report(layout, fixups):

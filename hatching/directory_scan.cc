@@ -21,8 +21,8 @@ void LogScanning(RunState& run, const Text& directory) {
 // What became of one entry of the directory.
 enum class EntryFate : uint8_t {
     PassedOver,  // named by a SKIP line, refused or kept out by the quotas
-    Hatched,     // the hatch program was started for it; a Skip line says so
-    Waiting,     // the hatch program could not be started for it: the next run tries again
+    Hatched,     // its hatch program ended with 0; a Skip line says so
+    Waiting,     // its hatch program did not start, or did not hatch it: the next run tries again
 };
 
 // A Skip line that would be cut could never name the entry again, and a path that would

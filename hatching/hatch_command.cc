@@ -150,8 +150,9 @@ bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
     return HatchFile(run, job, path);
 }
 
-// Only a hatch program that ended well has taken the file: after any other outcome the
-// file stays where it is for the operator or the next run.
+// Only a hatch program that ended well has taken the file. One that ended with another
+// code, or by a signal, says that it did not hatch: the file stays where it is, and its
+// line, so that the next due run tries again, as for a program that did not start.
 bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     Text file = FirstWord(path);
     LogHatching(run, job, file);
@@ -168,7 +169,7 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);
     if (preview) return HatchProgramIsThere(run, command);
-    if (!StartHatchProgram(run, command)) return false;
-    if (HatchProgramSucceeded(run) && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
+    if (!StartHatchProgram(run, command) || !HatchProgramSucceeded(run)) return false;
+    if (job.Options.DeleteAfter) DeleteHatchedFile(run, file);
     return true;
 }

@@ -164,16 +164,22 @@ def short_hatched(path, size, tag, *after):
 
 def failed_hatches(name, env, error):
     """A hatch program that runs for a FILE line and a DIRECTORY entry and fails: the error
-    line, the files stay; the FILE line goes, the entry gets its Skip line."""
+    line; it did not hatch, so the files, the FILE line and the DIRECTORY line stay, and no
+    Skip line comes. The next run, whose hatch program ends with 0, hatches each once."""
     return dict(
         name=name, env=env, links=HATCH_LINK, exit=10,
         cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
         files={"out/a.txt": 1, "out/d/b.txt": 2},
         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning("out/d/"),
                     *short_hatched("out/d/b.txt", 2, "NEWS", error)),
-        cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
         records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
-        exists=["out/a.txt", "out/d/b.txt"])
+        exists=["out/a.txt", "out/d/b.txt"],
+        then=[dict(args=["-D"],
+                   log=again(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", deleting("out/a.txt")),
+                             scanning("out/d/"), *short_hatched("out/d/b.txt", 2, "NEWS", deleting("out/d/b.txt"))),
+                   cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
+                   records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
+                   absent=["out/a.txt", "out/d/b.txt"])])
 
 
 # Commands of "h ", the padding, a blank, a path of 30 or 31 bytes and the blank every
@@ -481,14 +487,19 @@ SCENARIOS = [
                   "POSTPROG /bin/false", "end", "AREA NOW", "END"],
          records=[record("out/a.txt", "NOW")]),
 
-    # a hatch program that ran and failed is logged; the lines go as after a hatch that went well
+    # a FILE line goes once its hatch program ended with 0: while it fails, the line stays
+    # for the next run to try again, as does a missing file's
     dict(name="file_keep_rule", exit=10, env={"HATCH_EXIT": "7"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(7),
                      not_found("out/missing.txt"), *hatched("out/b.txt", 2, 0, "NEWS"), exit_code(7)),
-         cfg_out=[POST, "AREA NEWS", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
-         records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")]),
+         records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")],
+         then=[dict(args=["-D"],
+                    log=again(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), not_found("out/missing.txt"),
+                              *hatched("out/b.txt", 2, 0, "NEWS")),
+                    cfg_out=[POST, "AREA NEWS", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
+                    records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")])]),
 
     dict(name="stay_on_both_kinds",
          cfg=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY", "DIRECTORY out/empty/",
@@ -811,7 +822,7 @@ SCENARIOS = [
                dict(args=["-D"], log=again(area("NEWS", 1), scanning("out/d/")),
                     cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "END"])]),
 
-    failed_hatches("hatch_program_fails", {"HATCH_EXIT": "1"}, exit_code(1)),
+    failed_hatches("hatch_program_fails", {"HATCH_EXIT": "3"}, exit_code(3)),
 
     # OS/2 names no signal: a child that was killed ended with termination code 3
     dict(failed_hatches("hatch_program_killed", {"HATCH_SIGNAL": "9"}, "[err] Hatch program ended by signal 9"),
@@ -1011,8 +1022,9 @@ SCENARIOS = [
          records=["", 'raw "{hatch}" ', record("out/b.txt", "MORE"), 'raw "{hatch}" out/b.txt MORE '],
          skip_on={"not child_gets_command_line": "a program is started with its arguments, not with a command line"}),
 
-    # a batch file runs through cmd.exe, which gives its exit code back; a path that the
-    # interpreter would read as its own syntax is never passed
+    # a batch file runs through cmd.exe, which gives its exit code back (so the batch file
+    # that failed hatched nothing, and its lines stay); a path that the interpreter would
+    # read as its own syntax is never passed
     dict(name="batch_file_through_cmd_exe", exit=10,
          cfg=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/p,q.txt",
               "DIRECTORY out/in/", "END"],
@@ -1021,15 +1033,13 @@ SCENARIOS = [
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing hatch.bat out/a.txt NEWS ", exit_code(3),
                      unhatchable("out/p,q.txt"), scanning("out/in/"), unhatchable("out/in/a&b.zip"),
                      hatching("out/in/ok.zip", 4, 0), "Executing hatch.bat out/in/ok.zip NEWS ", exit_code(3)),
-         cfg_out=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/p,q.txt", "Skip ok.zip", "DIRECTORY out/in/",
-                  "END"],
          records=[record("out/a.txt", "NEWS"), record("out/in/ok.zip", "NEWS")], exists=["out/a.txt"],
          skip_on={"not bat_through_cmd_exe": "a batch file is started through cmd.exe on Windows only"}),
 
     # Windows gives a program that ended on an exception the exception's status as its code
     dict(name="exit_code_of_an_exception", exit=10, env={"HATCH_EXIT": "0xC0000005"}, cfg=NEWS_A, files={"out/a.txt": 1},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(3221225477)),
-         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
+         records=[record("out/a.txt", "NEWS")],
          skip_on={"not exit_codes_32_bit": "an exit code has 8 bits there"}),
 
 ]

@@ -20,9 +20,11 @@ void LogScanning(RunState& run, const Text& directory) {
 
 // What became of one entry of the directory.
 enum class EntryFate : uint8_t {
-    PassedOver,  // named by a SKIP line, refused or kept out by the quotas
+    PassedOver,  // named by a SKIP line, refused, or kept out by this run's quotas
     Hatched,     // its hatch program ended with 0; a Skip line says so
-    Waiting,     // its hatch program did not start, or did not hatch it: the next run tries again
+    // Not hatched, and its line stays for the next run: its hatch program did not start or
+    // did not hatch it, or it is larger than the byte limit (each due run says so).
+    Waiting,
 };
 
 // A Skip line that would be cut could never name the entry again, and a path that would
@@ -56,7 +58,9 @@ EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& 
         LogUnhatchable(run, path);
         return EntryFate::PassedOver;
     }
-    if (!QuotasAllow(run, job, path)) return EntryFate::PassedOver;
+    Admission admission = QuotasAllow(run, job, path);
+    if (admission == Admission::NeverFits) return EntryFate::Waiting;
+    if (admission == Admission::Refused) return EntryFate::PassedOver;
     if (!HatchFile(run, job, path)) return EntryFate::Waiting;
     Text skip = "Skip ";
     Append(skip, name);

@@ -146,7 +146,7 @@ bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
         LogUnhatchable(run, path);
         return false;
     }
-    if (!QuotasAllow(run, job, path)) return false;
+    if (QuotasAllow(run, job, path) != Admission::Admitted) return false;
     return HatchFile(run, job, path);
 }
 

@@ -57,6 +57,7 @@ before the run, {o1}... (see order).
 An expected console line may hold {location}, a code location SSSS:OOOO.
 """
 
+import os
 import types
 
 import table_arguments
@@ -143,6 +144,14 @@ def exit_code(code):
 
 def too_long(path):
     return "[err] Hatch command too long for " + path
+
+
+def unreadable_schedule(tag):
+    return "[err] Schedule of area " + tag + " can't be read, the area is never due"
+
+
+def never_fits(path):
+    return "[err] File " + path + " is larger than the area's byte limit, never hatched"
 
 
 def logged(text):
@@ -237,6 +246,9 @@ POSTPROG_BELOW_LOG = run_log(
     area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
     area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second out/b.txt TWO ")
+# The README's example of a 0 that is no limit, taken from the README itself.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md"), encoding="utf-8") as _readme:
+    README_TRAP = next(line for line in _readme.read().splitlines() if line.startswith("AREA SUNDAY 10 0 "))
 QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
 QUOTA_SIZES = {"out/A.ZIP": 300, "out/C.ZIP": 800, "out/D.ZIP": 100, "out/E.ZIP": 50}
 
@@ -540,7 +552,9 @@ SCENARIOS = [
          cfg_out=[POST, "AREA ONE", "AREA TWO YEARLY {other_year}", "END", "AREA THREE"],
          records=[record("out/a.txt", "ONE"), record("out/b.txt", "ONE"), record("out/c.txt", "THREE")]),
 
-    dict(name="area_line_forms",
+    # a 0 before a byte limit and a stray word stay in the schedule text, which then
+    # does not begin with its word: never due, and said so
+    dict(name="area_line_forms", exit=10,
          cfg=[POST, "AREA bare", "FILE out/1.txt", "END",
               "AREA  spaced   1   DAILY", "FILE out/2.txt", "END",
               "AREA zero 0 1000 DAILY", "FILE out/3.txt", "END",
@@ -550,8 +564,9 @@ SCENARIOS = [
          files={f"out/{n}.txt": n for n in range(1, 7)},
          log=run_log(area("BARE", 1), *hatched("out/1.txt", 1, 0, "BARE"),
                      area("SPACED", 2), *hatched("out/2.txt", 2, 1, "SPACED"),
-                     area("ZERO", 3), area("WEEKLYNEWS", 4), *hatched("out/4.txt", 4, 0, "WEEKLYNEWS"),
-                     area("STRAY", 5), area("TWO", 6), *hatched("out/6.txt", 6, 1, "TWO")),
+                     area("ZERO", 3), unreadable_schedule("ZERO"), area("WEEKLYNEWS", 4),
+                     *hatched("out/4.txt", 4, 0, "WEEKLYNEWS"), area("STRAY", 5), unreadable_schedule("STRAY"),
+                     area("TWO", 6), *hatched("out/6.txt", 6, 1, "TWO")),
          cfg_out=[POST, "AREA bare", "END", "AREA  spaced   1   DAILY", "END",
                   "AREA zero 0 1000 DAILY", "FILE out/3.txt", "END", "AREA weeklynews", "END",
                   "AREA stray word DAILY", "FILE out/5.txt", "END", "AREA two 2", "END"],
@@ -575,15 +590,29 @@ SCENARIOS = [
          records=[record("out/w.txt", "W"), record("out/l.txt", "L"), record("out/m.txt", "M"),
                   record("out/h.txt", "H"), record("out/d.txt", "D")]),
 
-    # check: "DAILY " and "WEEKLY " keep their trailing blank on the AREA line
-    dict(name="schedules_not_due_today",
+    # check: "DAILY " and "WEEKLY " keep their trailing blank on the AREA line; a form that
+    # no day makes due says so, one whose days do not come (MONTHLY 32) does not
+    dict(name="schedules_not_due_today", exit=10,
          cfg=[POST] + sum(([f"AREA N{n} {schedule}", "FILE out/a.txt", "END"] for n, schedule in enumerate([
              "WEEKLY {other_weekday}", "MONTHLY {other_day}", "YEARLY {other_year}", "DAILY X", "DAILY ",
              "WEEKLY 7", "MONTHLY 32", "MONTHLY 0", "YEARLY 1", "WEEKLY ", "WEEKLYX", "MONTHLY {other_day} X"], 1)),
              []),
          files={"out/a.txt": 1},
-         log=run_log(*(area(f"N{n}", n) for n in range(1, 13))),
+         log=run_log(*(line for n in range(1, 13)
+                       for line in [area(f"N{n}", n)] + ([unreadable_schedule(f"N{n}")] if n in (4, 5, 10, 11) else []))),
          console=[BAD_DATE]),
+
+    # the README's example: a 0 before the schedule is no limit but part of the schedule,
+    # which then never comes, and each run says so; the line the README gives instead is
+    # due on Sundays
+    dict(name="readme_limits_example", exit=10,
+         cfg=[POST, README_TRAP, "FILE out/a.txt", "END", "AREA SUNDAY 10 WEEKLY 0", "FILE out/b.txt", "END"],
+         files={"out/a.txt": 1, "out/b.txt": 2},
+         log=run_log(area("SUNDAY", 1), unreadable_schedule("SUNDAY"), area("SUNDAY", 2)),
+         when={"sunday": dict(log=run_log(area("SUNDAY", 1), unreadable_schedule("SUNDAY"), area("SUNDAY", 2),
+                                          *hatched("out/b.txt", 2, 1, "SUNDAY")),
+                              cfg_out=[POST, README_TRAP, "FILE out/a.txt", "END", "AREA SUNDAY 10 WEEKLY 0", "END"],
+                              records=[record("out/b.txt", "SUNDAY")])}),
 
     dict(name="weekly_alone_on_mondays", cfg=[POST, "AREA W WEEKLY", "FILE out/a.txt", "END"],
          files={"out/a.txt": 1}, log=run_log(area("W", 1)),
@@ -628,9 +657,9 @@ SCENARIOS = [
                   record("out/E.ZIP", "ZERO")]),
 
     # a missing file the count limit refuses is not reported; exactly the byte limit is
-    # admitted; a big file refused does not stop a smaller one
+    # admitted; a file larger than the limit by itself says so and does not stop a smaller one
     # check: negative limits refuse every file
-    dict(name="quota_edges",
+    dict(name="quota_edges", exit=10,
          cfg=[POST, "AREA ONE 1", "FILE out/a.txt", "FILE out/missing.txt", "FILE out/b.txt", "END",
               "AREA EXACT 5 1000", "FILE out/k.txt", "FILE out/a.txt", "END",
               "AREA LARGE 5 500", "FILE out/big.txt", "FILE out/a.txt", "END",
@@ -639,7 +668,7 @@ SCENARIOS = [
          files={"out/a.txt": 10, "out/b.txt": 20, "out/k.txt": 1000, "out/big.txt": 600},
          log=run_log(area("ONE", 1), *hatched("out/a.txt", 10, 1, "ONE"),
                      area("EXACT", 2), *hatched("out/k.txt", 1000, 1, "EXACT"),
-                     area("LARGE", 3), *hatched("out/a.txt", 10, 1, "LARGE"),
+                     area("LARGE", 3), never_fits("out/big.txt"), *hatched("out/a.txt", 10, 1, "LARGE"),
                      area("NEG", 4), area("NEGB", 5)),
          cfg_out=[POST, "AREA ONE 1", "FILE out/missing.txt", "FILE out/b.txt", "END",
                   "AREA EXACT 5 1000", "FILE out/a.txt", "END",
@@ -654,11 +683,31 @@ SCENARIOS = [
          cfg_out=[POST, "AREA SOFT 1", "END"], records=[record("out/a.txt", "SOFT")]),
 
     # a size above 4 GiB is not taken for its low 32 bits (here 1 byte)
-    dict(name="size_above_4_gib", cfg=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "FILE out/small.bin", "END"],
+    dict(name="size_above_4_gib", exit=10,
+         cfg=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "FILE out/small.bin", "END"],
          sparse={"out/big.bin": 2 ** 32 + 1}, files={"out/small.bin": 1},
-         log=run_log(area("BIG", 1), *hatched("out/small.bin", 1, 1, "BIG")),
+         log=run_log(area("BIG", 1), never_fits("out/big.bin"), *hatched("out/small.bin", 1, 1, "BIG")),
          cfg_out=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "END"], records=[record("out/small.bin", "BIG")],
          skip_on={"sizes_32_bit": "DOS sizes are 32 bits, and no FAT drive holds a file of 4 GiB"}),
+
+    # a file larger than the byte limit by itself says so in every due run, and keeps its
+    # FILE line and its DIRECTORY line; one refused only because this run's bytes are used
+    # up, or by a negative limit, waits without a word
+    dict(name="file_larger_than_the_byte_limit", exit=10,
+         cfg=[POST, "AREA NEWS 5 200", "FILE out/big.txt", "DIRECTORY out/d/", "FILE out/a.txt", "FILE out/b.txt",
+              "END", "AREA OFF 5 -1", "FILE out/b.txt", "END"],
+         files={"out/big.txt": 300, "out/d/large.txt": 201, "out/a.txt": 150, "out/b.txt": 100},
+         log=run_log(area("NEWS", 1), never_fits("out/big.txt"), scanning("out/d/"), never_fits("out/d/large.txt"),
+                     *hatched("out/a.txt", 150, 1, "NEWS"), area("OFF", 2)),
+         cfg_out=[POST, "AREA NEWS 5 200", "FILE out/big.txt", "DIRECTORY out/d/", "FILE out/b.txt", "END",
+                  "AREA OFF 5 -1", "FILE out/b.txt", "END"],
+         records=[record("out/a.txt", "NEWS")],
+         then=[dict(args=["-D"], exit=10,
+                    log=again(area("NEWS", 1), never_fits("out/big.txt"), scanning("out/d/"),
+                              never_fits("out/d/large.txt"), *hatched("out/b.txt", 100, 1, "NEWS"), area("OFF", 2)),
+                    cfg_out=[POST, "AREA NEWS 5 200", "FILE out/big.txt", "DIRECTORY out/d/", "END",
+                             "AREA OFF 5 -1", "FILE out/b.txt", "END"],
+                    records=[record("out/b.txt", "NEWS")])]),
 
     # ---- Directory scans and skip lines ----
     dict(name="directory_example",

@@ -403,14 +403,34 @@ SCENARIOS = [
          records=[record(f"out/{name}.ZIP", "NEWS") for name in "ACDE"],
          skip_on={"not console_can_go_elsewhere": "standard output is a pipe closed by its reader"}),
 
-    # ---- The preview: tomorrow's run on the console, every file as it was ----
-    *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
+    # ---- The preview: the run the same command would make, on the console, every file as it was ----
+    *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES,
+           flag="today" if "-D" in args else "yesterday",
            args=args, exit=10, log=[], console=preview(cfg_file), untouched=True,
            on={"names_8_3": dict(files=PREVIEW_FILES_DOS, console=preview(cfg_file, refused=False), exit=0)})
       for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
                                     ("before_c", ["-N", "-C", "x.cfg"], "x.cfg"),
                                     ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
                                     ("third_and_twice", ["-D", "-N", "-n"], "orvane.cfg")]),
+
+    # after the day's full run the preview shows what a plain run would do now: refuse;
+    # -D -N shows the run -D would make, which is the next run
+    dict(name="preview_after_a_full_run", cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="yesterday",
+         exit=10, log=again(area("NEWS", 1), *hatched("out/a.txt", 3, 1, "NEWS"), area("SOFT", 2),
+                              scanning("out/d/"), *hatched("out/d/c.txt", 5, 0, "SOFT"), deleting("out/d/c.txt"),
+                              scanning("out/r/"), unhatchable("out/r/x y.txt")),
+         cfg_out=[POST, "AREA NEWS 1", "FILE out/b.txt", "END", "AREA SOFT", "Skip c.txt", "DIRECTORY out/d/ -DELETE",
+                  "END"],
+         records=[record("out/a.txt", "NEWS"), record("out/d/c.txt", "SOFT")],
+         on={"names_8_3": dict(files=PREVIEW_FILES_DOS, exit=0,
+                               log=again(area("NEWS", 1), *hatched("out/a.txt", 3, 1, "NEWS"), area("SOFT", 2),
+                                           scanning("out/d/"), *hatched("out/d/c.txt", 5, 0, "SOFT"),
+                                           deleting("out/d/c.txt"), scanning("out/r/")))},
+         then=[dict(args=["-N"], log=[], console=["{banner}: started..", REFUSED], untouched=True),
+               dict(args=["-D", "-N"], files={"out/a.txt": 3}, log=[], untouched=True,
+                    console=["{banner}: started..", load(), area("NEWS", 1), hatching("out/b.txt", 4, 1),
+                             "Would execute {hatch} out/b.txt NEWS ", area("SOFT", 2), scanning("out/d/"), "End..",
+                             "- FILE out/b.txt", "- DIRECTORY out/d/ -DELETE"])]),
 
     dict(name="preview_without_configuration", files={"out/a.txt": 1}, args=["-N"], exit=1, log=[],
          console=["{banner}: started..", NO_CONFIG, cannot_open("orvane.cfg", "File not found")], untouched=True),

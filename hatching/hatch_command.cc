@@ -64,8 +64,11 @@ void LogNotStarted(RunState& run, int32_t error) {
 // True when the hatch program was started.
 bool StartHatchProgram(RunState& run, const Text& command) {
     PlatformServices& platform = run.platform;
-    // A hatch program that writes to the log too lands after our whole lines.
+    // A hatch program that writes to the log too lands after our whole lines. Until the
+    // first one starts, a log that cannot be written ends the run with nothing hatched;
+    // from then on it is given up instead (run_log.h).
     WriteOutLog(platform, run.Log);
+    if (platform.ProgramStarts() == 0) platform.CheckIoStatus();
     platform.SwapInterruptVectors();
     platform.RunProgram(FirstWord(command), RestOfLine(command));
     platform.SwapInterruptVectors();

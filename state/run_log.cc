@@ -25,18 +25,40 @@ Text StampedLine(PlatformServices& platform, const Text& prefix, const Text& tex
     return line;
 }
 
+// A failure the log's write left, once a hatch program has started: the log is closed,
+// what its buffer held is lost with it (the console has shown those lines), and the run
+// goes on without it. By then nothing else leaves a failure pending: every other
+// operation is checked or tested at once, and the start took what the log had left.
+void GiveUpIfUnwritable(PlatformServices& platform, RunLog& log) {
+    if (platform.ProgramStarts() == 0) return;
+    int32_t status = platform.TakeIoStatus();
+    if (status == kNoError) return;
+    log.LogUnusable = true;
+    log.Undone = true;
+    if (log.LogFile.state != FileState::Closed) platform.CloseFile(log.LogFile);
+    platform.TakeIoStatus();
+    Text line = " ! Log file can't be written (DOS error #";
+    AppendDecimal(line, status);
+    Append(line, "), going on without it..");
+    ConsoleLogLine(platform, line);
+}
+
 void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
     if (log.Quiet) return;
     Text line = StampedLine(platform, prefix, text);
-    if (!log.LogUnusable) platform.WriteLine(log.LogFile, line);
+    if (!log.LogUnusable) {
+        platform.WriteLine(log.LogFile, line);
+        GiveUpIfUnwritable(platform, log);
+    }
     platform.ConsoleWriteLine(line);
 }
 
 // A checked failure ends the run with its report on the console; the log keeps it too,
-// as far as the log can still be written (the failure may be its own).
+// as far as the log can still be written (the failure may be its own) and is open: once
+// closed, after its last line or given up, it takes nothing more.
 void KeepFailureInLog(PlatformServices& platform, void* context, const Text& report) {
     RunLog& log = *static_cast<RunLog*>(context);
-    platform.WriteLine(log.LogFile, StampedLine(platform, "[err] ", report));
+    if (log.LogFile.state == FileState::Writing) platform.WriteLine(log.LogFile, StampedLine(platform, "[err] ", report));
 }
 
 // No such file yet: only then may the log be created, since creating empties it.
@@ -141,17 +163,20 @@ void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text) {
     SetStatusTitle(platform, MapTitleText(title));
 }
 
+// The last writes and the close are checked, unless the log can be given up by then.
 void CloseLog(PlatformServices& platform, RunLog& log) {
     if (log.LogUnusable) return;
     LogLine(platform, log, "End..");
+    if (log.LogUnusable) return;  // given up at its last line
     platform.WriteLine(log.LogFile, Text());
     platform.ConsoleWriteLine(Text());
+    platform.CloseFile(log.LogFile);  // acts whatever failed before it
+    GiveUpIfUnwritable(platform, log);
     platform.CheckIoStatus();
-    platform.WitnessFailures(nullptr, nullptr);  // the closing line is the last
-    platform.CloseFileChecked(log.LogFile);
 }
 
 void WriteOutLog(PlatformServices& platform, RunLog& log) {
     if (log.LogUnusable || log.LogFile.state != FileState::Writing) return;
     platform.WriteOut(log.LogFile);
+    GiveUpIfUnwritable(platform, log);
 }

@@ -69,6 +69,7 @@ TRAITS = {
     "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
     "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
                         "and files carry access rights",
+    "writes_meet_a_full_disk": "a write to a disk that a hatch program filled fails at once, and says so",
 }
 
 
@@ -127,6 +128,7 @@ class Posix:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = True
+    writes_meet_a_full_disk = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -235,6 +237,7 @@ class Win32:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    writes_meet_a_full_disk = True
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -359,6 +362,7 @@ class Os2(Posix):
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    writes_meet_a_full_disk = True
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -454,6 +458,7 @@ class Dos:
     reads_what_others_append = False  # each open keeps the size it found
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
+    writes_meet_a_full_disk = False  # DOSBox buffers a write to its host folder and loses it there
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):

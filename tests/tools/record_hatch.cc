@@ -29,6 +29,8 @@
 //                     program that logs to the node's log and its console.
 // HATCH_MODE_OF=path  (POSIX) also write the line "mode NNN": the access rights of the
 //                     file, in octal, while the run that started the program goes on.
+// HATCH_FILL=file     append zeros to that file until the disk takes no more, as a hatch
+//                     program whose outbound fills the disk would (after the record).
 //
 // Kept to <csignal>, <cstdio>, <cstdlib>, <cstring> and <ctime> (and the calls that list
 // what is open, give the command line, make a folder and wait) so that the same file builds for the
@@ -179,6 +181,18 @@ void MoveFolderAside() {
 #endif
 }
 
+void FillTheDisk() {
+    const char* name = Setting("HATCH_FILL", nullptr);
+    if (name == nullptr) return;
+    std::FILE* file = std::fopen(name, "ab");
+    if (file == nullptr) return;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    static const char zeros[4096] = {};
+    while (std::fwrite(zeros, 1, sizeof zeros, file) == sizeof zeros) {
+    }
+    std::fclose(file);
+}
+
 void DeleteNamedFile(int argc, char** argv) {
     const char* which = Setting("HATCH_DELETE_ARG", nullptr);
     if (which == nullptr) return;
@@ -201,6 +215,7 @@ int main(int argc, char** argv) {
         return 99;
     }
     DeleteNamedFile(argc, argv);
+    FillTheDisk();
     AppendToNamedFile();
     MoveFolderAside();
 #ifdef _WIN32

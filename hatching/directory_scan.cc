@@ -96,6 +96,11 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     // A line that is the folder alone shows it as written.
     const Text& shown = WordCount(text) == 1 ? text : directory;
     LogScanning(run, shown);
+    // A folder the system would take changed is another folder: the line stays, unscanned.
+    if (!run.platform.TakesNameAsWritten(directory)) {
+        LogUnhatchable(run, directory);
+        return false;
+    }
 
     PlatformServices& platform = run.platform;
     Text pattern = directory;

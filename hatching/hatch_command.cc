@@ -133,7 +133,7 @@ bool IsHatchablePath(const Text& path, const Text& specialBytes) {
 }
 
 bool IsHatchablePath(RunState& run, const Text& path) {
-    return IsHatchablePath(path, run.platform.InterpreterSpecialBytes());
+    return IsHatchablePath(path, run.platform.InterpreterSpecialBytes()) && run.platform.TakesNameAsWritten(path);
 }
 
 void LogUnhatchable(RunState& run, const Text& path) {

@@ -16,5 +16,7 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path);
 // interpreter that may start it: a blank, a control byte, a double quote, or one of
 // specialBytes (the system's own, see InterpreterSpecialBytes).
 bool IsHatchablePath(const Text& path, const Text& specialBytes);
+// The same with the system's bytes, and false too for a path the system would take
+// changed (see PlatformServices::TakesNameAsWritten).
 bool IsHatchablePath(RunState& run, const Text& path);
 void LogUnhatchable(RunState& run, const Text& path);

@@ -38,6 +38,11 @@ bool PlatformServices::CommandFits(const Text& program, const Text& tail) {
     return binding_.CommandFits(ZeroTerminated(program).bytes, ZeroTerminated(tail).bytes);
 }
 
+bool PlatformServices::TakesNameAsWritten(const Text& name) {
+    ZeroTerminated zeroTerminated(name);
+    return zeroTerminated.whole && binding_.TakesNameAsWritten(zeroTerminated.bytes);
+}
+
 Text PlatformServices::InterpreterSpecialBytes() { return binding_.Facts().InterpreterSpecialBytes; }
 
 int32_t PlatformServices::LockRun(const Text& name) { return binding_.LockRun(ZeroTerminated(name).bytes); }

@@ -1,7 +1,8 @@
 """Scenarios of a hostile day: lines too long to act on, a configuration changed by
 someone else during the run, a disk without room for the new configuration, a read-only
 configuration, folders that cannot be listed, names beyond ASCII on Windows, and bytes
-that would forge log lines or reach the terminal as escapes.
+that would forge log lines or reach the terminal as escapes, and Windows names that change
+between two code pages.
 
 scenarios(t) gives them, t being the main table's module (scenarios.py), whose helpers
 and keys they use. Keys beyond those the main table describes:
@@ -152,6 +153,21 @@ def scenarios(t):
              log=t.run_log(t.area("NEWS", 1), t.scanning("in/"), t.hatching("IN/CAF\x82.TXT", 1, 0),
                            "Executing {hatch} IN/CAF\x82.TXT NEWS "),
              cfg_out=[t.POST, "AREA NEWS", "Skip CAF\x82.TXT", "DIRECTORY in/", "END"], records=["[IN/CAF\xe9.TXT] [NEWS]"],
+             skip_on={"not child_gets_command_line": "only Windows turns names between two code pages"}),
+
+        # Windows names that change between the ANSI and the OEM code page are never used
+        # changed: a listed name with a character the OEM code page lacks (ã, Š) comes
+        # with "?" for it and is a name that can't be hatched, so SRPT.TXT is hatched once
+        # and Šrpt.txt not in its stead; a FILE line whose OEM byte CEh has no ANSI twin
+        # names no a+b.txt, which stays
+        dict(name="names_that_change_in_conversion_never_used", exit=10, env={"LC_ALL": "C.UTF-8"},
+             cfg=[t.POST, "AREA NEWS", "DIRECTORY out/s/", "DIRECTORY out/t/", "FILE out/a\xceb.txt -DELETE", "END"],
+             files={"out/s/São.zip": 1, "out/t/Srpt.txt": 2, "out/t/Šrpt.txt": 3, "out/a+b.txt": 4},
+             log=t.run_log(t.area("NEWS", 1), t.scanning("out/s/"), t.unhatchable("OUT/S/S?O.ZIP"),
+                           t.scanning("out/t/"), *t.hatched("OUT/T/SRPT.TXT", 2, 0, "NEWS"),
+                           t.unhatchable("OUT/T/?RPT.TXT"), t.unhatchable("out/a\xceb.txt")),
+             cfg_out=[t.POST, "AREA NEWS", "Skip SRPT.TXT", "DIRECTORY out/t/", "FILE out/a\xceb.txt -DELETE", "END"],
+             records=["[OUT/T/SRPT.TXT] [NEWS]"], exists=["out/a+b.txt", "out/s/São.zip", "out/t/Šrpt.txt"],
              skip_on={"not child_gets_command_line": "only Windows turns names between two code pages"}),
 
         # an ESC, a BEL or a line end from a name or a line is shown as "?": no log line can

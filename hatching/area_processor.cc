@@ -11,15 +11,6 @@
 
 namespace {
 
-// An area that is never due would hold its files back without a word: a 0 meant as
-// "no limit" in front of the schedule, a stray word, a blank after DAILY.
-void LogUnreadableSchedule(RunState& run, const Text& tag) {
-    Text line = "Schedule of area ";
-    Append(line, tag);
-    Append(line, " can't be read, the area is never due");
-    LogErrorLine(run.platform, run.Log, line);
-}
-
 void StartArea(RunState& run, AreaJob& job, const Text& areaText, bool wholeAreaLine) {
     job.AreaTag = UpperText(FirstWord(areaText));
     ++run.AreaOrdinal;
@@ -41,7 +32,11 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText, bool wholeArea
     } else if (IsScheduleWord(job.CurrentLine)) {
         bool readable = true;
         job.AreaDue = IsDueToday(run.platform, job.CurrentLine, readable);
-        if (!readable) LogUnreadableSchedule(run, job.AreaTag);
+        // An area that is never due would hold its files back without a word: a 0 meant
+        // as "no limit" in front of the schedule, a stray word, a blank after DAILY.
+        if (!readable) {
+            LogErrorAbout(run.platform, run.Log, "Schedule of area ", job.AreaTag, " can't be read, the area is never due");
+        }
     }
 }
 

@@ -33,10 +33,7 @@ Admission FileFoundWithinBytes(RunState& run, AreaJob& job, const Text& path) {
     job.CurrentFileSize = size;
     if (job.MaxBytes == 0) return Admission::Admitted;
     if (job.MaxBytes > 0 && size > job.MaxBytes) {
-        Text never = "File ";
-        Append(never, path);
-        Append(never, " is larger than the area's byte limit, never hatched");
-        LogErrorLine(run.platform, run.Log, never);
+        LogErrorAbout(run.platform, run.Log, "File ", path, " is larger than the area's byte limit, never hatched");
         return Admission::NeverFits;
     }
     // BytesHatched never passes MaxBytes, so the room left cannot overflow.

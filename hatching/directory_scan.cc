@@ -42,9 +42,7 @@ bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const 
 // Past the system's ceiling the directory is not scanned: reading the configuration
 // once for every entry instead would hold the run, and the lock, for hours.
 void LogTooManySkipNames(RunState& run, const Text& directory) {
-    Text line = "Too many SKIP names for ";
-    Append(line, directory);
-    LogErrorLine(run.platform, run.Log, line);
+    LogErrorAbout(run.platform, run.Log, "Too many SKIP names for ", directory, "");
 }
 
 EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {

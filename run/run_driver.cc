@@ -80,8 +80,9 @@ bool IsNoFile(PlatformServices& platform, const Text& name, int32_t status) {
     return platform.LastSystemError() != 0 || (entry.Attributes & (kAttrDirectory | kAttrSystem)) != 0;
 }
 
-// The log says that the run cannot go on; the console also says which file and why, in
-// the words of the failure reports. A -C that named nothing has no file to tell of.
+// The log says that the run cannot go on, and which file and why, in the words of the
+// failure reports: a scheduled run is read in its log. A -C that named nothing has no
+// file to tell of.
 [[noreturn]] void EndWithoutConfiguration(RunState& run, int32_t status) {
     PlatformServices& platform = run.platform;
     LogLine(platform, run.Log, "Can't open configuration file..");
@@ -95,7 +96,7 @@ bool IsNoFile(PlatformServices& platform, const Text& name, int32_t status) {
         } else {
             Append(why, status == kPathNotFound ? Text("Path not found") : FailureText(status));
         }
-        ConsoleLogLine(platform, why);
+        LogLine(platform, run.Log, why);
     }
     platform.TerminateProgram(kExitNothingDone);
 }

@@ -3,17 +3,21 @@
 # program rewrites its configuration, and the repository's copy must stay as it is), and
 # shows the console, hatch.log and the rewritten configuration.
 #
-#   scripts/run-example.sh [native|win32|dos|os2]     (native when none is named)
+#   scripts/run-example.sh [--keep] [native|win32|dos|os2]     (native when none is named)
 #
 # Each system has its own example configuration and a hatch program it can run and wait
 # for: hatch.sh natively and for orvane-os2 (which runs here over its layer of OS/2 calls,
 # where there is no CMD.EXE), hatch.bat for Windows (under Wine, through its cmd.exe) and
 # HATCH.BAT for DOS (under DOSBox, through COMMAND.COM). The run's exit code is the
-# script's. ORVANE_EXAMPLE_NODE names the scratch folder to use (it must be empty), and
-# ORVANE_BUILD_DIR a build other than build/.
+# script's. The scratch folder it makes is removed at the end, however the script ends;
+# --keep keeps it and says where. ORVANE_EXAMPLE_NODE names a scratch folder of the
+# caller's instead (it must be empty), which stays; ORVANE_BUILD_DIR a build other than
+# build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
+keep=false
+if [ "${1:-}" = "--keep" ]; then keep=true; shift; fi
 system=${1:-native}
 
 case "$system" in
@@ -21,7 +25,7 @@ case "$system" in
     win32)  program="$build/orvane-win32.exe"; target=orvane-win32-build ;;
     dos)    program="$build/ORVANE.COM";       target=orvane-dos-build ;;
     os2)    program="$build/orvane-os2";       target=orvane-os2-build ;;
-    *) echo "usage: $0 [native|win32|dos|os2]" >&2; exit 64 ;;
+    *) echo "usage: $0 [--keep] [native|win32|dos|os2]" >&2; exit 64 ;;
 esac
 
 # The emulator a build runs in here.
@@ -38,8 +42,17 @@ if [ ! -e "$program" ]; then
     cmake --build "$build" --target "$target" -j"$(nproc)"
 fi
 
-node=${ORVANE_EXAMPLE_NODE:-$(mktemp -d "${TMPDIR:-/tmp}/orvane-example-$system.XXXXXX")}
-mkdir -p "$node"
+if [ -n "${ORVANE_EXAMPLE_NODE:-}" ]; then
+    node=$ORVANE_EXAMPLE_NODE
+    mkdir -p "$node"
+else
+    node=$(mktemp -d "${TMPDIR:-/tmp}/orvane-example-$system.XXXXXX")
+    if $keep; then
+        trap 'echo "==== the node is kept in $node"' EXIT
+    else
+        trap 'cd / && rm -rf "$node"' EXIT
+    fi
+fi
 cp -R "$root/example/outbound" "$node/"
 case "$system" in
     native) cp "$root/example/orvane.cfg" "$root/example/hatch.sh" "$node/" ;;

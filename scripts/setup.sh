@@ -18,6 +18,7 @@ packages=(
     man-db groff-base                              # the manual page, rendered
     systemd logrotate                              # the scheduler examples, tried
     dpkg-dev file lintian                          # the Debian package, its dependencies, its check
+    binkd                                          # the mailer of the example node in example/binkd/
 )
 retry=${ORVANE_SETUP_RETRY:-10}
 deadline=$((SECONDS + ${ORVANE_SETUP_WAIT:-600}))

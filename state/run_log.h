@@ -26,6 +26,8 @@ void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text);
 void ConsoleLogLine(PlatformServices& platform, const Text& text);
 // "[err] " and the text; marks the run Undone.
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text);
+// The same for a text made of `before`, a name and `after`.
+void LogErrorAbout(PlatformServices& platform, RunLog& log, const char* before, const Text& name, const char* after);
 // A line of what did not happen that is written without "[err] " (a name that can't be
 // hatched): as LogLine, and marks the run Undone.
 void LogUndoneLine(PlatformServices& platform, RunLog& log, const Text& text);

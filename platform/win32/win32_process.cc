@@ -45,6 +45,18 @@ bool FindArgument(int n, Text& word, uint32_t& length) {
 
 namespace {
 SpareMemory spareMemory;  // at namespace scope: zero-filled storage
+
+volatile LONG stopRequested = 0;
+
+// The system runs it on a thread of its own for each console control event. Ctrl+C and
+// Ctrl+Break are only noted. After the close, logoff and shutdown events the system ends
+// the process once the handler returns, so it never returns: the run finishes its work
+// and ends the process, this thread with it, unless the system ends it first.
+BOOL WINAPI NoteStop(DWORD event) {
+    InterlockedExchange(&stopRequested, 1);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    for (;;) Sleep(INFINITE);
+}
 }  // namespace
 
 SystemFacts Win32Facts() {
@@ -60,7 +72,12 @@ SystemFacts Win32Facts() {
 
 }  // namespace
 
-Win32Binding::Win32Binding() : SystemBinding(Win32Facts()) { SaveConsoleTitle(); }
+// A handler of its own, not the one that ignores Ctrl+C: that one a hatch program would
+// inherit.
+Win32Binding::Win32Binding() : SystemBinding(Win32Facts()) {
+    SaveConsoleTitle();
+    SetConsoleCtrlHandler(NoteStop, TRUE);
+}
 
 ClockReading Win32Binding::ReadClock() {
     SYSTEMTIME now;
@@ -101,9 +118,10 @@ int32_t Win32Binding::RunProgram(const char* oemProgram, const char* tail, Progr
     return result;
 }
 
-bool Win32Binding::TakesNameAsWritten(const char* name) {
+bool Win32Binding::TakesNameAsWritten(const Text& name) {
+    char oem[kTextCapacity + 1];
     char ansi[kTextCapacity + 1];
-    return AnsiName(name, ansi);
+    return CopyToZ(name, oem) && AnsiName(oem, ansi);
 }
 
 bool Win32Binding::CommandFits(const char* program, const char* tail) {
@@ -128,6 +146,8 @@ int32_t Win32Binding::ArgumentLength(int n) {
     uint32_t length = 0;
     return FindArgument(n, word, length) ? static_cast<int32_t>(length) : -1;
 }
+
+bool Win32Binding::StopRequested() { return stopRequested != 0; }
 
 void Win32Binding::TerminateProcess(int exitCode) {
     RestoreConsoleTitle();

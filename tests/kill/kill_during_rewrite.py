@@ -7,6 +7,11 @@ the next run then takes the locks and ends its work.
 ../shared/orvane.cfg), as nodes in two folders share one: the run then holds a second
 lock there, which a kill must free as it frees the first.
 
+--stop sends SIGTERM instead, a stop request (a service manager's, timeout(1)'s): the run
+ends by it after it finished its work, leaving the old configuration, the new one, or one
+that lacks only the lines of what it hatched; the next run then hatches only the rest, so
+that the two runs together hatch each file once, as one whole run does.
+
 --log-given-up runs the killed runs under a limit on the size of a file that hatch.log
 passes a few hatches in, so that each run gives its log up and goes on with the console
 alone; they are killed at moments of a whole such run's time, which the log no longer
@@ -73,6 +78,11 @@ def run_whole(program, node):
     return node.read_config(), os.path.getsize(os.path.join(node.folder, "hatch.log"))
 
 
+def hatches_logged(node):
+    with open(os.path.join(node.folder, "hatch.log"), "rb") as f:
+        return f.read().count(b" Executing ")
+
+
 def size_of(folder, name):
     try:
         return os.path.getsize(os.path.join(folder, name))
@@ -94,13 +104,12 @@ def run_given_up(program, node):
     return time.monotonic() - started
 
 
-def kill_when(program, node, whole, room, fraction, given_up=False):
+def kill_when(program, node, whole, room, fraction, stop=False, given_up=False):
     """Starts a run and kills it once hatch.log holds the fraction of a whole run's log
     (whole, its size: the work file has its room from the first hatch on, so its size
     tells nothing), or with given_up once that fraction of a whole run's time (whole, in
-    seconds) has passed; "room"
-    kills it once the work file holds that room, and None at the moment orvane.tmp is
-    gone again (the replace)."""
+    seconds) has passed; "room" kills it once the work file holds that room, and None at
+    the moment orvane.tmp is gone again (the replace)."""
     folder = node.folder
     started = time.monotonic()
     child = subprocess.Popen([program] + node.args, cwd=folder, stdout=subprocess.DEVNULL, start_new_session=True,
@@ -117,13 +126,16 @@ def kill_when(program, node, whole, room, fraction, given_up=False):
                 break
         if fraction is None and seen_work_file and size < 0:
             break
-    # The whole session: a hatch program started at that moment holds the run's files
-    # until its exec closes them.
     try:
-        os.killpg(child.pid, signal.SIGKILL)
+        if stop:
+            child.send_signal(signal.SIGTERM)
+        else:
+            # The whole session: a hatch program started at that moment holds the run's
+            # files until its exec closes them.
+            os.killpg(child.pid, signal.SIGKILL)
     except ProcessLookupError:
         pass  # the run had ended already
-    child.wait()
+    return child.wait()
 
 
 def next_run(program, node):
@@ -141,6 +153,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--shared", action="store_true", help="the configuration in a folder beside the node's")
+    parser.add_argument("--stop", action="store_true", help="a stop request (SIGTERM) in place of SIGKILL")
     parser.add_argument("--log-given-up", action="store_true", help="runs whose log is given up after a few hatches")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
@@ -152,6 +165,7 @@ def main():
         reference.lay_out(old)
         new, whole = run_whole(program, reference)
         assert new != old
+        whole_hatches = hatches_logged(reference)
         earlier_log = EARLIER_LOG if args.log_given_up else 0
         if args.log_given_up:
             # A run that gave its log up leaves the same new configuration.
@@ -163,17 +177,22 @@ def main():
         for i, fraction in enumerate(points):
             node = Node(os.path.join(top, f"run{i}"), args.shared)
             node.lay_out(old, earlier_log)
-            kill_when(program, node, whole, len(old), fraction, args.log_given_up)
+            code = kill_when(program, node, whole, len(old), fraction, args.stop, args.log_given_up)
             config = node.read_config()
-            state = "old" if config == old else "new" if config == new else "BROKEN"
+            state = "old" if config == old else "new" if config == new else "stopped" if args.stop else "BROKEN"
+            if args.stop and code not in (-signal.SIGTERM, 0):
+                state = f"BROKEN (the run ended with {code})"
             # The killed run's locks went with it: the next run does its work.
             after = next_run(program, node)
             done = after == 0 and node.read_config() == new
+            if args.stop and hatches_logged(node) != whole_hatches:
+                done = False
+                print(f"  the two runs hatched {hatches_logged(node)} times, one whole run {whole_hatches}")
             again = "the next run ended with 0" if done else \
                 f"the next run ended with {after}, configuration {'new' if node.read_config() == new else 'other'}"
-            print(f"kill at {fraction if fraction is not None else 'replace'}: configuration {state}"
+            print(f"{'stop' if args.stop else 'kill'} at {fraction if fraction is not None else 'replace'}: configuration {state}"
                   f" ({len(config)} bytes); {again}")
-            if state == "BROKEN" or not done:
+            if state.startswith("BROKEN") or not done:
                 failed += 1
             else:
                 passed += 1

@@ -242,10 +242,10 @@ def flag_state(folder):
 
 # ---- Reading what a run left ------------------------------------------------------------
 
-def split_lines(data):
-    """Lines of CR LF ended text, and whether any line ended otherwise."""
+def split_lines(data, line_end="\r\n"):
+    """Lines of text each ended by line_end, and whether any line ended otherwise."""
     text = data.decode("latin-1")
-    pieces = text.split("\r\n")
+    pieces = text.split(line_end)
     tail = pieces.pop()
     odd = tail != "" or any(LINE_END.search(piece) for piece in pieces)
     if tail:
@@ -424,8 +424,11 @@ class Node:
         before = self.snapshot(expected)
         dates = {self.today.strftime("%d.%m.%y")}
         with self.lock(expected):
-            code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
-                                               self.environment(expected), **self.how(expected))
+            if "stop_request" in expected:
+                code, stdout, stderr = self.run_stopped(expected, before)
+            else:
+                code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
+                                                   self.environment(expected), **self.how(expected))
         dates.add(datetime.date.today().strftime("%d.%m.%y"))
 
         problems = []
@@ -449,6 +452,20 @@ class Node:
         if problems and stderr:
             problems.append("stderr: " + stderr.decode("latin-1").rstrip())
         return problems
+
+    def run_stopped(self, expected, before):
+        """A run sent its stop request while the hatch program of its stop_at-th call (of
+        this run) waits: the hatch program goes on once the request is sent."""
+        system = self.options.system
+        why = system.cannot_stop(expected["stop_request"])
+        if why:
+            raise Unavailable(why)
+        go = os.path.join(os.path.dirname(self.record), "go")
+        at = before["record"].count(b"\n") + expected["stop_at"]
+        env = dict(self.environment(expected), HATCH_WAIT_FOR=go, HATCH_WAIT_AT=str(at))
+        ready = lambda: self.read_record().count(b"\n") >= at
+        return system.stop_with(expected["stop_request"], self.options.program, expected.get("args", []),
+                                self.folder, env, RUN_TIMEOUT, ready, go)
 
     def how(self, expected):
         """How the program is started: its console elsewhere, as another user (whose
@@ -487,9 +504,10 @@ class Node:
         and, once among them, the note that the log was given up; hatch.log gained a
         beginning of the console's other lines, byte for byte (its last line perhaps cut
         where the disk was full)."""
-        lines, odd = split_lines(stdout)
+        lf = self.options.system.console_lines_end_lf
+        lines, odd = split_lines(stdout, "\n" if lf else "\r\n")
         if odd:
-            problems.append("the console shows a line that does not end in CR LF")
+            problems.append(f"the console shows a line that does not end in {'LF alone' if lf else 'CR LF'}")
         texts = without_stamps(lines, dates, problems, "console", False)
         notes = texts.count(GIVEN_UP)
         if notes != 1:
@@ -507,9 +525,10 @@ class Node:
             problems.append("hatch.log gained nothing: the log was given up before the run began")
 
     def check_console(self, expected, stdout, logged, dates, problems):
-        lines, odd = split_lines(stdout)
+        lf = self.options.system.console_lines_end_lf
+        lines, odd = split_lines(stdout, "\n" if lf else "\r\n")
         if odd:
-            problems.append("the console shows a line that does not end in CR LF")
+            problems.append(f"the console shows a line that does not end in {'LF alone' if lf else 'CR LF'}")
         rest, unseen = console_only(without_stamps(lines, dates, problems, "console", False), logged)
         if unseen:
             problems.append(f"log lines never shown on the console: {unseen!r}")
@@ -569,8 +588,8 @@ class Node:
 
 
 RUN_KEYS = ("args", "env", "files", "links", "hard_links", "modes", "sparse", "read_only", "fifos", "unreadable",
-            "console_to", "lock_held", "file_size_limit", "flag", "flag_folder", "order", "exit", "log", "log_given_up",
-            "console",
+            "console_to", "lock_held", "file_size_limit", "flag", "flag_folder", "order", "stop_request", "stop_at",
+            "exit", "log", "log_given_up", "console",
             "cfg_out", "records",
             "exists", "absent", "unchanged", "untouched", "flag_after", "read_only_after", "file_out")
 

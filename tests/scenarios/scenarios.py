@@ -63,6 +63,7 @@ import types
 import table_arguments
 import table_hostile_day
 import table_own_files
+import table_stop_request
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -78,8 +79,13 @@ POST = "POSTPROG {hatch} @FILE @AREA"
 
 
 def cannot_open(name, reason):
-    """The console line after "Can't open configuration file.."."""
+    """The line after "Can't open configuration file..": which file, and why."""
     return " ! " + name + ": " + reason
+
+
+def not_opened(name, reason, first=True):
+    """The log of a run whose configuration does not open (first: in a fresh folder)."""
+    return [NEW_LOG] * first + [START, NO_CONFIG, cannot_open(name, reason)]
 
 
 def load(name="orvane.cfg"):
@@ -268,7 +274,7 @@ SCENARIOS = [
          log=again()),
 
     dict(name="missing_configuration", files={"out/a.txt": 1},
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("orvane.cfg", "File not found")],
+         exit=1, log=not_opened("orvane.cfg", "File not found"),
          flag_after="absent"),
 
     dict(name="config_name_keeps_case", cfg_file="My.Cfg", cfg=NEWS_A, args=["-C", "My.Cfg"],
@@ -280,7 +286,7 @@ SCENARIOS = [
     # (where names fold case, MY.CFG is my.cfg)
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("MY.CFG", "File not found")],
+         exit=1, log=not_opened("MY.CFG", "File not found"),
          unchanged=["my.cfg"], on={"names_fold_case": dict(exit=0, log=run_log(cfg="MY.CFG"), console=[])}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
@@ -299,15 +305,15 @@ SCENARIOS = [
 
     # a drive letter that names no drive is a name that does not exist
     dict(name="configuration_on_missing_drive", cfg=[POST], args=["-C", "X:\\ORVANE.CFG"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("X:\\ORVANE.CFG", "File not found")],
-         on={"missing_drive_path_not_found": dict(console=[cannot_open("X:\\ORVANE.CFG", "Path not found")])},
+         exit=1, log=not_opened("X:\\ORVANE.CFG", "File not found"),
+         on={"missing_drive_path_not_found": dict(log=not_opened("X:\\ORVANE.CFG", "Path not found"))},
          flag_after="absent"),
 
     # a double quote is an ordinary byte of a DOS argument: a name in quotes keeps them (no
     # such file), and "-D" keeps them too, which makes it no switch
     dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=["-C", '"x.cfg"'],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open('"x.cfg"', "File not found")],
-         on={"plain_command_tail": dict(console=[cannot_open('"x.cfg"', "Path not found")])}, flag_after="absent",
+         exit=1, log=not_opened('"x.cfg"', "File not found"),
+         on={"plain_command_tail": dict(log=not_opened('"x.cfg"', "Path not found"))}, flag_after="absent",
          then=[dict(args=['"-D"'], exit=64, log=[], untouched=True, **QUOTED_D_REFUSED)],
          skip_on={"quoted_command_line": "its programs take double quotes apart from the words of the command line"}),
 
@@ -348,10 +354,10 @@ SCENARIOS = [
          then=[dict(args=["-D"], log=again(area("NEWS", 1)))]),
 
     dict(name="configuration_that_is_no_file_refused", fifos=["pipe.cfg"], args=["-C", "pipe.cfg"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("pipe.cfg", "not a file")],
+         exit=1, log=not_opened("pipe.cfg", "not a file"),
          flag_after="absent", exists=["pipe.cfg"],
-         then=[dict(args=["-C", "folder.cfg"], files={"folder.cfg/": None}, exit=1, log=[START, NO_CONFIG],
-                    console=[cannot_open("folder.cfg", "not a file")])],
+         then=[dict(args=["-C", "folder.cfg"], files={"folder.cfg/": None}, exit=1,
+                    log=not_opened("folder.cfg", "not a file", first=False))],
          skip_on={"not sees_host_files": "a named pipe is made with mkfifo"}),
 
     dict(name="own_files_never_hatched", flag="yesterday",
@@ -365,8 +371,8 @@ SCENARIOS = [
 
     # a device opened to be read would wait for input: CON is the console's keyboard
     dict(name="configuration_that_is_a_device_refused", args=["-C", "CON"], exit=1,
-         log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("CON", "not a file")], flag_after="absent",
-         then=[dict(args=["-C", "NUL"], exit=1, log=[START, NO_CONFIG], console=[cannot_open("NUL", "not a file")])],
+         log=not_opened("CON", "not a file"), flag_after="absent",
+         then=[dict(args=["-C", "NUL"], exit=1, log=not_opened("NUL", "not a file", first=False))],
          skip_on={"not device_names_in_every_folder": "devices have no names of their own in every folder there"}),
 
     # a path that holds a wildcard is a pattern: it could lead to other files, the run's own too
@@ -437,7 +443,7 @@ SCENARIOS = [
 
     # the word after -C is always the configuration's name
     dict(name="preview_switch_as_configuration_name", cfg=[POST], args=["-C", "-N"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("-N", "File not found")], flag_after="absent"),
+         exit=1, log=not_opened("-N", "File not found"), flag_after="absent"),
 
     # ---- The daily guard ----
     dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",
@@ -1115,5 +1121,6 @@ SCENARIOS = [
 
 SCENARIOS += table_hostile_day.scenarios(types.SimpleNamespace(**globals()))
 SCENARIOS += table_own_files.scenarios(types.SimpleNamespace(**globals()))
+SCENARIOS += table_stop_request.scenarios(types.SimpleNamespace(**globals()))
 # What the command line asks, and the exit codes of runs that left something undone.
 SCENARIOS += table_arguments.scenarios(types.SimpleNamespace(**globals()))

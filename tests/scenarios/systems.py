@@ -5,9 +5,11 @@ derives the table's expectations in upper case, see case_folding.py), the order 
 it lists a folder and the size it lists for an entry, how the scenario folder and the
 hatch program are named to the build (a DOS build sees its folder as C:), what to do
 once before and after the whole table (an emulator's server), and how one run is
-started. It may also say how a run's console goes elsewhere (console_to) and how another
-run's lock is held (lock_held), for the scenarios that ask; a short name for the hatch
-program (short_hatch), and the hatch program's records as words (record_lines).
+started. It may also say how a run's console goes elsewhere (console_to), how another
+run's lock is held (lock_held), and which stop requests a run can be sent and how
+(stop_requests, cannot_stop, stop_with), for the scenarios that ask; a short name for
+the hatch program (short_hatch), and the hatch program's records as words
+(record_lines).
 
 Each system class also states every trait of TRAITS itself: what the scenario table
 needs to know of it. The table keys its per-system expectations (on, skip_on) by
@@ -20,7 +22,9 @@ import os
 import re
 import shutil
 import subprocess
+import signal
 import tempfile
+import time
 
 import case_folding
 import wine_prefix
@@ -70,7 +74,34 @@ TRAITS = {
     "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
                         "and files carry access rights",
     "writes_meet_a_full_disk": "a write to a disk that a hatch program filled fails at once, and says so",
+    "console_lines_end_lf": "console lines end with LF alone, as the system's text does (else CR LF, as hatch.log)",
+    "stop_ends_by_signal": "after a stop request the run ends by the signal that asked for it, raised again "
+                           "(else with exit code 10)",
 }
+
+
+def run_until_stopped(command, cwd, env, timeout, ready, send, go):
+    """Starts the command and waits until ready() says that the hatch program waits for
+    the file go (HATCH_WAIT_FOR); then sends the stop request, send(child), and lets the
+    hatch program go on. (exit code or None, stdout bytes, stderr bytes). Files, not
+    pipes: a Wine service that the start brings up would hold a pipe open."""
+    with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+        child = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr)
+        deadline = time.monotonic() + timeout
+        while not ready() and child.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if child.poll() is None and ready():
+            send(child)
+        open(go, "wb").close()
+        try:
+            code = child.wait(timeout=max(1.0, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            code = None
+        stdout.seek(0)
+        stderr.seek(0)
+        return code, stdout.read(), stderr.read()
 
 
 def holds(system, condition):
@@ -129,10 +160,25 @@ class Posix:
     keeps_read_only_attribute = True
     links_and_rights = True
     writes_meet_a_full_disk = True
+    console_lines_end_lf = True
+    stop_ends_by_signal = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
+    # The stop requests a run of this build can be sent (stop_with), and how.
+    stop_requests = {"terminate": signal.SIGTERM, "hangup": signal.SIGHUP, "interrupt": signal.SIGINT}
 
     def start(self):
         pass
+
+    def cannot_stop(self, request):
+        """Why the stop request cannot be sent to a run of this build, or None."""
+        return None if request in self.stop_requests else f"no {request} request can be sent to a run here"
+
+    def stop_with(self, request, program, args, cwd, env, timeout, ready, go):
+        """A run sent the stop request while its hatch program waits (run_until_stopped)."""
+        def send(child):  # twice: the second changes nothing
+            child.send_signal(self.stop_requests[request])
+            child.send_signal(self.stop_requests[request])
+        return run_until_stopped([program] + args, cwd, env, timeout, ready, send, go)
 
     def stop(self):
         pass
@@ -238,8 +284,20 @@ class Win32:
     keeps_read_only_attribute = True
     links_and_rights = False
     writes_meet_a_full_disk = True
+    console_lines_end_lf = False
+    stop_ends_by_signal = False
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
+    # Wine makes a SIGINT of the program's process the console control event
+    # CTRL_C_EVENT, on a thread of its own. Ctrl+Break has no such way in:
+    # GenerateConsoleCtrlEvent fails without a console (error 12) and on Wine's console
+    # of a terminal (error 6); nor have the close, logoff and shutdown events.
+    stop_requests = {"interrupt": signal.SIGINT}
+
+    def cannot_stop(self, request):
+        if request in self.stop_requests:
+            return None
+        return "Wine sends no console control event but CTRL_C_EVENT (for a SIGINT) to a program here"
 
     def __init__(self):
         self.prefix = None
@@ -273,6 +331,16 @@ class Win32:
         finally:
             holder.stdin.close()
             holder.wait(timeout=60)
+
+    def stop_with(self, request, program, args, cwd, env, timeout, ready, go):
+        """As Posix.stop_with. The event's thread is left a moment before the hatch program
+        ends, since nothing outside shows when it has run."""
+        def send(child):
+            child.send_signal(self.stop_requests[request])
+            child.send_signal(self.stop_requests[request])
+            time.sleep(1)
+        return run_until_stopped(["wine", program] + args, cwd, self.prefix.environment(env), timeout, ready,
+                                 send, go)
 
     def folder_name(self, folder):
         return wine_prefix.windows_path(folder)
@@ -363,7 +431,16 @@ class Os2(Posix):
     keeps_read_only_attribute = True
     links_and_rights = False
     writes_meet_a_full_disk = True
+    console_lines_end_lf = False
+    stop_ends_by_signal = False
+    # The layer makes them the system's signal exceptions: a kill, Ctrl+C, Ctrl+Break.
+    stop_requests = {"terminate": signal.SIGTERM, "interrupt": signal.SIGINT, "break": signal.SIGQUIT}
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
+
+    def stop_with(self, request, program, args, cwd, env, timeout, ready, go):
+        env = dict(env)
+        env.setdefault("COMSPEC", self.command_interpreter)
+        return super().stop_with(request, program, args, cwd, env, timeout, ready, go)
 
     def listed_size(self, path):
         return 0 if os.path.isdir(path) else os.path.getsize(path)  # OS/2 lists a folder with no size
@@ -371,6 +448,7 @@ class Os2(Posix):
     def run(self, program, args, cwd, env, timeout, **how):
         env = dict(env)
         env.setdefault("COMSPEC", self.command_interpreter)
+        env.setdefault("HATCH_CONSOLE_CRLF", "1")  # its hatch programs stand for OS/2's, whose lines end so
         return super().run(program, args, cwd, env, timeout, **how)
 
 
@@ -459,7 +537,18 @@ class Dos:
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
     writes_meet_a_full_disk = False  # DOSBox buffers a write to its host folder and loses it there
+    console_lines_end_lf = False
+    stop_ends_by_signal = False
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
+    # DOSBox 0.74 gives no Ctrl-C or Ctrl-Break to a program here: a Ctrl-C put into the
+    # keyboard buffer (INT 16h 05h) is never acted on, neither at a console status call
+    # (0Bh) nor at the run's later output, and with no display no key reaches it.
+    stop_requests = {}
+
+    def cannot_stop(self, request):
+        if request in ("interrupt", "break"):
+            return "DOSBox passes no Ctrl-C or Ctrl-Break to a program without a keyboard"
+        return f"DOS has no {request} request"
 
     def __init__(self):
         self.home = None

@@ -55,7 +55,11 @@ struct Sweep {
     bool acrossDevices = false;  // the work file and the configuration on two file systems
     bool oneStep = true;         // false: the system's rename cannot replace
     bool configInSubfolder = false;
+    bool stopAtFirstHatch = false;  // a stop request comes while the first hatch program runs
     std::string systemTag = "test";
+
+    // A run without faults: done, or done but stopped (an error line).
+    int CleanExit() const { return stopAtFirstHatch ? 10 : 0; }
 
     const char* ConfigName() const { return configInSubfolder ? "node/sub/orvane.cfg" : "node/orvane.cfg"; }
     // Where the new configuration stays when the rename after the erase fails.
@@ -100,8 +104,10 @@ protected:
             binding.ReportEndTo("../end.txt");
             binding.SetReplacesInOneStep(sweep.oneStep);
             binding.SetSystemTag(sweep.systemTag);
-            binding.OnProgramStart(
-                [&binding] { std::ofstream("../starts.txt", std::ios::app) << binding.FileOperations() << "\n"; });
+            binding.OnProgramStart([this, &binding] {
+                std::ofstream("../starts.txt", std::ios::app) << binding.FileOperations() << "\n";
+                if (sweep.stopAtFirstHatch) binding.RequestStop();
+            });
             binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
             RunState run(platform);
@@ -219,11 +225,11 @@ protected:
         } else if (comparing) {
             // Tested: files that cannot be compared count as different, and the pass
             // replaces the configuration as it would have.
-            EXPECT_EQ(0, outcome.exitCode);
+            EXPECT_EQ(sweep.CleanExit(), outcome.exitCode);
             EXPECT_TRUE(complete);
         } else if (op == "EraseName orvane.tmp") {
             // The copy already stands in the configuration's place: the run goes on.
-            EXPECT_EQ(0, outcome.exitCode);
+            EXPECT_EQ(sweep.CleanExit(), outcome.exitCode);
             EXPECT_TRUE(complete);
         } else if (onLog && hatching && (write || op.rfind("CloseHandle", 0) == 0)) {
             // Once a hatch program has started the log is given up, and the run does all
@@ -235,7 +241,9 @@ protected:
             EXPECT_EQ(std::string::npos, outcome.console.find("Runtime error"));
         } else if (logOrConsoleWrite) {
             // Unchecked: pending until a checked operation ends the run or a tested one takes it.
-            if (outcome.exitCode != 0) EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
+            if (outcome.exitCode != sweep.CleanExit()) {
+                EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
+            }
             if (onLog) EXPECT_EQ(std::string::npos, outcome.console.find(kLogGivenUp));
         } else if (op.rfind("OpenRead ", 0) == 0 && op.find("orvane.cfg") != std::string::npos && old &&
                    outcome.exitCode == 1) {
@@ -255,10 +263,17 @@ protected:
     void RunSweep() {
         LayOutNode();
         Outcome clean = RunFailing(0);
-        ASSERT_EQ(0, clean.exitCode) << clean.console;
+        ASSERT_EQ(sweep.CleanExit(), clean.exitCode) << clean.console;
         std::string newConfiguration = ReadFile(sweep.ConfigName());
         ASSERT_NE(kOldConfiguration, newConfiguration);
-        ASSERT_NE(std::string::npos, newConfiguration.find("Skip a.zip\r\n"));
+        if (sweep.stopAtFirstHatch) {
+            // Only the hatched line goes; the directory is not scanned.
+            std::string stopped = kOldConfiguration;
+            stopped.erase(stopped.find("FILE news.txt"), sizeof "FILE news.txt -DESC \"News\"\r\n" - 1);
+            ASSERT_EQ(stopped, newConfiguration);
+        } else {
+            ASSERT_NE(std::string::npos, newConfiguration.find("Skip a.zip\r\n"));
+        }
         EXPECT_NE(clean.steps.end(), std::find(clean.steps.begin(), clean.steps.end(), sweep.PlacingStep()));
         // A configuration in another folder is locked there too, so the sweep meets both locks.
         auto second = std::find(clean.steps.begin(), clean.steps.end(), "LockRun sub/orvane.lck");
@@ -273,7 +288,7 @@ protected:
             SCOPED_TRACE("n = " + std::to_string(n));
             if (outcome.operations < n) {
                 EXPECT_EQ(clean.operations, outcome.operations);
-                EXPECT_EQ(0, outcome.exitCode);
+                EXPECT_EQ(sweep.CleanExit(), outcome.exitCode);
                 EXPECT_EQ(newConfiguration, ReadFile(sweep.ConfigName()));
                 break;
             }
@@ -290,6 +305,20 @@ protected:
 };
 
 TEST_F(FaultSweepTest, EveryFailingOperationLeavesAWholeConfiguration) { RunSweep(); }
+
+// A stopped run finishes its work through the same steps: the configuration is the old
+// one or the new one, which lacks only what was hatched, never one that lost a line.
+TEST_F(FaultSweepTest, StoppedRunLeavesAWholeConfiguration) {
+    sweep.stopAtFirstHatch = true;
+    RunSweep();
+}
+
+TEST_F(FaultSweepTest, StoppedRunReplacingInTwoStepsLeavesAWholeConfiguration) {
+    sweep.stopAtFirstHatch = true;
+    sweep.oneStep = false;
+    sweep.configInSubfolder = true;
+    RunSweep();
+}
 
 TEST_F(FaultSweepTest, FirstRunWithoutLogAndADiskFull) {
     sweep.withLog = false;

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -320,6 +321,53 @@ TEST_F(RunDriverTest, HatchProgramWritingToTheLogIsNeverWrittenOver) {
     EXPECT_EQ(2, notes);
     EXPECT_EQ(0u, log.find(" 22.12.26 12:00:00  * Made new log file\r\n"));
     EXPECT_NE(std::string::npos, log.find(" 22.12.26 12:00:00 End..\r\n\r\n"));
+}
+
+// A stop request is acted on before a hatch program starts and once one has ended, and
+// said once: the hatched line goes, every other line stays, and the flag is not written.
+TEST_F(RunDriverTest, StopRequestFinishesTheWorkWithoutFurtherHatches) {
+    const std::string kConfig =
+        "POSTPROG post @FILE\r\nAREA NEWS\r\nFILE a.txt\r\nFILE b.txt\r\nEND\r\nAREA MORE\r\nFILE b.txt\r\nEND\r\n";
+    const std::string kStopped = "[err] Stopped by request, the rest is left for the next run";
+    const struct {
+        bool beforeTheRun;  // else during the first hatch program
+        size_t starts;
+        std::string config;
+    } cases[] = {
+        {true, 0, kConfig},
+        {false, 1, "POSTPROG post @FILE\r\nAREA NEWS\r\nFILE b.txt\r\nEND\r\nAREA MORE\r\nFILE b.txt\r\nEND\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beforeTheRun ? "before the run" : "during a hatch");
+        WriteFile("orvane.cfg", kConfig);
+        WriteFile("a.txt", "a");
+        WriteFile("b.txt", "b");
+        unlink("hatch.log");
+        TestBinding stopped;
+        stopped.ConsoleToStandardError();
+        if (c.beforeTheRun) stopped.RequestStop();
+        stopped.OnProgramStart([&] {
+            stopped.RequestStop();
+            stopped.RequestStop();
+        });
+        EXPECT_EXIT(
+            {
+                PlatformServices services(stopped);
+                RunState fresh(services);
+                RunOrvane(fresh, kTestProgram);
+            },
+            ::testing::ExitedWithCode(kExitDoneWithErrors), "");
+        // The death test ran the run in a child: its starts are counted in the log.
+        std::string log = ReadFile("hatch.log");
+        size_t at = log.find(kStopped);
+        EXPECT_NE(std::string::npos, at);
+        EXPECT_EQ(std::string::npos, log.find(kStopped, at + 1));
+        size_t starts = 0;
+        for (size_t from = 0; (from = log.find("Executing ", from)) != std::string::npos; ++from) ++starts;
+        EXPECT_EQ(c.starts, starts);
+        EXPECT_EQ(c.config, ReadFile("orvane.cfg"));
+        EXPECT_FALSE(Exists("EVERYDAY.FLG"));
+    }
 }
 
 }  // namespace

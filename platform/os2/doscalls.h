@@ -2,7 +2,7 @@
 // calls: names, types, constants and return codes as the OS/2 Control Program
 // Reference documents them, declared here in our own words and only as far as the
 // binding uses them. Built with an OS/2 tool chain, the toolkit's own header takes
-// this one's place; here the layer beside it carries the calls out on this machine.
+// this one's place; here the layer of tests/os2/ carries the calls out on this machine.
 #pragma once
 
 #include <stdint.h>
@@ -61,6 +61,9 @@ typedef HDIR* PHDIR;
 #define ERROR_INVALID_EXE_SIGNATURE 191  // DosExecPgm: the file is not a program
 #define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_INVALID_SIGNAL_NUMBER 209
+#define ERROR_ALREADY_RESET 300  // DosSetSignalExceptionFocus: the focus was not set
+#define ERROR_INVALID_PROCID 303
 
 // ---- Dates and times ------------------------------------------------------------------
 // A file's date and time as the file system keeps them: the same 16-bit layouts as the
@@ -261,6 +264,59 @@ typedef struct _PIB {
 typedef PIB* PPIB;
 
 extern "C" APIRET APIENTRY DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
+
+// ---- Exceptions: the signal exceptions of a stop request -------------------------------
+// Ctrl+C, Ctrl+Break and DosKillProcess reach thread 1 as the exception XCPT_SIGNAL, its
+// first item of information telling which.
+#define XCPT_SIGNAL 0xC0010003UL
+#define XCPT_SIGNAL_INTR 1      // Ctrl+C
+#define XCPT_SIGNAL_KILLPROC 3  // DosKillProcess
+#define XCPT_SIGNAL_BREAK 4     // Ctrl+Break
+
+// What a handler gives back: the exception is dealt with, or for the next handler.
+#define XCPT_CONTINUE_SEARCH 0x00000000UL
+#define XCPT_CONTINUE_EXECUTION 0xFFFFFFFFUL
+
+#define EXCEPTION_MAXIMUM_PARAMETERS 4
+
+typedef struct _EXCEPTIONREPORTRECORD {
+    ULONG ExceptionNum;
+    ULONG fHandlerFlags;
+    struct _EXCEPTIONREPORTRECORD* NestedExceptionReportRecord;
+    PVOID ExceptionAddress;
+    ULONG cParameters;
+    ULONG ExceptionInfo[EXCEPTION_MAXIMUM_PARAMETERS];
+} EXCEPTIONREPORTRECORD;
+typedef EXCEPTIONREPORTRECORD* PEXCEPTIONREPORTRECORD;
+
+struct _EXCEPTIONREGISTRATIONRECORD;
+typedef struct _CONTEXT* PCONTEXTRECORD;  // the thread's registers; no handler here reads them
+typedef ULONG APIENTRY ExceptionHandler(PEXCEPTIONREPORTRECORD report,
+                                        struct _EXCEPTIONREGISTRATIONRECORD* registration,
+                                        PCONTEXTRECORD context, PVOID dispatcherContext);
+typedef ExceptionHandler* ERR;
+
+// One link of the thread's chain of handlers. It must lie on the thread's stack, in a
+// frame that outlives the registration, and is taken off with DosUnsetExceptionHandler.
+typedef struct _EXCEPTIONREGISTRATIONRECORD {
+    struct _EXCEPTIONREGISTRATIONRECORD* prev_structure;
+    ERR ExceptionHandler;
+} EXCEPTIONREGISTRATIONRECORD;
+typedef EXCEPTIONREGISTRATIONRECORD* PEXCEPTIONREGISTRATIONRECORD;
+
+extern "C" APIRET APIENTRY DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
+extern "C" APIRET APIENTRY DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
+// A handler that returns XCPT_CONTINUE_EXECUTION, or this call, lets the next signal of
+// that number come; until then the system holds it.
+extern "C" APIRET APIENTRY DosAcknowledgeSignalException(ULONG ulSignalNum);
+// A program of a text session gets Ctrl+C and Ctrl+Break as exceptions only while it is
+// its session's signal focus, which SIG_SETFOCUS makes it (pulTimes: how many times it
+// asked so); otherwise the system ends it. DosKillProcess reaches it either way.
+#define SIG_UNSETFOCUS 0
+#define SIG_SETFOCUS 1
+extern "C" APIRET APIENTRY DosSetSignalExceptionFocus(ULONG flag, PULONG pulTimes);
+// Sends XCPT_SIGNAL_INTR or XCPT_SIGNAL_BREAK to the process.
+extern "C" APIRET APIENTRY DosSendSignalException(ULONG pid, ULONG exception);
 
 // DosExit's action.
 #define EXIT_THREAD 0

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include <doscalls.h>
-#include "platform/os2_layer/layer_command_line.h"
-#include "platform/os2_layer/layer_errors.h"
-#include "platform/os2_layer/layer_names.h"
+#include "platform/os2/doscalls.h"
+#include "tests/os2/layer_command_line.h"
+#include "tests/os2/layer_errors.h"
+#include "tests/os2/layer_names.h"
 
 extern char** environ;
 

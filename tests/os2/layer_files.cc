@@ -16,10 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <doscalls.h>
-#include "platform/os2_layer/layer_entries.h"
-#include "platform/os2_layer/layer_errors.h"
-#include "platform/os2_layer/layer_names.h"
+#include "platform/os2/doscalls.h"
+#include "tests/os2/layer_entries.h"
+#include "tests/os2/layer_errors.h"
+#include "tests/os2/layer_names.h"
 
 namespace {
 

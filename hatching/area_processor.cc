@@ -35,7 +35,8 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText, bool wholeArea
         // An area that is never due would hold its files back without a word: a 0 meant
         // as "no limit" in front of the schedule, a stray word, a blank after DAILY.
         if (!readable) {
-            LogErrorAbout(run.platform, run.Log, "Schedule of area ", job.AreaTag, " can't be read, the area is never due");
+            LogErrorAbout(run.platform, run.Log, "Schedule of area ", job.AreaTag,
+                          " can't be read, the area is never due");
         }
     }
 }

@@ -129,7 +129,7 @@ int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
     Text start = run.Log.Banner;
     Append(start, ": started..");
     LogLine(platform, run.Log, start);
-    if (mode == RunMode::Preview) EndIfRanToday(run, line);  // the listing follows a walk that ran
+    if (mode == RunMode::Preview) EndIfRanToday(run, line);  // the listing walk follows one that ran
     int32_t status = OpenConfiguration(run);
     if (status != kNoError) EndWithoutConfiguration(run, status);
     RewriteConfiguration(run);

@@ -84,7 +84,8 @@ void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, c
 // closed, after its last line or given up, it takes nothing more.
 void KeepFailureInLog(PlatformServices& platform, void* context, const Text& report) {
     RunLog& log = *static_cast<RunLog*>(context);
-    if (log.LogFile.state == FileState::Writing) platform.WriteLine(log.LogFile, StampedLine(platform, "[err] ", report));
+    if (log.LogFile.state != FileState::Writing) return;
+    platform.WriteLine(log.LogFile, StampedLine(platform, "[err] ", report));
 }
 
 // No such file yet: only then may the log be created, since creating empties it.

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "platform/error_codes.h"
 #include "platform/system_binding.h"
 #include "platform/text.h"
 
@@ -23,7 +24,7 @@ int32_t LastError();
 bool AnsiName(const char* oemName, char* ansi);
 // What every call refuses a name with that AnsiName cannot turn: ERROR_INVALID_NAME's
 // meaning, "Invalid filename".
-constexpr int32_t kNameNotTaken = 3;
+constexpr int32_t kNameNotTaken = kPathNotFound;
 // A name the system gives (a listed entry, an argument) as OEM text, with "?" in place
 // of each character that does not come back to ANSI as it was: the name of no file,
 // which the logic never takes for another file's. `oem` holds as many bytes as `ansi`.

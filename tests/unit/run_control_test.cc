@@ -124,8 +124,8 @@ TEST_F(RunLogTest, LogThatFailsIsGivenUpOnceAHatchProgramStarted) {
         Step step;
         bool endsTheRun;  // before a start: the close is checked, and ends the run at once
     } cases[] = {
-        {"a line that fills the buffer", [](PlatformServices& p, RunLog& l) { LogLine(p, l, T(std::string(200, 'l'))); },
-         false},
+        {"a line that fills the buffer",
+         [](PlatformServices& p, RunLog& l) { LogLine(p, l, T(std::string(200, 'l'))); }, false},
         {"the write-out", [](PlatformServices& p, RunLog& l) { LogLine(p, l, "line"); WriteOutLog(p, l); }, false},
         {"the close", [](PlatformServices& p, RunLog& l) { LogLine(p, l, "line"); CloseLog(p, l); }, true},
     };

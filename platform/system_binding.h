@@ -194,7 +194,10 @@ public:
     // ".." are never listed. Nothing found gives 2 or 18, a missing directory 3; the
     // entry is then undefined. `search.open` says whether the binding holds something
     // that FindClose must release. Two searches are open at once at most (a presence
-    // check inside a directory scan): a fixed pool of two is enough.
+    // check inside a directory scan): a fixed pool of two is enough. A name the system
+    // cannot give in the logic's code page exactly (Windows: a character the OEM code
+    // page lacks) comes with "?" in place of each character it cannot give: the name of
+    // no file, which the logic never hatches, nor takes for another file's.
     virtual int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) = 0;
     // The next entry of the same search, by the same rules; 18 when there are no more,
     // also on a search that is not open.
@@ -224,6 +227,17 @@ public:
     // The hatch command asks before every start: a command that does not fit is never
     // started cut.
     virtual bool CommandFits(const char* program, const char* tail) = 0;
+    // Whether the system's calls take `name` as it is written. Windows turns the logic's
+    // OEM names into its ANSI code page, which lacks some OEM characters and takes a
+    // near one for each: such a name would lead to another file, so every call of that
+    // binding refuses it (3), and the logic asks before it hatches a file under a name.
+    // The name comes as the logic's text (it may hold a zero byte: then false), since
+    // only a binding with something to check turns it into a string. Nothing to do where
+    // names reach the system as they are: true.
+    virtual bool TakesNameAsWritten(const Text& name) {
+        (void)name;
+        return true;
+    }
     // The n-th argument of the run's command line, counting from 1, split by the
     // system's own rule, cut to 255 bytes; the empty text beyond the last.
     virtual Text ArgumentAt(int n) = 0;

@@ -95,7 +95,7 @@ int32_t Win32Binding::RunProgram(const char* oemProgram, const char* tail, Progr
     BuildCommandLine(oemProgram, tail, commandLine);
     OemToCharA(commandLine, commandLine);  // converts in place
     char program[kTextCapacity + 1];
-    AnsiName(oemProgram, program);
+    if (!AnsiName(oemProgram, program)) return kNameNotTaken;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -118,6 +118,12 @@ int32_t Win32Binding::RunProgram(const char* oemProgram, const char* tail, Progr
     return result;
 }
 
+bool Win32Binding::TakesNameAsWritten(const Text& name) {
+    char oem[kTextCapacity + 1];
+    char ansi[kTextCapacity + 1];
+    return CopyToZ(name, oem) && AnsiName(oem, ansi);
+}
+
 bool Win32Binding::CommandFits(const char* program, const char* tail) {
     return Length(program) <= kTextCapacity && Length(tail) <= kTextCapacity;
 }
@@ -128,9 +134,10 @@ Text Win32Binding::ArgumentAt(int n) {
     uint32_t length = 0;
     if (!FindArgument(n, word, length)) return Text();
     // The logic's texts are OEM text, the names in it among them.
+    char ansi[kTextCapacity + 1];
+    CopyToZ(word, ansi);
     char oem[kTextCapacity + 1];
-    CopyToZ(word, oem);
-    CharToOemA(oem, oem);
+    OemName(ansi, oem);
     return Text(oem);
 }
 

@@ -7,7 +7,8 @@ its files, and its link (2:5020/2). Each runs a binkd server that listens on 127
 free port. Orvane runs on the node, then one poll (binkd -p -P 2:5020/2) sends what it
 queued; every hatched file and its .TIC must arrive once in the link's inbound, byte for
 byte, with the .TIC's size and CRC right. A second run the same day, and a run the next
-day, send nothing twice and only what is new. hatch.py itself: it gives up without
+day, send nothing twice and only what is new; a file that hatch.py gives up on while the
+link stays busy goes the next day, once. hatch.py itself: it gives up without
 writing anything while the link stays busy, goes on once the flag is free, and names
 the flow files as binkd does. Every binkd the test starts is ended by its process id.
 
@@ -37,7 +38,7 @@ FLOW = "139c0002"  # the link's flow files and flags: net 5020 and node 2 in hex
 # What the example's configuration hatches, by file: its area and description.
 HATCHED = {"weekly.txt": ("NEWS", "This week on the node"), "setup.txt": ("SOFT", "New software"),
            "tools12.txt": ("SOFT", "New software"), "nodelist.txt": ("NODELIST", "Node list"),
-           "extra.txt": ("SOFT", "New software")}
+           "extra.txt": ("SOFT", "New software"), "later.txt": ("SOFT", "New software")}
 
 
 class Failed(Exception):
@@ -284,20 +285,53 @@ def round_trips(program, binkd, source, top):
             print(f"{where}: poll took {seconds:.2f} s")
             problems += take_arrivals(link, originals, wanted, where) + node_problems(node, where)
 
-        # The next day: the flag is yesterday's, and the software folder has a new file.
-        yesterday = time.time() - 86400
-        os.utime(os.path.join(node, "EVERYDAY.FLG"), (yesterday, yesterday))
-        with open(os.path.join(node, "outbound", "soft", "extra.txt"), "wb") as f:
-            f.write(b"A new tool, the next day.\r\n")
-        originals["extra.txt"] = b"A new tool, the next day.\r\n"
+        new_day(node, "extra.txt", b"A new tool, the next day.\r\n", originals)
         code, shown, queued = run_orvane(program, node)
         if code != 0 or queued != ["extra.txt"]:
             problems.append(f"next day: Orvane ended with {code} and queued {queued}, expected the new file:\n" + shown)
         poll(binkds, node)
         problems += take_arrivals(link, originals, ["extra.txt"], "next day") + node_problems(node, "next day")
+        problems += busy_day(program, binkds, node, link, originals)
     finally:
         binkds.end_all()
     return problems + binkds.problems
+
+
+def new_day(node, name, data, originals):
+    """The flag is yesterday's, and the software folder has a new file."""
+    yesterday = time.time() - 86400
+    os.utime(os.path.join(node, "EVERYDAY.FLG"), (yesterday, yesterday))
+    with open(os.path.join(node, "outbound", "soft", name), "wb") as f:
+        f.write(data)
+    originals[name] = data
+
+
+def busy_day(program, binkds, node, link, originals):
+    """A day the link stays busy through the whole run: hatch.py gives up on the new file
+    and Orvane keeps it; the next day, with the link free, it goes, once."""
+    problems = []
+    ini = os.path.join(node, "hatch.ini")
+    with open(ini) as f:
+        settings = f.read()
+    with open(ini, "w") as f:
+        f.write(re.sub(r"(?m)^wait = .*$", "wait = 0.3", settings))
+    busy = os.path.join(node, "binkd", "outbound", FLOW + ".bsy")
+    with open(busy, "w") as f:
+        f.write("4242\n")
+    new_day(node, "later.txt", b"Sent the day after a busy one.\r\n", originals)
+    code, shown, queued = run_orvane(program, node)
+    if code != 10 or queued or "[err] Hatch program ended with exit code 75" not in shown:
+        problems.append(f"busy day: Orvane ended with {code} and queued {queued}, expected 10, nothing queued "
+                        "and the hatch program's exit code 75 in the log:\n" + shown)
+    os.unlink(busy)  # the mailer's session ends
+    new_day(node, "later.txt", originals["later.txt"], originals)
+    code, shown, queued = run_orvane(program, node)
+    if code != 0 or queued != ["later.txt"]:
+        problems.append(f"after the busy day: Orvane ended with {code} and queued {queued}, expected the file "
+                        "it kept:\n" + shown)
+    poll(binkds, node)
+    problems += take_arrivals(link, originals, ["later.txt"], "after the busy day")
+    return problems + node_problems(node, "after the busy day")
 
 
 # ---- hatch.py alone ------------------------------------------------------------------

@@ -18,6 +18,7 @@
 //                     it inherited (OS/2 gives no handle's name).
 // HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to hatch.log in the
 //                     current directory and write it on standard output.
+// HATCH_FILL=file     append zeros to that file until the disk takes no more.
 // HATCH_WAIT_FOR=path after the record, wait until that file is there, then erase it
 //                     (with HATCH_WAIT_AT=k only the call whose record is the k-th line
 //                     of the record file waits).
@@ -28,6 +29,10 @@
 // HATCH_ERASE=name    erase the file (DosDelete).
 // HATCH_WRITE=name    make the file anew, or empty it, and write one line into it.
 // HATCH_MOVE=from|to  move the file or folder (DosMove).
+
+namespace {
+const char kZeros[4096] = {};
+}  // namespace
 
 #include "platform/common/command_words.h"
 #include "platform/os2/doscalls.h"
@@ -171,6 +176,19 @@ APIRET WriteAnew(const char* name) {
     return rc != NO_ERROR ? rc : closed;
 }
 
+// Appends zeros until a write puts out less than it was given: the disk is full.
+void FillTheDisk(const char* name) {
+    HFILE file = 0;
+    ULONG action = 0;
+    if (DosOpen(name, &file, &action, 0, FILE_NORMAL, kOpenOrCreate, kWriteShared, nullptr) != NO_ERROR) return;
+    ULONG end = 0;
+    ULONG written = sizeof kZeros;
+    DosSetFilePtr(file, 0, FILE_END, &end);
+    while (written == sizeof kZeros && DosWrite(file, const_cast<char*>(kZeros), sizeof kZeros, &written) == NO_ERROR) {
+    }
+    DosClose(file);
+}
+
 // HATCH_MOVE's "from|to", split in `from` and `to`.
 bool MovePair(const char* setting, char (&from)[kTextCapacity + 1], char (&to)[kTextCapacity + 1]) {
     Text both = setting;
@@ -184,6 +202,8 @@ void ChangeFiles(Lines& outcomes) {
     char name[kTextCapacity + 1];
     const char* which = Setting("HATCH_DELETE_ARG", nullptr);
     if (which != nullptr && Argument(static_cast<int>(NumberOf(which)), name)) DosDelete(name);
+    const char* fill = Setting("HATCH_FILL", nullptr);
+    if (fill != nullptr) FillTheDisk(fill);
     const char* appended = Setting("HATCH_APPEND", nullptr);
     if (appended != nullptr) AppendTo(appended, "; changed by another writer\r\n");
     const char* folder = Setting("HATCH_MOVE_FOLDER", nullptr);

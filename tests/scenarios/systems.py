@@ -73,6 +73,7 @@ TRAITS = {
     "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
     "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
                         "and files carry access rights",
+    "writes_meet_a_full_disk": "a write to a disk that a hatch program filled fails at once, and says so",
     "console_lines_end_lf": "console lines end with LF alone, as the system's text does (else CR LF, as hatch.log)",
     "stop_ends_by_signal": "after a stop request the run ends by the signal that asked for it, raised again "
                            "(else with exit code 10)",
@@ -158,6 +159,7 @@ class Posix:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = True
+    writes_meet_a_full_disk = True
     console_lines_end_lf = True
     stop_ends_by_signal = True
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
@@ -285,6 +287,7 @@ class Win32:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    writes_meet_a_full_disk = True
     console_lines_end_lf = False
     stop_ends_by_signal = False
     short_hatch = Posix.short_hatch
@@ -437,6 +440,7 @@ class Os2(Posix):
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    writes_meet_a_full_disk = True
     console_lines_end_lf = False
     stop_ends_by_signal = False
     # The layer makes them the system's signal exceptions: a kill, Ctrl+C, Ctrl+Break.
@@ -550,6 +554,7 @@ class Dos:
     reads_what_others_append = False  # each open keeps the size it found
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
+    writes_meet_a_full_disk = False  # DOSBox buffers a write to its host folder and loses it there
     console_lines_end_lf = False
     stop_ends_by_signal = False
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only

@@ -26,7 +26,8 @@ def usage(locks_runs=True, failure_gives_status=True, tail_126=False):
         "                    instead of orvane.cfg",
         "  -N                first, second or third argument: show what the run would",
         "                    do and which lines of the configuration would change,",
-        "                    and change nothing",
+        "                    and change nothing; after a full run today, that it",
+        "                    would not run (-D -N shows the run -D would make)",
         "  -h --help -? /?   first argument only: show this help",
         "  --version         first argument only: show the version",
         "Any other argument is refused; DOS hands over at most 126 bytes of them." if tail_126 else

@@ -32,6 +32,8 @@
 //                     of a system whose text ends so (OS/2).
 // HATCH_MODE_OF=path  (POSIX) also write the line "mode NNN": the access rights of the
 //                     file, in octal, while the run that started the program goes on.
+// HATCH_FILL=file     append zeros to that file until the disk takes no more, as a hatch
+//                     program whose outbound fills the disk would (after the record).
 // HATCH_WAIT_FOR=path after the record, wait until that file is there, then erase it: the
 //                     scenario runner does something meanwhile (asks the run to stop).
 //                     With HATCH_WAIT_AT=k only the call whose record is the k-th line of
@@ -184,6 +186,18 @@ void MoveFolderAside() {
 #endif
 }
 
+void FillTheDisk() {
+    const char* name = Setting("HATCH_FILL", nullptr);
+    if (name == nullptr) return;
+    std::FILE* file = std::fopen(name, "ab");
+    if (file == nullptr) return;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    static const char zeros[4096] = {};
+    while (std::fwrite(zeros, 1, sizeof zeros, file) == sizeof zeros) {
+    }
+    std::fclose(file);
+}
+
 // Whether this call is the one that waits.
 bool WaitsHere() {
     const char* at = Setting("HATCH_WAIT_AT", nullptr);
@@ -244,6 +258,7 @@ int main(int argc, char** argv) {
     }
     WaitForFile();
     DeleteNamedFile(argc, argv);
+    FillTheDisk();
     AppendToNamedFile();
     MoveFolderAside();
 #ifdef _WIN32

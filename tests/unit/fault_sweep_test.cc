@@ -35,6 +35,7 @@ const char kOldConfiguration[] =
     "END\r\n";
 
 const char kKeptApart[] = "[err] Configuration changed during the run, new one kept as orvane.rej";
+const char kLogGivenUp[] = " ! Log file can't be written (DOS error #";  // the number, as the failure gave it
 
 struct Outcome {
     int exitCode = -1;
@@ -43,6 +44,7 @@ struct Outcome {
     std::string console;
     std::vector<std::string> steps;  // every file operation of the run
     int starts = 0;                  // hatch programs the run started
+    int firstStartAfter = 0;         // the file operations made before the first start
 };
 
 // How the node and its system are set up for one sweep.
@@ -103,7 +105,7 @@ protected:
             binding.SetReplacesInOneStep(sweep.oneStep);
             binding.SetSystemTag(sweep.systemTag);
             binding.OnProgramStart([this, &binding] {
-                std::ofstream("../starts.txt", std::ios::app) << "started\n";
+                std::ofstream("../starts.txt", std::ios::app) << binding.FileOperations() << "\n";
                 if (sweep.stopAtFirstHatch) binding.RequestStop();
             });
             binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
@@ -115,7 +117,9 @@ protected:
         waitpid(child, &status, 0);
         Outcome outcome;
         std::ifstream started("starts.txt");
-        for (std::string start; std::getline(started, start);) ++outcome.starts;
+        for (std::string start; std::getline(started, start);) {
+            if (outcome.starts++ == 0) outcome.firstStartAfter = std::stoi(start);
+        }
         started.close();
         unlink("starts.txt");
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -159,7 +163,8 @@ protected:
         return {sync, sync};
     }
 
-    void CheckEnd(const Outcome& outcome, const std::string& newConfiguration, bool comparing) {
+    // `hatching`: the failed operation came after the first hatch program had started.
+    void CheckEnd(const Outcome& outcome, const std::string& newConfiguration, bool comparing, bool hatching) {
         SCOPED_TRACE("failed: " + outcome.failed + "\nconsole:\n" + outcome.console);
         ASSERT_NE(-1, outcome.exitCode);
         bool missing = !Exists(sweep.ConfigName());
@@ -226,11 +231,20 @@ protected:
             // The copy already stands in the configuration's place: the run goes on.
             EXPECT_EQ(sweep.CleanExit(), outcome.exitCode);
             EXPECT_TRUE(complete);
+        } else if (onLog && hatching && (write || op.rfind("CloseHandle", 0) == 0)) {
+            // Once a hatch program has started the log is given up, and the run does all
+            // its work: every hatch, the new configuration in place.
+            EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
+            EXPECT_TRUE(complete);
+            EXPECT_EQ(expectedStarts, outcome.starts);
+            EXPECT_NE(std::string::npos, outcome.console.find(kLogGivenUp));
+            EXPECT_EQ(std::string::npos, outcome.console.find("Runtime error"));
         } else if (logOrConsoleWrite) {
             // Unchecked: pending until a checked operation ends the run or a tested one takes it.
             if (outcome.exitCode != sweep.CleanExit()) {
                 EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
             }
+            if (onLog) EXPECT_EQ(std::string::npos, outcome.console.find(kLogGivenUp));
         } else if (op.rfind("OpenRead ", 0) == 0 && op.find("orvane.cfg") != std::string::npos && old &&
                    outcome.exitCode == 1) {
             // The driver's tested open: nothing done, and the exit code says so.
@@ -279,12 +293,15 @@ protected:
                 break;
             }
             size_t step = static_cast<size_t>(n - 1);
-            CheckEnd(outcome, newConfiguration, step >= comparison.first && step < comparison.second);
+            expectedStarts = clean.starts;
+            CheckEnd(outcome, newConfiguration, step >= comparison.first && step < comparison.second,
+                     n > clean.firstStartAfter);
             if (HasFailure()) break;
         }
     }
 
     Sweep sweep;
+    int expectedStarts = 0;  // the hatch programs a run without faults starts
 };
 
 TEST_F(FaultSweepTest, EveryFailingOperationLeavesAWholeConfiguration) { RunSweep(); }

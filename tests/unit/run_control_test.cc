@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 
@@ -110,6 +111,59 @@ TEST_F(RunLogTest, CheckedFailureIsKeptInTheLog) {
               " 05.03.07 09:05:07 work\r\n"
               " 05.03.07 09:05:07 [err] Runtime error 002: File not found\r\n",
               ReadFile("hatch.log"));
+}
+
+// Before the first hatch program a failing log write stays pending, for the next checked
+// step to end the run with; once one has started, the log is given up wherever its write
+// fails (a line that fills the buffer, the write-out before a start, the close), and the
+// run goes on with the console alone.
+TEST_F(RunLogTest, LogThatFailsIsGivenUpOnceAHatchProgramStarted) {
+    using Step = void (*)(PlatformServices&, RunLog&);
+    const struct {
+        const char* where;
+        Step step;
+        bool endsTheRun;  // before a start: the close is checked, and ends the run at once
+    } cases[] = {
+        {"a line that fills the buffer",
+         [](PlatformServices& p, RunLog& l) { LogLine(p, l, T(std::string(200, 'l'))); }, false},
+        {"the write-out", [](PlatformServices& p, RunLog& l) { LogLine(p, l, "line"); WriteOutLog(p, l); }, false},
+        {"the close", [](PlatformServices& p, RunLog& l) { LogLine(p, l, "line"); CloseLog(p, l); }, true},
+    };
+    const std::string note = " 05.03.07 09:05:07  ! Log file can't be written (DOS error #101), going on without it..";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        unlink("hatch.log");
+        TestBinding files;  // the log's file system, which fails its writes
+        TestBinding below(files);
+        below.SetClock(2007, 3, 5, 9, 5, 7);
+        PlatformServices services(below);
+        RunLog log;
+        log.Banner = "Orvane {test}";
+        OpenLog(services, log, "hatch.log");
+        WriteOutLog(services, log);
+        std::string before = ReadFile("hatch.log");
+
+        if (!c.endsTheRun) {
+            files.SetFault({FaultKind::Write, 1, kAccessDenied});
+            c.step(services, log);
+            EXPECT_EQ(kWriteFault, services.TakeIoStatus());  // left for the run to end with
+            EXPECT_FALSE(log.LogUnusable);
+        }
+
+        services.RunProgram("hatch", "");
+        files.SetFault({FaultKind::Write, 1, kAccessDenied});
+        c.step(services, log);
+        EXPECT_EQ(kNoError, services.TakeIoStatus());
+        EXPECT_TRUE(log.LogUnusable);
+        EXPECT_EQ(kExitDoneWithErrors, RunExitCode(log));
+        LogLine(services, log, "after");
+        CloseLog(services, log);
+        std::vector<std::string> lines = below.ConsoleLines();
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), note));
+        EXPECT_EQ(" 05.03.07 09:05:07 after", lines.back());
+        EXPECT_EQ(before, ReadFile("hatch.log"));
+        EXPECT_EQ(kNoError, services.TakeIoStatus());
+    }
 }
 
 TEST_F(RunLogTest, StatusLinesAlsoSetTheMappedTitle) {

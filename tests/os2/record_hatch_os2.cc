@@ -30,10 +30,6 @@
 // HATCH_WRITE=name    make the file anew, or empty it, and write one line into it.
 // HATCH_MOVE=from|to  move the file or folder (DosMove).
 
-namespace {
-const char kZeros[4096] = {};
-}  // namespace
-
 #include "platform/common/command_words.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/os2_common.h"
@@ -47,6 +43,7 @@ constexpr HFILE kStandardError = 2;
 constexpr ULONG kOpenOrCreate = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
 constexpr ULONG kCreateOrReplace = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
 constexpr ULONG kWriteShared = OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT;
+const char kZeros[4096] = {};
 
 // Lines longer than a text holds: a record of a whole command line and more.
 struct Lines {

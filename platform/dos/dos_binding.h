@@ -41,6 +41,7 @@ public:
     Text ArgumentAt(int n) override;
     int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
+    bool StopRequested() override;
 
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;

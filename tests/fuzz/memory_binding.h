@@ -95,6 +95,7 @@ public:
     Text ArgumentAt(int n) override;
     int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
+    bool StopRequested() override { return false; }
     int32_t LockRun(const char* name) override;
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override { return Normalized(a) == Normalized(b); }

@@ -18,8 +18,13 @@ POST = "POSTPROG {hatch} @FILE @AREA"
 
 
 def cannot_open(name, reason):
-    """The console line after "Can't open configuration file.."."""
+    """The line after "Can't open configuration file..": which file, and why."""
     return " ! " + name + ": " + reason
+
+
+def not_opened(name, reason, first=True):
+    """The log of a run whose configuration does not open (first: in a fresh folder)."""
+    return [NEW_LOG] * first + [START, NO_CONFIG, cannot_open(name, reason)]
 
 
 def load(name="orvane.cfg"):
@@ -86,6 +91,14 @@ def too_long(path):
     return "[err] Hatch command too long for " + path
 
 
+def unreadable_schedule(tag):
+    return "[err] Schedule of area " + tag + " can't be read, the area is never due"
+
+
+def never_fits(path):
+    return "[err] File " + path + " is larger than the area's byte limit, never hatched"
+
+
 def logged(text):
     """A log line's text as the log holds it: cut where the line reaches 255 bytes."""
     return text[:236]
@@ -105,16 +118,22 @@ def short_hatched(path, size, tag, *after):
 
 def failed_hatches(name, env, error):
     """A hatch program that runs for a FILE line and a DIRECTORY entry and fails: the error
-    line, the files stay; the FILE line goes, the entry gets its Skip line."""
+    line; it did not hatch, so the files, the FILE line and the DIRECTORY line stay, and no
+    Skip line comes. The next run, whose hatch program ends with 0, hatches each once."""
     return dict(
         name=name, env=env, links=HATCH_LINK, exit=10,
         cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
         files={"out/a.txt": 1, "out/d/b.txt": 2},
         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning("out/d/"),
                     *short_hatched("out/d/b.txt", 2, "NEWS", error)),
-        cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
         records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
-        exists=["out/a.txt", "out/d/b.txt"])
+        exists=["out/a.txt", "out/d/b.txt"],
+        then=[dict(args=["-D"],
+                   log=again(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", deleting("out/a.txt")),
+                             scanning("out/d/"), *short_hatched("out/d/b.txt", 2, "NEWS", deleting("out/d/b.txt"))),
+                   cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
+                   records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
+                   absent=["out/a.txt", "out/d/b.txt"])])
 
 
 # Commands of "h ", the padding, a blank, a path of 30 or 31 bytes and the blank every

@@ -40,8 +40,7 @@ bool OpenCurrentSection(RunState& run, TextFile& file) {
 }
 
 bool NextSkipLine(PlatformServices& platform, TextFile& file, Text& line) {
-    while (!platform.AtEndOfFileChecked(file)) {
-        line = platform.ReadLineChecked(file);
+    while (platform.NextLineChecked(file, line)) {
         if (IsEndLine(line)) return false;
         if (FirstWordIs(line, "SKIP") && !file.lineCut) return true;
     }

@@ -1,5 +1,16 @@
 #include "platform/text.h"
 
+void CopyBytes(void* to, const void* from, uint32_t count) {
+    uint8_t* out = static_cast<uint8_t*>(to);
+    const uint8_t* in = static_cast<const uint8_t*>(from);
+    for (; count >= 4; count -= 4, out += 4, in += 4) {
+        uint32_t word;
+        __builtin_memcpy(&word, in, 4);
+        __builtin_memcpy(out, &word, 4);
+    }
+    for (; count > 0; --count) *out++ = *in++;
+}
+
 Text::Text(const char* zeroTerminated) {
     while (zeroTerminated[length] != 0 && length < kTextCapacity) {
         bytes[length] = zeroTerminated[length];

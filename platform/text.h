@@ -7,6 +7,10 @@
 
 constexpr int kTextCapacity = 255;
 
+// Copies `count` bytes that do not overlap, four at a step: for the few bytes of a line,
+// where the string instruction a compiler picks for an unknown count is slow to start.
+void CopyBytes(void* to, const void* from, uint32_t count);
+
 struct Text {
     uint8_t length = 0;
     char bytes[kTextCapacity];  // only the first `length` bytes mean anything
@@ -14,10 +18,10 @@ struct Text {
     Text() = default;
     Text(const char* zeroTerminated);  // NOLINT: a quoted literal reads as a text
     // A copy takes the bytes that mean anything: texts are copied for every line read.
-    Text(const Text& other) : length(other.length) { __builtin_memcpy(bytes, other.bytes, other.length); }
+    Text(const Text& other) : length(other.length) { CopyBytes(bytes, other.bytes, other.length); }
     Text& operator=(const Text& other) {
         length = other.length;
-        if (this != &other) __builtin_memcpy(bytes, other.bytes, other.length);
+        if (this != &other) CopyBytes(bytes, other.bytes, other.length);
         return *this;
     }
 

@@ -95,6 +95,12 @@ bool PlatformServices::AtEndOfFileChecked(TextFile& file) {
     return atEnd;
 }
 
+bool PlatformServices::NextLineChecked(TextFile& file, Text& line) {
+    bool read = NextLine(file, line);
+    CheckIoStatus();
+    return read;
+}
+
 void PlatformServices::WriteLineChecked(TextFile& file, const Text& text) {
     WriteLine(file, text);
     CheckIoStatus();

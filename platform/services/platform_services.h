@@ -132,6 +132,9 @@ public:
     void OpenForAppending(TextFile& file);
     Text ReadLine(TextFile& file);
     bool AtEndOfFile(TextFile& file);
+    // AtEndOfFile and ReadLine at one call: false at the end of the text, else the next
+    // line in `line`, which a reader of many lines keeps (no copy of a text per line).
+    bool NextLine(TextFile& file, Text& line);
     void WriteLine(TextFile& file, const Text& text);
     // WriteLine of the line ReadLine just gave from `from`, with the bytes past its
     // first 255 that ReadLine left in the file: a line that is kept comes back whole.
@@ -205,6 +208,7 @@ public:
     void WitnessFailures(FailureWitness witness, void* context);
     Text ReadLineChecked(TextFile& file);
     bool AtEndOfFileChecked(TextFile& file);
+    bool NextLineChecked(TextFile& file, Text& line);
     void WriteLineChecked(TextFile& file, const Text& text);
     void CopyLineChecked(TextFile& from, const Text& line, TextFile& to);
     void CloseFileChecked(TextFile& file);
@@ -246,6 +250,7 @@ private:
     // Makes the file open in `state` with the handle that an open gave (`result` 0).
     bool TakeHandle(TextFile& file, int32_t result, FileHandle handle, FileState state);
     bool ReadyForReading(TextFile& file);
+    void TakeLine(TextFile& file, Text& line);  // the file ready for reading, `line` empty
     bool FillBuffer(TextFile& file);
     bool PeekByte(TextFile& file, uint8_t& byte);
     void ConsumeLineEnd(TextFile& file, uint8_t byte);

@@ -180,16 +180,29 @@ uint32_t PlainRun(const uint8_t* bytes, uint32_t count) {
 // configuration once or twice.
 Text PlatformServices::ReadLine(TextFile& file) {
     Text line;
-    if (!ReadyForReading(file)) return line;
+    if (ReadyForReading(file)) TakeLine(file, line);
+    return line;
+}
+
+bool PlatformServices::NextLine(TextFile& file, Text& line) {
+    line.length = 0;
+    if (!ReadyForReading(file)) return false;
+    if (file.position >= file.count && !FillBuffer(file)) return false;
+    if (file.buffer[file.position] == kCtrlZ) return false;
+    TakeLine(file, line);
+    return true;
+}
+
+void PlatformServices::TakeLine(TextFile& file, Text& line) {
     file.lineStart = file.start + file.position;
     file.endedInCrLf = false;
     for (;;) {
-        if (file.position >= file.count && !FillBuffer(file)) return line;
+        if (file.position >= file.count && !FillBuffer(file)) return;
         const uint8_t* from = file.buffer + file.position;
         uint32_t held = file.count - file.position;
         uint32_t room = static_cast<uint32_t>(kTextCapacity - line.length);
         uint32_t run = PlainRun(from, held < room ? held : room);
-        __builtin_memcpy(line.bytes + line.length, from, run);
+        CopyBytes(line.bytes + line.length, from, run);
         line.length = static_cast<uint8_t>(line.length + run);
         file.position += run;
         if (run == held) continue;  // the line goes on in the next block
@@ -199,7 +212,7 @@ Text PlatformServices::ReadLine(TextFile& file) {
         } else if (byte != kCtrlZ) {
             file.lineCut = true;  // 255 bytes, and more of the line to come
         }
-        return line;
+        return;
     }
 }
 
@@ -349,7 +362,7 @@ bool PlatformServices::PutBytes(TextFile& file, const uint8_t* bytes, int count)
     while (left > 0) {
         uint32_t room = file.capacity - file.count;
         uint32_t part = left < room ? left : room;
-        __builtin_memcpy(file.buffer + file.count, bytes, part);
+        CopyBytes(file.buffer + file.count, bytes, part);
         file.count += part;
         bytes += part;
         left -= part;

@@ -266,6 +266,20 @@ TEST_F(RewritePassTest, ConfigurationThatWouldComeBackUnchangedIsLeftAlone) {
     }
 }
 
+// A run that changes no line and starts no hatch program has nothing to keep apart when
+// someone else writes the configuration meanwhile: it leaves their text, no orvane.rej.
+TEST_F(RewritePassTest, RunThatChangesNothingKeepsNothingApart) {
+    const std::string seen = "AREA SOFT\r\nSKIP old.zip\r\nEND\r\n";
+    const std::string theirs = seen + "; written meanwhile\r\n";
+    binding.OnFileOpen([&](const std::string& name) {
+        if (name == "orvane.tmp") WriteFile("orvane.cfg", theirs);
+    });
+    EXPECT_EQ(theirs, Rewrite(seen));
+    binding.OnFileOpen(nullptr);
+    EXPECT_FALSE(Exists("orvane.rej"));
+    EXPECT_EQ(kExitDone, RunExitCode(run.Log));
+}
+
 TEST(AreaLineTest, TakesTagLimitsAndSchedule) {
     struct {
         const char* text;

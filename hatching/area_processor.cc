@@ -72,8 +72,7 @@ void ProcessArea(RunState& run, const Text& areaText, bool wholeAreaLine) {
     AreaJob job;
     StartArea(run, job, areaText, wholeAreaLine);
     PlatformServices& platform = run.platform;
-    while (!IsEndLine(job.CurrentLine) && !platform.AtEndOfFileChecked(run.ConfigFile)) {
-        job.CurrentLine = platform.ReadLineChecked(run.ConfigFile);
+    while (!IsEndLine(job.CurrentLine) && platform.NextLineChecked(run.ConfigFile, job.CurrentLine)) {
         if (ActOnLine(run, job, !LineIsLong(run))) {
             KeepLine(run, job.CurrentLine);
         } else {

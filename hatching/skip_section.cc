@@ -5,9 +5,9 @@
 
 namespace {
 
-void SkipSection(PlatformServices& platform, TextFile& file) {
-    while (!platform.AtEndOfFileChecked(file)) {
-        if (IsEndLine(platform.ReadLineChecked(file))) return;
+void SkipSection(PlatformServices& platform, TextFile& file, Text& line) {
+    while (platform.NextLineChecked(file, line)) {
+        if (IsEndLine(line)) return;
     }
 }
 
@@ -28,13 +28,13 @@ bool OpenCurrentSection(RunState& run, TextFile& file) {
     platform.OpenForReading(file);
     platform.CheckIoStatus();
     int32_t section = 0;
-    while (!platform.AtEndOfFileChecked(file)) {
-        Text line = platform.ReadLineChecked(file);
+    Text line;
+    while (platform.NextLineChecked(file, line)) {
         if (!FirstWordIs(line, "AREA")) continue;
         ++section;
         if (!SectionHasLines(line)) continue;
         if (section == run.AreaOrdinal) return true;
-        SkipSection(platform, file);
+        SkipSection(platform, file, line);
     }
     return false;
 }

@@ -86,8 +86,8 @@ void RewriteConfiguration(RunState& run) {
     Append(loading, run.Config.ConfigFileName);
     LogStatusLine(platform, run.Log, loading);
 
-    while (!platform.AtEndOfFileChecked(run.ConfigFile)) {
-        Text line = platform.ReadLineChecked(run.ConfigFile);
+    Text line;
+    while (platform.NextLineChecked(run.ConfigFile, line)) {
         bool whole = !LineIsLong(run);
         KeepLine(run, line);
         // A long setting keeps the value from above; a long AREA line's section is copied.

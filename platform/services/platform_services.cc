@@ -89,12 +89,6 @@ Text PlatformServices::ReadLineChecked(TextFile& file) {
     return line;
 }
 
-bool PlatformServices::AtEndOfFileChecked(TextFile& file) {
-    bool atEnd = AtEndOfFile(file);
-    CheckIoStatus();
-    return atEnd;
-}
-
 bool PlatformServices::NextLineChecked(TextFile& file, Text& line) {
     bool read = NextLine(file, line);
     CheckIoStatus();

@@ -207,7 +207,6 @@ public:
     using FailureWitness = void (*)(PlatformServices& platform, void* context, const Text& report);
     void WitnessFailures(FailureWitness witness, void* context);
     Text ReadLineChecked(TextFile& file);
-    bool AtEndOfFileChecked(TextFile& file);
     bool NextLineChecked(TextFile& file, Text& line);
     void WriteLineChecked(TextFile& file, const Text& text);
     void CopyLineChecked(TextFile& from, const Text& line, TextFile& to);

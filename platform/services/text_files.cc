@@ -186,9 +186,7 @@ Text PlatformServices::ReadLine(TextFile& file) {
 
 bool PlatformServices::NextLine(TextFile& file, Text& line) {
     line.length = 0;
-    if (!ReadyForReading(file)) return false;
-    if (file.position >= file.count && !FillBuffer(file)) return false;
-    if (file.buffer[file.position] == kCtrlZ) return false;
+    if (AtEndOfFile(file)) return false;
     TakeLine(file, line);
     return true;
 }

@@ -505,9 +505,11 @@ TEST_F(TextFileTest, CheckedFormsPassThroughOnSuccess) {
     WriteFile("in.txt", "line\r\n");
     platform.BindFile(file, "in.txt");
     platform.OpenForReading(file);
-    EXPECT_FALSE(platform.AtEndOfFileChecked(file));
-    EXPECT_EQ("line", S(platform.ReadLineChecked(file)));
-    EXPECT_TRUE(platform.AtEndOfFileChecked(file));
+    Text line;
+    EXPECT_TRUE(platform.NextLineChecked(file, line));
+    EXPECT_EQ("line", S(line));
+    EXPECT_FALSE(platform.NextLineChecked(file, line));
+    EXPECT_EQ("", S(line));
     platform.CloseFileChecked(file);
     platform.CheckIoStatus();
 }

@@ -66,9 +66,7 @@ bool StartHatchProgram(RunState& run, const Text& command) {
     PlatformServices& platform = run.platform;
     // A hatch program that writes to the log too lands after our whole lines.
     WriteOutLog(platform, run.Log);
-    platform.SwapInterruptVectors();
     platform.RunProgram(FirstWord(command), RestOfLine(command));
-    platform.SwapInterruptVectors();
     if (platform.LastSystemError() == 0) return true;
     LogNotStarted(run, platform.LastSystemError());
     return false;
@@ -169,6 +167,8 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     LogStatusLine(run.platform, run.Log, executing);
     if (preview) return HatchProgramIsThere(run, command);
     if (!StartHatchProgram(run, command)) return false;
-    if (HatchProgramSucceeded(run) && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
+    bool succeeded = HatchProgramSucceeded(run);
+    CheckOwnFilesAfterHatch(run);
+    if (succeeded && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
     return true;
 }

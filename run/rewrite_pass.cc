@@ -84,8 +84,9 @@ void RewriteConfiguration(RunState& run) {
         // unchanged, the Ctrl-Z included, so the next run stops there too.
         platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
         platform.CheckIoStatus();
-        if (ConfigurationChangedMeanwhile(run)) {
-            KeepNewConfigurationApart(run);
+        int32_t lookFailed = kNoError;
+        if (ConfigurationChangedMeanwhile(run, lookFailed)) {
+            KeepNewConfigurationApart(run, lookFailed);
         } else if (WorkFileChangesNothing(run)) {
             DiscardWorkFile(run);
         } else {

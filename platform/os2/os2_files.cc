@@ -25,14 +25,16 @@ APIRET Open(const char* name, ULONG flags, ULONG mode, HFILE& handle) {
 }
 
 // Whether a search finds the name: the one look-up that OS/2 grants whatever the
-// sharing mode of the file's open handles, the run lock's included.
-bool Exists(const char* name) {
+// sharing mode of the file's open handles, the run lock's included. `size` is what the
+// search lists for it.
+bool Exists(const char* name, ULONG* size = nullptr) {
     HDIR search = HDIR_CREATE;
     FILEFINDBUF3 found;
     ULONG count = 1;
     constexpr ULONG kAnyEntry = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
     if (DosFindFirst(name, &search, kAnyEntry, &found, sizeof found, &count, FIL_STANDARD) != NO_ERROR) return false;
     DosFindClose(search);
+    if (size != nullptr) *size = found.cbFile;
     return true;
 }
 
@@ -124,6 +126,9 @@ int32_t Os2Binding::RenameFile(const char* from, const char* to) { return ErrorF
 // plain move and the facts say so (ReplacesInOneStep): the shared layer erases the target first.
 int32_t Os2Binding::ReplaceName(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
 
+// Never called: OS/2 replaces in two steps (ReplacesInOneStep is false).
+int32_t Os2Binding::RenameOver(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
+
 // OS/2 keeps no identity beyond the name: the size and the last write, to two seconds.
 int32_t Os2Binding::StampOf(FileHandle handle, FileStamp& stamp) {
     FILESTATUS3 status;
@@ -188,11 +193,35 @@ int32_t Os2Binding::LockRun(const char* name) {
         int32_t failed = ErrorFrom(rc);
         return failed == kRunInProgress ? kAccessDenied : failed;
     }
-    if (IsDevice(lock)) {
+    if (IsDevice(lock) || lockCount_ == kMostLocks) {
         DosClose(lock);
         return kAccessDenied;
     }
+    locks_[lockCount_].handle = lock;
+    for (int i = 0; (locks_[lockCount_].name[i] = name[i]) != 0; ++i) {
+    }
+    ++lockCount_;
     return kNoError;
+}
+
+// OS/2 knows a file by its name alone: a file open is still the run's when its name is
+// there with the handle's length. OS/2 lets no program erase a file that is open, so
+// only one that goes around the system could have. A search sees the name whatever the
+// file's sharing (the lock's too).
+bool Os2Binding::StillNamed(FileHandle handle, const char* name) {
+    FILESTATUS3 held;
+    ULONG named = 0;
+    return DosQueryFileInfo(Handle(handle), FIL_STANDARD, &held, sizeof held) == NO_ERROR && Exists(name, &named) &&
+           named == held.cbFile;
+}
+
+bool Os2Binding::LocksStillHeld(Text& lost) {
+    for (int i = 0; i < lockCount_; ++i) {
+        if (StillNamed(locks_[i].handle, locks_[i].name)) continue;
+        lost = Text(locks_[i].name);
+        return false;
+    }
+    return true;
 }
 
 // Two names lead to the same file when their fully qualified names are the same name;

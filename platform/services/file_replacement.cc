@@ -69,7 +69,7 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     named = ResolveTarget(target, to) && named;
     int32_t result = !named                              ? kFileNotFound
                      : binding_.Facts().ReplacesInOneStep ? ReplaceInOneStep(from, to)
-                                                          : ReplaceInTwoSteps(from, to);
+                                                          : ReplaceInTwoSteps(from, to, file.written, true);
     GiveBackReservedCopy();
     if (result != kNoError) {
         Fail(result);
@@ -83,7 +83,8 @@ void PlatformServices::Discard(TextFile& file) {
     EraseFile(file);
 }
 
-// Its own name, not where a link there leads: the run's own files never lead elsewhere.
+// Its own name, not where a link there leads: the run's own files never lead elsewhere,
+// and take nothing of a file that stood there before.
 void PlatformServices::KeepAs(TextFile& file, const Text& name) {
     GiveBackReservedCopy();
     if (!BoundAndClosed(file)) return;
@@ -91,9 +92,9 @@ void PlatformServices::KeepAs(TextFile& file, const Text& name) {
     char to[kTextCapacity + 1];
     bool named = CopyToZ(file.name, from);
     named = CopyToZ(name, to) && named;
-    int32_t result = !named                         ? kFileNotFound
-                     : binding_.Facts().ReplacesInOneStep ? binding_.ReplaceName(from, to)
-                                                    : ReplaceInTwoSteps(from, to);
+    int32_t result = !named                              ? kFileNotFound
+                     : binding_.Facts().ReplacesInOneStep ? binding_.RenameOver(from, to)
+                                                          : ReplaceInTwoSteps(from, to, file.written, false);
     if (result != kNoError) {
         Fail(result);
         return;
@@ -124,7 +125,7 @@ int32_t PlatformServices::ReplaceInOneStep(const char* from, const char* to) {
 // then does the target go, and the rename right after it stays within one drive. Should
 // that rename still fail, the new content stays whole under the name it has (the file's
 // own, or the copy's), the failure ends the run, and nothing is erased after it.
-int32_t PlatformServices::ReplaceInTwoSteps(const char* from, const char* to) {
+int32_t PlatformServices::ReplaceInTwoSteps(const char* from, const char* to, uint64_t length, bool standsIn) {
     char copyName[kTextCapacity + sizeof kCopyName];
     const char* whole = from;
     if (!InOneFolder(from, to)) {
@@ -135,18 +136,37 @@ int32_t PlatformServices::ReplaceInTwoSteps(const char* from, const char* to) {
         }
         whole = copyName;
     }
+    // Nothing that is not the run's whole new content takes the target's place: a hatch
+    // program may have erased the file, or put another under its name. These systems know
+    // a file by its name alone, so it is told by the length the run wrote.
+    int32_t result = HoldsLength(whole, length);
     bool readOnly = false;
-    int32_t result = ClearReadOnly(to, readOnly);
-    if (result == kNoError) result = binding_.EraseName(to);
-    if (result != kNoError && result != kFileNotFound) {
+    if (result == kNoError) result = ClearReadOnly(to, readOnly);
+    if (result == kNoError) {
+        result = binding_.EraseName(to);
+        if (result == kFileNotFound) result = kNoError;  // no target yet
+    }
+    if (result != kNoError) {
         if (readOnly) binding_.SetReadOnly(to, true);
         if (whole != from) binding_.EraseName(copyName);
         return result;
     }
     result = binding_.RenameFile(whole, to);
     if (result != kNoError) return result;
-    if (readOnly) result = binding_.SetReadOnly(to, true);
+    if (readOnly && standsIn) result = binding_.SetReadOnly(to, true);
     if (whole != from) binding_.EraseName(from);
+    return result;
+}
+
+int32_t PlatformServices::HoldsLength(const char* name, uint64_t length) {
+    FileHandle handle = 0;
+    int32_t result = binding_.OpenFile(name, OpenMode::Read, handle);
+    if (result != kNoError) return result;
+    int64_t end = 0;
+    result = binding_.SeekFile(handle, 0, SeekFrom::End, end);
+    int32_t closed = binding_.CloseHandle(handle);
+    if (result == kNoError) result = closed;
+    if (result == kNoError && static_cast<uint64_t>(end) != length) result = kFileNotFound;
     return result;
 }
 
@@ -166,7 +186,7 @@ int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, c
     FileHandle copy = 0;
     int32_t result = binding_.OpenFile(from, OpenMode::Read, source);
     if (result != kNoError) return result;
-    bool reserved = copyReserved_ && EqualZ(copyName, reservedCopyName_);
+    bool reserved = copyReserved_ && !copyLost_ && EqualZ(copyName, reservedCopyName_);
     copyReserved_ = copyReserved_ && !reserved;
     int64_t start = 0;
     result = reserved ? binding_.SeekFile(reservedCopy_, 0, SeekFrom::Start, start)
@@ -255,11 +275,12 @@ int32_t PlatformServices::ReserveCopyBeside(const char* target, uint64_t bytes) 
     return result;
 }
 
+// A copy that was not there after a child is not the run's any more: its name is left.
 void PlatformServices::GiveBackReservedCopy() {
     if (!copyReserved_) return;
-    copyReserved_ = false;
-    binding_.CloseHandle(reservedCopy_);
-    binding_.EraseName(reservedCopyName_);
+    bool lost = copyLost_;
+    LetGoOfHeldCopy();
+    if (!lost) binding_.EraseName(reservedCopyName_);
 }
 
 void PlatformServices::StampOfFile(TextFile& file, FileStamp& stamp) {

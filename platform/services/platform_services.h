@@ -48,6 +48,11 @@ struct TextFile {
     bool lineCut = false;
     // Room was taken for the file past what it holds: closing it cuts it to its length.
     bool roomReserved = false;
+    // Bytes put out since the file was opened: for a file made to be written, its length
+    // once it is closed.
+    uint64_t written = 0;
+    // Where it stood while it was set aside around a child (SetsFilesAsideForChildren).
+    SystemBinding::AsideFile aside;
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;
@@ -97,8 +102,10 @@ public:
     CalendarDate CurrentDate();
     TimeOfDay CurrentTime();
 
-    // Child program: no search path, no shell; waits until it ends.
-    void SwapInterruptVectors();
+    // Child program: no search path, no shell; waits until it ends. The interrupt
+    // vectors are swapped around it (DOS), and where the facts say
+    // SetsFilesAsideForChildren every open file is closed before it and opened again
+    // after it, inside the swap, so that a failing disk still comes back as an error.
     void RunProgram(const Text& program, const Text& tail);
     // How many times RunProgram was called: what the logic read from disk before a child
     // ran may have been changed by it.
@@ -178,6 +185,26 @@ public:
     // Puts the closed file in place of the file `name` itself (a link there is replaced,
     // not followed), and gives back the room held beside a target.
     void KeepAs(TextFile& file, const Text& name);
+    // After a child program, which may erase or replace any file: whether the open file
+    // is still the file under its name, the same file where the system can tell (the
+    // stamp's identity), else a file of that name with the length it has. False for a
+    // name that cannot be looked at, and for a file that was not there to be opened again
+    // after the child (SetsFilesAsideForChildren).
+    bool StillUnderItsName(TextFile& file);
+    // The same for the copy held beside a target with its room (ReserveRoom): false for
+    // one that is no longer there, which is then let go of, its room gone and what has its
+    // name now left; ReplaceTarget makes the copy anew where it needs one. True when none
+    // is held.
+    bool HeldCopyStillThere();
+    // The run's own file, made with CreateOwnFile and open for writing, whose name another
+    // program took away or gave to another file: made anew under its name from what its
+    // handle still reads, with the room it held, and written on from there (see
+    // SystemBinding::WriteOutAgain). A failure is left in the I/O status: 2 where the
+    // system has nothing to make it from.
+    void WriteOutAgain(TextFile& file);
+    // Whether every lock LockRun took is still the file under its name; else `lost` names
+    // the first that is not (see SystemBinding::LocksStillHeld).
+    bool LocksStillHeld(Text& lost) { return binding_.LocksStillHeld(lost); }
     // The stamp of an open file, and of the file a name leads to now; a failure is left
     // in the I/O status.
     void StampOfFile(TextFile& file, FileStamp& stamp);
@@ -266,7 +293,16 @@ private:
     int32_t ClearReadOnly(const char* name, bool& readOnly);
     int32_t ReserveCopyBeside(const char* target, uint64_t bytes);
     void GiveBackReservedCopy();
-    int32_t ReplaceInTwoSteps(const char* from, const char* to);
+    void LetGoOfHeldCopy();
+    // `length` is what the run wrote to `from`; `standsIn` when the new file takes the
+    // place of the configuration, whose read-only attribute it then takes over.
+    int32_t ReplaceInTwoSteps(const char* from, const char* to, uint64_t length, bool standsIn);
+    // 0 when `name` holds `length` bytes; else the open's failure, or 2 for another length.
+    int32_t HoldsLength(const char* name, uint64_t length);
+    // Around a child, where the facts say SetsFilesAsideForChildren.
+    void SetAsideFiles();
+    void SetAside(FileHandle handle, SystemBinding::AsideFile& aside);
+    void TakeBackFiles();
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
     // The file a replacement of target lands on, zero-terminated into realTarget; false
@@ -304,6 +340,8 @@ private:
     // The copy beside a target in another folder, made with its room before the first
     // hatch: open until ReplaceTarget fills it or the room is given back.
     bool copyReserved_ = false;
+    bool copyLost_ = false;  // not there to be opened again after a child
+    SystemBinding::AsideFile copyAside_;
     FileHandle reservedCopy_ = 0;
     char reservedCopyName_[kTextCapacity + 11] = {};
 };

@@ -15,6 +15,9 @@
 // HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to HATCH.LOG in the
 //                     current folder and write it on the console, as a hatch program that
 //                     logs to the node's log and its console.
+// HATCH_ERASE=file    erase that file afterwards, as a hatch program that tidies the node.
+// HATCH_REPLACE=file  erase it and write another file under its name, as a tool that
+//                     rewrites a file.
 //
 // Built on the DOS binding itself, which gives it the tail, the files and the end.
 
@@ -109,6 +112,17 @@ void AppendToNamedFile(DosBinding& binding) {
     binding.CloseHandle(file);
 }
 
+void ReplaceNamedFile(DosBinding& binding) {
+    if (EnvironmentValue("HATCH_REPLACE", setting, sizeof setting) != Variable::Found) return;
+    binding.EraseName(setting);
+    FileHandle file = 0;
+    if (binding.OpenFile(setting, OpenMode::CreateEmpty, file) != 0) return;
+    static const char kText[] = "another file\r\n";
+    uint32_t written = 0;
+    binding.WriteBytes(file, kText, sizeof kText - 1, written);
+    binding.CloseHandle(file);
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
@@ -132,5 +146,7 @@ extern "C" [[noreturn]] void DosMain() {
         if (name[0] != 0) binding.EraseName(name);
     }
     AppendToNamedFile(binding);
+    if (EnvironmentValue("HATCH_ERASE", setting, sizeof setting) == Variable::Found) binding.EraseName(setting);
+    ReplaceNamedFile(binding);
     binding.TerminateProcess(NumberSetting("HATCH_EXIT"));
 }

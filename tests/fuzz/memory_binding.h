@@ -78,6 +78,7 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t RenameOver(const char* from, const char* to) override { return ReplaceName(from, to); }
     int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
     int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
     int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
@@ -96,6 +97,12 @@ public:
     int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
     int32_t LockRun(const char* name) override;
+    // Nothing but the run touches its files here.
+    bool LocksStillHeld(Text& lost) override {
+        (void)lost;
+        return true;
+    }
+    bool StillNamed(FileHandle handle, const char* name) override { return PathOf(handle) == Normalized(name); }
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override { return Normalized(a) == Normalized(b); }
 

@@ -69,6 +69,10 @@ TRAITS = {
     "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
     "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
                         "and files carry access rights",
+    "writes_work_file_out_again": "a work file that a hatch program erased or replaced is written out again from "
+                                  "what the run's own handle still reads",
+    "sets_files_aside": "the run holds none of its files open while a hatch program runs: it closes them before "
+                        "and opens them again by name after",
 }
 
 
@@ -127,6 +131,8 @@ class Posix:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = True
+    writes_work_file_out_again = True
+    sets_files_aside = False
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
 
     def start(self):
@@ -235,6 +241,8 @@ class Win32:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    writes_work_file_out_again = False
+    sets_files_aside = False
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
 
@@ -359,6 +367,8 @@ class Os2(Posix):
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    writes_work_file_out_again = False
+    sets_files_aside = False
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def listed_size(self, path):
@@ -451,9 +461,11 @@ class Dos:
     host_process = False
     file_identity = False
     windows_error_numbers = False
-    reads_what_others_append = False  # each open keeps the size it found
+    reads_what_others_append = True  # every file is opened again by name after a hatch program
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
+    writes_work_file_out_again = False
+    sets_files_aside = True
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
 
     def __init__(self):

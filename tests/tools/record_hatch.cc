@@ -29,6 +29,9 @@
 //                     program that logs to the node's log and its console.
 // HATCH_MODE_OF=path  (POSIX) also write the line "mode NNN": the access rights of the
 //                     file, in octal, while the run that started the program goes on.
+// HATCH_ERASE=path    erase that file afterwards, as a hatch program that tidies the node.
+// HATCH_REPLACE=path  put another file in its place afterwards: one written beside it under
+//                     another name and renamed over it, as a tool that rewrites a file.
 //
 // Kept to <csignal>, <cstdio>, <cstdlib>, <cstring> and <ctime> (and the calls that list
 // what is open, give the command line, make a folder and wait) so that the same file builds for the
@@ -179,6 +182,24 @@ void MoveFolderAside() {
 #endif
 }
 
+// Windows refuses both while the run holds the file open without delete sharing.
+void EraseOrReplace() {
+    const char* erase = Setting("HATCH_ERASE", nullptr);
+    if (erase != nullptr) std::remove(erase);
+    const char* replace = Setting("HATCH_REPLACE", nullptr);
+    if (replace == nullptr) return;
+    std::string beside = std::string(replace) + ".hatch";
+    std::FILE* file = std::fopen(beside.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fputs("another file\r\n", file);
+    std::fclose(file);
+#ifdef _WIN32
+    if (!MoveFileExA(beside.c_str(), replace, MOVEFILE_REPLACE_EXISTING)) std::remove(beside.c_str());
+#else
+    std::rename(beside.c_str(), replace);
+#endif
+}
+
 void DeleteNamedFile(int argc, char** argv) {
     const char* which = Setting("HATCH_DELETE_ARG", nullptr);
     if (which == nullptr) return;
@@ -203,6 +224,7 @@ int main(int argc, char** argv) {
     DeleteNamedFile(argc, argv);
     AppendToNamedFile();
     MoveFolderAside();
+    EraseOrReplace();
 #ifdef _WIN32
     const char* sleep = Setting("HATCH_SLEEP", nullptr);
     if (sleep != nullptr) Sleep(static_cast<DWORD>(std::atof(sleep) * 1000));

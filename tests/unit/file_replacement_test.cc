@@ -15,12 +15,13 @@ namespace {
 // which a test may give a fault of their own (another device for the first replace).
 class ReplaceTest : public InTempFolder {
 protected:
+    // The new file written through `file` as the run writes its work file, and closed:
+    // what the replace then knows it wrote.
     void WriteLines(const std::string& name, const std::vector<std::string>& lines) {
-        TextFile work;
-        platform.BindFile(work, T(name));
-        platform.CreateForWriting(work);
-        for (const std::string& line : lines) platform.WriteLine(work, T(line));
-        platform.CloseFile(work);
+        platform.BindFile(file, T(name));
+        platform.CreateForWriting(file);
+        for (const std::string& line : lines) platform.WriteLine(file, T(line));
+        platform.CloseFile(file);
         ASSERT_EQ(0, platform.TakeIoStatus());
     }
 
@@ -32,7 +33,6 @@ protected:
         unlink("sub/orvane.new");
         WriteFile(target, "old\r\n");
         WriteLines("work.tmp", {"new"});
-        platform.BindFile(file, "work.tmp");
     }
 
     // The operations since `from` that put content in place or on disk.
@@ -99,7 +99,6 @@ TEST_F(ReplaceTest, CopiesBesideTargetAcrossFileSystems) {
         SCOPED_TRACE(c.target);
         WriteFile(c.target, "old\r\n");
         WriteLines("work.tmp", {"new", std::string(300, 'n')});
-        platform.BindFile(file, "work.tmp");
         system.SetFault({FaultKind::Replace, 1, kNotSameDevice});
         size_t start = binding.Operations().size();
         platform.ReplaceTarget(file, c.target);
@@ -214,6 +213,29 @@ TEST_F(ReplaceTest, EveryFailingStepInTwoStepsLeavesTheOldTargetOrTheNewContentW
                 }
                 EXPECT_EQ("new\r\n", ReadFile("work.tmp"));
             }
+        }
+    }
+}
+
+// Where the replace erases the target first, the target goes only for the file the run
+// wrote: one that a hatch program erased, or put another file of its name in place of,
+// leaves the target as it was and fails as a missing file would, beside the target or
+// through the copy made beside it.
+TEST_F(ReplaceTest, TwoStepReplaceLeavesTheTargetWhenTheWrittenFileIsNotThere) {
+    binding.SetReplacesInOneStep(false);
+    for (const char* target : {"target.cfg", "sub/target.cfg"}) {
+        for (const char* meanwhile : {"erased", "replaced"}) {
+            SCOPED_TRACE(std::string(target) + ", the work file " + meanwhile);
+            LayOut(target);
+            if (std::string(meanwhile) == "erased") {
+                unlink("work.tmp");
+            } else {
+                WriteFile("work.tmp", "another file\r\n");
+            }
+            platform.ReplaceTarget(file, T(target));
+            EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
+            EXPECT_EQ("old\r\n", ReadFile(target));
+            EXPECT_FALSE(Exists("sub/orvane.new"));
         }
     }
 }

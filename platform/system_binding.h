@@ -168,8 +168,11 @@ public:
     // never where it leads, and the file takes nothing of what stood there (no access
     // rights, owner or attributes: those are the configuration's, ReplaceName's). Two
     // drives or file systems give 17. Called only where the facts say ReplacesInOneStep;
-    // elsewhere the shared layer erases `to` and renames.
-    virtual int32_t RenameOver(const char* from, const char* to) = 0;
+    // elsewhere the shared layer erases `to` and renames: the default is never called.
+    virtual int32_t RenameOver(const char* from, const char* to) {
+        (void)from, (void)to;
+        return kAccessDenied;
+    }
     // The stamp of the open file: what another process writes to it, and a file put in
     // place of it under its name, change the stamp a new open of the name gives.
     virtual int32_t StampOf(FileHandle handle, FileStamp& stamp) = 0;

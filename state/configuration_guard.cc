@@ -74,9 +74,11 @@ void KeepNewConfigurationApart(RunState& run, int32_t lookFailed) {
     platform.CloseFileChecked(run.ConfigFile);
     platform.KeepAs(run.WorkFile, kRejectedFileName);
     bool kept = platform.TakeIoStatus() == kNoError;
-    Text line = lookFailed == kNoError ? "Configuration changed during the run" : "Configuration could not be checked (DOS error #";
+    const char* why = lookFailed == kNoError ? "Configuration changed during the run"
+                                             : "Configuration could not be checked (DOS error #";
+    Text line = why;
     if (lookFailed != kNoError) {
-        Append(line, NumberText(lookFailed));
+        AppendDecimal(line, lookFailed);
         AppendByte(line, ')');
     }
     Append(line, kept ? ", new one kept as orvane.rej" : ", new one kept as orvane.tmp until the next run");

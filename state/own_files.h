@@ -6,12 +6,12 @@
 #include "platform/services/platform_services.h"
 #include "platform/text.h"
 
-constexpr char kLogFileName[] = "hatch.log";
-constexpr char kWorkFileName[] = "orvane.tmp";
-constexpr char kWorkFlagName[] = "EVERYDAY.FLG";
-constexpr char kLockFileName[] = "orvane.lck";
+inline constexpr char kLogFileName[] = "hatch.log";
+inline constexpr char kWorkFileName[] = "orvane.tmp";
+inline constexpr char kWorkFlagName[] = "EVERYDAY.FLG";
+inline constexpr char kLockFileName[] = "orvane.lck";
 // The new configuration of a run during which someone else changed the configuration.
-constexpr char kRejectedFileName[] = "orvane.rej";
+inline constexpr char kRejectedFileName[] = "orvane.rej";
 
 // Whether `path` is the configuration or another of the run's files, however it is
 // written (SameFile).

@@ -71,7 +71,10 @@ int32_t DosBinding::TakeBack(FileHandle handle, const char* name, bool writing, 
     if (result == kNoError) result = MovePointer(dosHandle, 0x4202, 0, at);
     if (result == kNoError && sameLength && at != aside.Length) result = kFileNotFound;
     if (result == kNoError) result = MovePointer(dosHandle, 0x4200, aside.Place, at);
-    if (result != kNoError) CloseHandle(handle);
+    if (result != kNoError) {
+        ForgetWriter(dosHandle);
+        CloseDosHandle(dosHandle);
+    }
     return result;
 }
 

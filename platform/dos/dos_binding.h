@@ -23,7 +23,6 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
-    int32_t RenameOver(const char* from, const char* to) override;
     int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
     int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
     int32_t ReadOnlyOf(const char* name, bool& readOnly) override;

@@ -161,7 +161,6 @@ int32_t DosBinding::RenameFile(const char* from, const char* to) {
 // DOS cannot put one file in place of another in one step (ReplacesInOneStep is false):
 // this is the plain rename, and the shared layer erases the target first.
 int32_t DosBinding::ReplaceName(const char* from, const char* to) { return RenameFile(from, to); }
-int32_t DosBinding::RenameOver(const char* from, const char* to) { return RenameFile(from, to); }
 
 // DOS keeps no identity beyond the name: the size (by moving the pointer to the end and
 // back) and the write date and time of the handle (5700h), to two seconds.

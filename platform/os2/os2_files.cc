@@ -126,9 +126,6 @@ int32_t Os2Binding::RenameFile(const char* from, const char* to) { return ErrorF
 // plain move and the facts say so (ReplacesInOneStep): the shared layer erases the target first.
 int32_t Os2Binding::ReplaceName(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
 
-// Never called: OS/2 replaces in two steps (ReplacesInOneStep is false).
-int32_t Os2Binding::RenameOver(const char* from, const char* to) { return ErrorFrom(DosMove(from, to)); }
-
 // OS/2 keeps no identity beyond the name: the size and the last write, to two seconds.
 int32_t Os2Binding::StampOf(FileHandle handle, FileStamp& stamp) {
     FILESTATUS3 status;

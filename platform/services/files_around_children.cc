@@ -6,27 +6,21 @@
 
 #include "platform/services/platform_services.h"
 
-// A device is no file that a child could erase. A file whose place cannot be told is
-// not read or written again: the failure ends the run at its next checked step.
-void PlatformServices::SetAsideFiles() {
-    for (TextFile* file : openFiles_) {
-        if (file != nullptr && !file->device) SetAside(file->handle, file->aside);
-    }
-    if (copyReserved_ && !copyLost_) SetAside(reservedCopy_, copyAside_);
-}
-
-void PlatformServices::SetAside(FileHandle handle, SystemBinding::AsideFile& aside) {
-    int32_t result = binding_.SetAside(handle, aside);
-    if (result != kNoError) Fail(result);
-}
-
-// Each file goes on where it stood. A file the run reads (the configuration) that is
-// gone cannot be read on: the failure ends the run at its next checked step. A file the
-// run made that is gone, or holds another length, is left closed for StillUnderItsName
-// to tell; the log may have grown by what the child appended.
-void PlatformServices::TakeBackFiles() {
+// Before the child every file is set aside, where it stands and its length noted; a
+// device is no file that a child could erase. After it each goes on where it stood. A
+// file whose place could not be told, or one the run reads (the configuration) that is
+// gone, cannot be read or written on: the failure ends the run right after the child. A
+// file the run made that is gone, or holds another length, is left closed for
+// StillUnderItsName to tell; the log may have grown by what the child appended.
+void PlatformServices::SetFilesAside(bool after) {
     for (TextFile* file : openFiles_) {
         if (file == nullptr || file->device) continue;
+        int32_t result = kNoError;
+        if (!after) {
+            result = binding_.SetAside(file->handle, file->aside);
+            if (result != kNoError) Fail(result);
+            continue;
+        }
         char name[kTextCapacity + 1];
         CopyToZ(file->name, name);  // it was opened by this name
         bool writing = file->state == FileState::Writing;
@@ -36,7 +30,11 @@ void PlatformServices::TakeBackFiles() {
         file->state = FileState::Closed;
         if (!writing) Fail(kFileNotFound);
     }
-    if (copyReserved_ && !copyLost_) {
+    if (!copyReserved_ || copyLost_) return;
+    if (!after) {
+        int32_t result = binding_.SetAside(reservedCopy_, copyAside_);
+        if (result != kNoError) Fail(result);
+    } else {
         copyLost_ = binding_.TakeBack(reservedCopy_, reservedCopyName_, true, true, copyAside_) != kNoError;
     }
 }
@@ -48,14 +46,8 @@ bool PlatformServices::StillUnderItsName(TextFile& file) {
 
 bool PlatformServices::HeldCopyStillThere() {
     if (!copyReserved_ || (!copyLost_ && binding_.StillNamed(reservedCopy_, reservedCopyName_))) return true;
-    LetGoOfHeldCopy();
+    GiveBackReservedCopy(false);
     return false;
-}
-
-void PlatformServices::LetGoOfHeldCopy() {
-    if (copyReserved_ && !copyLost_) binding_.CloseHandle(reservedCopy_);
-    copyReserved_ = false;
-    copyLost_ = false;
 }
 
 // What is buffered goes to the old file first, so that the new one takes all of it.
@@ -63,6 +55,6 @@ void PlatformServices::WriteOutAgain(TextFile& file) {
     char name[kTextCapacity + 1];
     int32_t result = file.state == FileState::Writing && CopyToZ(file.name, name) ? kNoError : kFileNotFound;
     if (result == kNoError && !FlushBuffer(file)) return;
-    if (result == kNoError) result = binding_.WriteOutAgain(file.handle, name, file.written);
+    if (result == kNoError) result = binding_.WriteOutAgain(file.handle, name, file.start);
     if (result != kNoError) Fail(result);
 }

@@ -35,11 +35,11 @@ void PlatformServices::RunProgram(const Text& program, const Text& tail) {
         return;
     }
     bool aside = binding_.Facts().SetsFilesAsideForChildren;
-    if (aside) SetAsideFiles();
+    if (aside) SetFilesAside(false);
     binding_.SwapInterruptVectors();
     lastSystemError_ = binding_.RunProgram(name.bytes, ZeroTerminated(tail).bytes, lastOutcome_);
     binding_.SwapInterruptVectors();
-    if (aside) TakeBackFiles();
+    if (aside) SetFilesAside(true);
 }
 
 bool PlatformServices::CommandFits(const Text& program, const Text& tail) {

@@ -41,16 +41,15 @@ struct TextFile {
     uint32_t capacity = kTextFileBufferSize;  // bytes `buffer` can hold
     uint32_t count = 0;     // bytes held in the buffer
     uint32_t position = 0;  // next byte to read
-    uint64_t start = 0;      // while reading: where in the file buffer[0] lies
+    // While reading: where in the file buffer[0] lies. While writing: how many bytes have
+    // gone out, so that a file made to be written knows its length once it is closed.
+    uint64_t start = 0;
     uint64_t lineStart = 0;  // where the line ReadLine gave last began
     // The line ReadLine gave last goes on past its 255 bytes: the rest waits in the file
     // for CopyLine, or is passed over by the next read.
     bool lineCut = false;
     // Room was taken for the file past what it holds: closing it cuts it to its length.
     bool roomReserved = false;
-    // Bytes put out since the file was opened: for a file made to be written, its length
-    // once it is closed.
-    uint64_t written = 0;
     // Where it stood while it was set aside around a child (SetsFilesAsideForChildren).
     SystemBinding::AsideFile aside;
 
@@ -292,17 +291,14 @@ private:
     int32_t ReplaceInOneStep(const char* from, const char* to);
     int32_t ClearReadOnly(const char* name, bool& readOnly);
     int32_t ReserveCopyBeside(const char* target, uint64_t bytes);
-    void GiveBackReservedCopy();
-    void LetGoOfHeldCopy();
-    // `length` is what the run wrote to `from`; `standsIn` when the new file takes the
-    // place of the configuration, whose read-only attribute it then takes over.
-    int32_t ReplaceInTwoSteps(const char* from, const char* to, uint64_t length, bool standsIn);
-    // 0 when `name` holds `length` bytes; else the open's failure, or 2 for another length.
-    int32_t HoldsLength(const char* name, uint64_t length);
-    // Around a child, where the facts say SetsFilesAsideForChildren.
-    void SetAsideFiles();
-    void SetAside(FileHandle handle, SystemBinding::AsideFile& aside);
-    void TakeBackFiles();
+    void GiveBackReservedCopy(bool erase = true);
+    // `file` is closed under the name `from` and knows how much it wrote; `standsIn` when
+    // the new file takes the place of the configuration, whose read-only attribute it then
+    // takes over.
+    int32_t ReplaceInTwoSteps(const TextFile& file, const char* from, const char* to, bool standsIn);
+    int32_t StampOfNamed(const char* name, FileStamp& stamp);
+    // Around a child, where the facts say SetsFilesAsideForChildren: before it, and after.
+    void SetFilesAside(bool after);
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
     // The file a replacement of target lands on, zero-terminated into realTarget; false

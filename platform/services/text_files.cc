@@ -22,7 +22,6 @@ void PlatformServices::BindFile(TextFile& file, const Text& name) {
     file.start = 0;
     file.lineCut = false;
     file.roomReserved = false;
-    file.written = 0;
 }
 
 void PlatformServices::OpenForReading(TextFile& file) { OpenWith(file, OpenMode::Read, FileState::Reading); }
@@ -105,7 +104,6 @@ bool PlatformServices::TakeHandle(TextFile& file, int32_t result, FileHandle han
     file.start = 0;
     file.lineCut = false;
     file.roomReserved = false;
-    file.written = 0;
     if (state == FileState::Reading) LendReadBlock(file);
     return true;
 }
@@ -315,7 +313,7 @@ bool PlatformServices::FlushBuffer(TextFile& file) {
     int32_t result = appendName != nullptr ? binding_.AppendBytes(file.handle, appendName, file.buffer, count, written)
                                            : binding_.WriteBytes(file.handle, file.buffer, count, written);
     file.count = 0;
-    file.written += written;
+    file.start += written;
     if (result != kNoError || written < count) {
         Fail(kWriteFault);
         return false;

@@ -331,7 +331,7 @@ protected:
         Outcome clean = RunFailing(0);
         ASSERT_EQ(1, clean.starts);
         ASSERT_NE(std::string::npos, clean.console.find("[err] orvane.tmp" + std::string(kOwnFileGone))) << clean.console;
-        EXPECT_EQ(sweep.aside ? kFileNotFound : kExitDoneWithErrors, clean.exitCode);
+        EXPECT_EQ(sweep.aside ? static_cast<int>(kFileNotFound) : kExitDoneWithErrors, clean.exitCode);
         EXPECT_EQ(sweep.aside ? kOldConfiguration : kAfterFirstHatch, ReadFile(sweep.ConfigName()));
         EXPECT_FALSE(Exists("node/EVERYDAY.FLG"));
         for (int n = 1;; ++n) {

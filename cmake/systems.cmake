@@ -6,6 +6,7 @@
 #   orvane_system(<name>
 #     [HOST]                        this machine's own build, the one that drives the others
 #     [TOOL_CHAIN <file>]           of cmake/, for the build in build/<name>
+#     [BUILD_TYPE <type>]           CMAKE_BUILD_TYPE of that build (default MinSizeRel)
 #     [REQUIRE <command> <args>...] checks its tool chain at configure time, failing with
 #                                   the package to install
 #     PROGRAM <target or path>      the program, as the host build finds it
@@ -27,14 +28,14 @@
 
 function(orvane_system name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "HOST;FREESTANDING_CHECK"
-    "TOOL_CHAIN;PROGRAM;HATCH;CONFORMANCE;SCENARIO_JOBS;SCENARIO_TIMEOUT"
+    "TOOL_CHAIN;BUILD_TYPE;PROGRAM;HATCH;CONFORMANCE;SCENARIO_JOBS;SCENARIO_TIMEOUT"
     "REQUIRE;CONCURRENT;SETUP;CLEANUP;TEST_PROPERTIES")
   foreach(needed PROGRAM HATCH CONFORMANCE)
     if(NOT arg_${needed})
       message(FATAL_ERROR "orvane_system(${name}): ${needed} is missing")
     endif()
   endforeach()
-  foreach(key HOST FREESTANDING_CHECK TOOL_CHAIN PROGRAM HATCH CONFORMANCE SCENARIO_JOBS SCENARIO_TIMEOUT
+  foreach(key HOST FREESTANDING_CHECK TOOL_CHAIN BUILD_TYPE PROGRAM HATCH CONFORMANCE SCENARIO_JOBS SCENARIO_TIMEOUT
               REQUIRE CONCURRENT SETUP CLEANUP TEST_PROPERTIES)
     set(ORVANE_${name}_${key} "${arg_${key}}" PARENT_SCOPE)
   endforeach()
@@ -77,10 +78,17 @@ orvane_system(dos
   SCENARIO_TIMEOUT 1200
   FREESTANDING_CHECK)
 
-# Over its layer of OS/2 calls, a program of this machine: it starts the host's hatch
-# program.
+# An OS/2 LX program, run here by the loader of tests/os2/ over its layer of OS/2 calls;
+# so is its hatch program. Optimised for speed, not size: at -Os GCC divides 64-bit
+# numbers through libgcc's helpers, which an OS/2 program here does not have.
 orvane_system(os2
-  PROGRAM ${PROJECT_BINARY_DIR}/orvane-os2
-  HATCH record_hatch
-  CONFORMANCE ${PROJECT_BINARY_DIR}/orvane-conformance-os2
-  CONCURRENT --rounds 3)
+  TOOL_CHAIN os2.cmake
+  REQUIRE orvane_require_m32
+  BUILD_TYPE Release
+  PROGRAM ${PROJECT_BINARY_DIR}/orvane-os2.exe
+  HATCH ${PROJECT_BINARY_DIR}/os2-tools/record_hatch.exe
+  CONFORMANCE ${PROJECT_BINARY_DIR}/orvane-conformance-os2.exe
+  CONCURRENT --rounds 3
+  FREESTANDING_CHECK
+  TEST_PROPERTIES ENVIRONMENT
+    "ORVANE_OS2_TOOLS=${PROJECT_BINARY_DIR}/os2-tools;ORVANE_HOST_HATCH=$<TARGET_FILE:record_hatch>")

@@ -15,20 +15,26 @@ bool IsScheduleWord(const Text& text) {
            FindInText(upper, "YEARLY") >= 0;
 }
 
-bool IsDueToday(PlatformServices& platform, const Text& text) {
+bool IsDueToday(PlatformServices& platform, const Text& text, bool& readable) {
     CalendarDate today = platform.CurrentDate();
     bool due = Equals(UpperText(text), "DAILY");
+    readable = due;
     Text word = FirstWord(text);
     Text list = RestOfLine(text);
     // The rest of a one-word text is that word again: then there is no list to read.
     bool alone = Equals(list, word);
+    // Only a word with its list, or alone, can be due: not one with blanks after it.
+    bool listed = alone || !list.IsEmpty();
     if (Equals(word, "YEARLY")) {
+        readable = listed;
         // The list is read, and its bad entries reported, on every day of the year.
         bool yearListed = alone || DayInList(platform, list, today.Year);
         due = yearListed && today.Month == 1 && today.Day == 1;
     } else if (Equals(word, "MONTHLY")) {
+        readable = listed;
         due = alone ? today.Day == 1 : DayInList(platform, list, today.Day);
     } else if (Equals(word, "WEEKLY")) {
+        readable = listed;
         due = alone ? today.DayOfWeek == 1 : DayInList(platform, list, today.DayOfWeek);
     }
     return due;

@@ -30,7 +30,14 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText, bool wholeArea
         LogLongLine(run);
         job.AreaDue = false;
     } else if (IsScheduleWord(job.CurrentLine)) {
-        job.AreaDue = IsDueToday(run.platform, job.CurrentLine);
+        bool readable = true;
+        job.AreaDue = IsDueToday(run.platform, job.CurrentLine, readable);
+        // An area that is never due would hold its files back without a word: a 0 meant
+        // as "no limit" in front of the schedule, a stray word, a blank after DAILY.
+        if (!readable) {
+            LogErrorAbout(run.platform, run.Log, "Schedule of area ", job.AreaTag,
+                          " can't be read, the area is never due");
+        }
     }
 }
 

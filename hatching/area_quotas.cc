@@ -7,16 +7,19 @@ constexpr uint64_t kLargestSize = 0x7FFFFFFFFFFFFFFFull;
 }  // namespace
 
 // A limit is the most that passes, and only an admitted file uses up any of it.
-bool QuotasAllow(RunState& run, AreaJob& job, const Text& path) {
-    if (job.MaxFiles != 0 && !CountQuotaAllows(job)) return false;
-    if (!FileFoundWithinBytes(run, job, path)) return false;
-    if (job.MaxFiles != 0) ++job.FilesHatched;
-    return true;
+Admission QuotasAllow(RunState& run, AreaJob& job, const Text& path) {
+    if (job.MaxFiles != 0 && !CountQuotaAllows(job)) return Admission::Refused;
+    Admission found = FileFoundWithinBytes(run, job, path);
+    if (found == Admission::Admitted && job.MaxFiles != 0) ++job.FilesHatched;
+    return found;
 }
 
 bool CountQuotaAllows(const AreaJob& job) { return job.FilesHatched < job.MaxFiles; }
 
-bool FileFoundWithinBytes(RunState& run, AreaJob& job, const Text& path) {
+// A file refused only because this run's bytes are used up goes in a later run, and
+// every file of an area with a negative limit waits for the operator: both are silent.
+// A file that no run can take would wait for ever without a word, so it says so.
+Admission FileFoundWithinBytes(RunState& run, AreaJob& job, const Text& path) {
     DirEntry entry;
     run.platform.SearchFirst(path, kMaskEveryEntry, entry);
     if (run.platform.LastSystemError() != 0) {
@@ -24,14 +27,18 @@ bool FileFoundWithinBytes(RunState& run, AreaJob& job, const Text& path) {
         Append(missing, path);
         Append(missing, " not found..");
         LogLine(run.platform, run.Log, missing);
-        return false;
+        return Admission::Refused;
     }
     int64_t size = static_cast<int64_t>(entry.Size > kLargestSize ? kLargestSize : entry.Size);
     job.CurrentFileSize = size;
-    if (job.MaxBytes == 0) return true;
+    if (job.MaxBytes == 0) return Admission::Admitted;
+    if (job.MaxBytes > 0 && size > job.MaxBytes) {
+        LogErrorAbout(run.platform, run.Log, "File ", path, " is larger than the area's byte limit, never hatched");
+        return Admission::NeverFits;
+    }
     // BytesHatched never passes MaxBytes, so the room left cannot overflow.
     int64_t room = static_cast<int64_t>(job.MaxBytes) - job.BytesHatched;
-    if (job.MaxBytes < 0 || size > room) return false;
+    if (job.MaxBytes < 0 || size > room) return Admission::Refused;
     job.BytesHatched += size;
-    return true;
+    return Admission::Admitted;
 }

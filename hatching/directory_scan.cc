@@ -20,9 +20,11 @@ void LogScanning(RunState& run, const Text& directory) {
 
 // What became of one entry of the directory.
 enum class EntryFate : uint8_t {
-    PassedOver,  // named by a SKIP line, refused or kept out by the quotas
-    Hatched,     // the hatch program was started for it; a Skip line says so
-    Waiting,     // the hatch program could not be started for it: the next run tries again
+    PassedOver,  // named by a SKIP line, refused, or kept out by this run's quotas
+    Hatched,     // its hatch program ended with 0; a Skip line says so
+    // Not hatched, and its line stays for the next run: its hatch program did not start or
+    // did not hatch it, or it is larger than the byte limit (each due run says so).
+    Waiting,
 };
 
 // A Skip line that would be cut could never name the entry again, and a path that would
@@ -40,9 +42,7 @@ bool CanBeHatched(RunState& run, const Text& directory, const Text& name, const 
 // Past the system's ceiling the directory is not scanned: reading the configuration
 // once for every entry instead would hold the run, and the lock, for hours.
 void LogTooManySkipNames(RunState& run, const Text& directory) {
-    Text line = "Too many SKIP names for ";
-    Append(line, directory);
-    LogErrorLine(run.platform, run.Log, line);
+    LogErrorAbout(run.platform, run.Log, "Too many SKIP names for ", directory, "");
 }
 
 EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& directory, const Text& name) {
@@ -56,7 +56,9 @@ EntryFate HatchEntry(RunState& run, AreaJob& job, SkipIndex& skips, const Text& 
         LogUnhatchable(run, path);
         return EntryFate::PassedOver;
     }
-    if (!QuotasAllow(run, job, path)) return EntryFate::PassedOver;
+    Admission admission = QuotasAllow(run, job, path);
+    if (admission == Admission::NeverFits) return EntryFate::Waiting;
+    if (admission == Admission::Refused) return EntryFate::PassedOver;
     if (!HatchFile(run, job, path)) return EntryFate::Waiting;
     Text skip = "Skip ";
     Append(skip, name);
@@ -92,6 +94,11 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     // A line that is the folder alone shows it as written.
     const Text& shown = WordCount(text) == 1 ? text : directory;
     LogScanning(run, shown);
+    // A folder the system would take changed is another folder: the line stays, unscanned.
+    if (!run.platform.TakesNameAsWritten(directory)) {
+        LogUnhatchable(run, directory);
+        return false;
+    }
 
     PlatformServices& platform = run.platform;
     Text pattern = directory;

@@ -10,5 +10,5 @@
 // one wrote: the line is reported (true) and kept, unscanned.
 bool NamesNoDirectory(RunState& run, const Text& text);
 // True when the line is done with: nothing was hatched from it in this run, and no file of
-// it is waiting for a hatch program that could not be started.
+// it is waiting for a hatch program that did not start or did not hatch it.
 bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text);

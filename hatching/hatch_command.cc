@@ -50,9 +50,7 @@ bool CommandFitsWhole(RunState& run, const AreaJob& job, const Text& file, Text&
 }
 
 void LogTooLong(RunState& run, const Text& file) {
-    Text line = "Hatch command too long for ";
-    Append(line, file);
-    LogErrorLine(run.platform, run.Log, line);
+    LogErrorAbout(run.platform, run.Log, "Hatch command too long for ", file, "");
 }
 
 void LogNotStarted(RunState& run, int32_t error) {
@@ -64,9 +62,15 @@ void LogNotStarted(RunState& run, int32_t error) {
 // True when the hatch program was started.
 bool StartHatchProgram(RunState& run, const Text& command) {
     PlatformServices& platform = run.platform;
-    // A hatch program that writes to the log too lands after our whole lines.
+    // A hatch program that writes to the log too lands after our whole lines. Until the
+    // first one starts, a log that cannot be written ends the run with nothing hatched;
+    // from then on it is given up instead (run_log.h), and nothing is left to check.
     WriteOutLog(platform, run.Log);
+    platform.CheckIoStatus();
     platform.RunProgram(FirstWord(command), RestOfLine(command));
+    // A file of the run's that could not be set aside around it, or the configuration not
+    // there to be opened again after it (DOS), ends the run here.
+    platform.CheckIoStatus();
     if (platform.LastSystemError() == 0) return true;
     LogNotStarted(run, platform.LastSystemError());
     return false;
@@ -112,9 +116,17 @@ void DeleteHatchedFile(RunState& run, const Text& file) {
     platform.BindFile(doomed, file);
     platform.EraseFile(doomed);
     if (platform.TakeIoStatus() == 0) return;
-    Text cannot = "Can't delete file ";
-    Append(cannot, file);
-    LogErrorLine(platform, run.Log, cannot);
+    LogErrorAbout(platform, run.Log, "Can't delete file ", file, "");
+}
+
+// A stop request is acted on between steps, before a hatch program starts and once one
+// has ended: no further hatch program starts, and the run finishes the rest of its work
+// (run_state.h). Said once, however many requests come.
+bool StoppedByRequest(RunState& run) {
+    if (run.HatchingStopped || !run.platform.StopRequested()) return run.HatchingStopped;
+    LogErrorLine(run.platform, run.Log, "Stopped by request, the rest is left for the next run");
+    run.HatchingStopped = true;
+    return true;
 }
 
 }  // namespace
@@ -128,7 +140,7 @@ bool IsHatchablePath(const Text& path, const Text& specialBytes) {
 }
 
 bool IsHatchablePath(RunState& run, const Text& path) {
-    return IsHatchablePath(path, run.platform.InterpreterSpecialBytes());
+    return IsHatchablePath(path, run.platform.InterpreterSpecialBytes()) && run.platform.TakesNameAsWritten(path);
 }
 
 void LogUnhatchable(RunState& run, const Text& path) {
@@ -144,13 +156,17 @@ bool ProcessFileLine(RunState& run, AreaJob& job, const Text& text) {
         LogUnhatchable(run, path);
         return false;
     }
-    if (!QuotasAllow(run, job, path)) return false;
+    if (QuotasAllow(run, job, path) != Admission::Admitted) return false;
     return HatchFile(run, job, path);
 }
 
-// Only a hatch program that ended well has taken the file: after any other outcome the
-// file stays where it is for the operator or the next run.
+// Only a hatch program that ended well has taken the file. One that ended with another
+// code, or by a signal, says that it did not hatch: the file stays where it is, and its
+// line, so that the next due run tries again, as for a program that did not start.
 bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
+    // A preview starts nothing, so it has nothing to stop.
+    bool preview = run.Mode != RunMode::Full;
+    if (!preview && StoppedByRequest(run)) return false;
     Text file = FirstWord(path);
     LogHatching(run, job, file);
     Text command;
@@ -160,15 +176,15 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     }
     // A preview shows the command and takes the file as hatched when the program is
     // there, so that the rest of the walk goes as the real run would.
-    bool preview = run.Mode != RunMode::Full;
     PrepareForHatching(run);
     Text executing = preview ? "Would execute " : "Executing ";
     Append(executing, command);
     LogStatusLine(run.platform, run.Log, executing);
     if (preview) return HatchProgramIsThere(run, command);
     if (!StartHatchProgram(run, command)) return false;
-    bool succeeded = HatchProgramSucceeded(run);
+    bool hatched = HatchProgramSucceeded(run);
     CheckOwnFilesAfterHatch(run);
-    if (succeeded && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
-    return true;
+    if (hatched && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
+    StoppedByRequest(run);
+    return hatched;
 }

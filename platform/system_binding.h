@@ -246,7 +246,10 @@ public:
     // ".." are never listed. Nothing found gives 2 or 18, a missing directory 3; the
     // entry is then undefined. `search.open` says whether the binding holds something
     // that FindClose must release. Two searches are open at once at most (a presence
-    // check inside a directory scan): a fixed pool of two is enough.
+    // check inside a directory scan): a fixed pool of two is enough. A name the system
+    // cannot give in the logic's code page exactly (Windows: a character the OEM code
+    // page lacks) comes with "?" in place of each character it cannot give: the name of
+    // no file, which the logic never hatches, nor takes for another file's.
     virtual int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) = 0;
     // The next entry of the same search, by the same rules; 18 when there are no more,
     // also on a search that is not open.
@@ -276,6 +279,17 @@ public:
     // The hatch command asks before every start: a command that does not fit is never
     // started cut.
     virtual bool CommandFits(const char* program, const char* tail) = 0;
+    // Whether the system's calls take `name` as it is written. Windows turns the logic's
+    // OEM names into its ANSI code page, which lacks some OEM characters and takes a
+    // near one for each: such a name would lead to another file, so every call of that
+    // binding refuses it (3), and the logic asks before it hatches a file under a name.
+    // The name comes as the logic's text (it may hold a zero byte: then false), since
+    // only a binding with something to check turns it into a string. Nothing to do where
+    // names reach the system as they are: true.
+    virtual bool TakesNameAsWritten(const Text& name) {
+        (void)name;
+        return true;
+    }
     // The n-th argument of the run's command line, counting from 1, split by the
     // system's own rule, cut to 255 bytes; the empty text beyond the last.
     virtual Text ArgumentAt(int n) = 0;
@@ -283,8 +297,20 @@ public:
     // one; -1 beyond the last.
     virtual int32_t ArgumentLength(int n) = 0;
     // Ends the process with `exitCode`. The shared layer has closed every file first;
-    // DOS puts its interrupt vectors back. Never returns.
+    // DOS puts its interrupt vectors back. After a stop request, a system that tells a
+    // stop by a signal ends the process by that signal instead, with its default
+    // action, so that the parent sees it stopped (a shell loop stops, a service manager
+    // sees the service stopped). Never returns.
     [[noreturn]] virtual void TerminateProcess(int exitCode) = 0;
+
+    // ---- A stop request: the operator or the system asks the run to end soon.
+
+    // Whether a stop was requested since the binding was made: POSIX SIGTERM, SIGHUP and
+    // SIGINT; Windows' console control events; DOS Ctrl-C and Ctrl-Break, also one that
+    // ended a child program; OS/2's signal exceptions. A request is only noted when it
+    // comes: the process goes on, the program running at that moment is waited for as
+    // always, and a second request changes nothing. Once true, it stays true.
+    virtual bool StopRequested() = 0;
 
     // ---- One run at a time: the run driver, before it reads the configuration.
 

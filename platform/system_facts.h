@@ -42,6 +42,10 @@ struct SystemFacts {
     // code ends the run after it, and whether the report names the code location (DOS),
     // with the code segment that goes in front of the offset, known once the program runs.
     FailureExit ExitAfterFailure = FailureExit::Status;
+    // What ends a console line: CR LF, the line end of DOS, Windows and OS/2; LF alone
+    // where that is the system's own (POSIX), so that a pipe, a file or the journal takes
+    // the lines as its own text. hatch.log and the work files keep CR LF everywhere.
+    const char* ConsoleLineEnd = "\r\n";
     bool ReportsCodeLocation = false;
     uint16_t CodeSegment = 0;
     // Storage for what fixed-size values cannot hold. PlatformServices takes it once,

@@ -18,21 +18,23 @@ const char* const kAbout[] = {
     "                    instead of orvane.cfg",
     "  -N                first, second or third argument: show what the run would",
     "                    do and which lines of the configuration would change,",
-    "                    and change nothing",
+    "                    and change nothing; after a full run today, that it",
+    "                    would not run (-D -N shows the run -D would make)",
     "  -h --help -? /?   first argument only: show this help",
     "  --version         first argument only: show the version",
-    "Any other argument is refused, and so is one longer than 255 bytes.",
+    nullptr,
+};
+const char* const kFiles[] = {
     "",
     "Files, in the current folder: the configuration, rewritten through",
-};
-const char* const kLockedFiles[] = {
     "orvane.tmp; hatch.log, appended to; EVERYDAY.FLG, rewritten after a full",
-    "run; orvane.lck, the lock that keeps a second run from starting.",
+    "run; orvane.rej, the run's version of a configuration changed meanwhile.",
+    "Beside a configuration in another folder: orvane.new, the new one on its",
+    nullptr,
 };
-const char* const kUnlockedFiles[] = {
-    "orvane.tmp; hatch.log, appended to; EVERYDAY.FLG, rewritten after a full",
-    "run.",
-};
+// The files' last line, which names the lock where runs take one.
+const char* const kFilesEnd = "way.";
+const char* const kFilesEndLocked = "way. orvane.lck, in both places, keeps a second run from starting.";
 const char* const kExitCodes[] = {
     "Exit codes (a preview ends as the run it shows would):",
     "  0   done",
@@ -40,24 +42,33 @@ const char* const kExitCodes[] = {
     "      the run",
     "  10  done, but not all of it: hatch.log's [err] lines say what",
     "  64  an argument the run does not take",
+    nullptr,
 };
 const char* const kLockExitCodes[] = {
     "  73  no lock could be taken",
     "  75  another run is in progress: try again later",
+    nullptr,
 };
 // How a failed file operation ends the run, as the report on the console names it.
 const char* const kFailureEndsWithOne[] = {
     "  1   also when a file operation failed",
+    nullptr,
 };
 const char* const kFailureEndsWithStatus[] = {
     "  2-255  a file operation failed: its status, as the report shows it (1 for",
     "      a status of 10, 64, 73 or 75)",
+    nullptr,
 };
 
-template <int kCount>
-bool WriteLines(PlatformServices& platform, const char* const (&lines)[kCount]) {
+// One call for every line of the usage, apart from the lines' own: DOS has little room.
+__attribute__((noinline)) bool WriteLine(PlatformServices& platform, const char* line) {
+    return platform.ConsoleWriteLine(Text(line));
+}
+
+// The lines up to the null pointer that ends them.
+bool WriteLines(PlatformServices& platform, const char* const* lines) {
     bool written = true;
-    for (const char* line : lines) written = platform.ConsoleWriteLine(Text(line)) && written;
+    for (; *lines != nullptr; ++lines) written = WriteLine(platform, *lines) && written;
     return written;
 }
 
@@ -73,7 +84,9 @@ bool WriteUsage(PlatformServices& platform, const Deliverable& program) {
     bool written = WriteProgramLine(platform, "Usage: ", program, " [-D] [-N] [-C configuration]");
     written = WriteProgramLine(platform, "       ", program, " --help | -h | -? | /? | --version") && written;
     written = WriteLines(platform, kAbout) && written;
-    written = (program.LocksRuns ? WriteLines(platform, kLockedFiles) : WriteLines(platform, kUnlockedFiles)) && written;
+    written = WriteLine(platform, program.Refused) && written;
+    written = WriteLines(platform, kFiles) && written;
+    written = WriteLine(platform, program.LocksRuns ? kFilesEndLocked : kFilesEnd) && written;
     written = WriteLines(platform, kExitCodes) && written;
     if (program.LocksRuns) written = WriteLines(platform, kLockExitCodes) && written;
     bool endsWithStatus = platform.FailureExitCode(kFileNotFound) == kFileNotFound;

@@ -26,6 +26,8 @@ struct Deliverable {
     const char* Program;  // the name its operator types
     const char* Manual;   // where its manual is
     bool LocksRuns;       // whether it keeps a second run from starting (orvane.lck)
+    // The usage's line on what is refused besides: what the system can hand over.
+    const char* Refused = "Any other argument is refused, and so is one longer than 255 bytes.";
 };
 
 CommandLine ReadCommandLine(PlatformServices& platform);

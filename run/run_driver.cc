@@ -82,8 +82,9 @@ bool IsNoFile(PlatformServices& platform, const Text& name, int32_t status) {
     return platform.LastSystemError() != 0 || (entry.Attributes & (kAttrDirectory | kAttrSystem)) != 0;
 }
 
-// The log says that the run cannot go on; the console also says which file and why, in
-// the words of the failure reports. A -C that named nothing has no file to tell of.
+// The log says that the run cannot go on, and which file and why, in the words of the
+// failure reports: a scheduled run is read in its log. A -C that named nothing has no
+// file to tell of.
 [[noreturn]] void EndWithoutConfiguration(RunState& run, int32_t status) {
     PlatformServices& platform = run.platform;
     LogLine(platform, run.Log, "Can't open configuration file..");
@@ -97,9 +98,17 @@ bool IsNoFile(PlatformServices& platform, const Text& name, int32_t status) {
         } else {
             Append(why, status == kPathNotFound ? Text("Path not found") : FailureText(status));
         }
-        ConsoleLogLine(platform, why);
+        LogLine(platform, run.Log, why);
     }
     platform.TerminateProgram(kExitNothingDone);
+}
+
+// A full run on a day whose full run is done is refused, unless -D says otherwise; so is
+// the preview of one, which shows what the same command without -N would do.
+void EndIfRanToday(RunState& run, const CommandLine& line) {
+    if (MayRunToday(run.platform) || line.IgnoreGuard) return;
+    LogLine(run.platform, run.Log, "Has already executed today... (use -D for ignore)");
+    run.platform.TerminateProgram(kExitDone);
 }
 
 // The second walk starts from the settings the first one began with. Apart from the
@@ -122,6 +131,7 @@ int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
     Text start = run.Log.Banner;
     Append(start, ": started..");
     LogLine(platform, run.Log, start);
+    if (mode == RunMode::Preview) EndIfRanToday(run, line);  // the listing walk follows one that ran
     int32_t status = OpenConfiguration(run);
     if (status != kNoError) EndWithoutConfiguration(run, status);
     RewriteConfiguration(run);
@@ -129,9 +139,9 @@ int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
     return RunExitCode(run.Log);
 }
 
-// What the next run would do, on the console only: no lock, no log, no work file, no
-// flag, no hatch program. The second walk decides every line again, as the first did,
-// and lists those that would change, so nothing has to be kept between the two.
+// What the same command without -N would do, on the console only: no lock, no log, no
+// work file, no flag, no hatch program. The second walk decides every line again, as the
+// first did, and lists those that would change, so nothing has to be kept between the two.
 [[noreturn]] void PreviewRun(RunState& run, const CommandLine& line) {
     int exitCode = PreviewWalk(run, line, RunMode::Preview);
     PreviewWalk(run, line, RunMode::PreviewListing);
@@ -147,11 +157,7 @@ int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
     RefuseRunFileAsConfiguration(platform, run.Config.ConfigFileName);
     if (program.LocksRuns) TakeRunLocks(platform, run.Config.ConfigFileName);
     OpenLog(platform, run.Log, kLogFileName);
-
-    if (!MayRunToday(platform) && !line.IgnoreGuard) {
-        LogLine(platform, run.Log, "Has already executed today... (use -D for ignore)");
-        platform.TerminateProgram(0);
-    }
+    EndIfRanToday(run, line);
 
     // A failure that a log write left pending would pass for a configuration that
     // cannot be opened.

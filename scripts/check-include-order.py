@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the program's includes run one way: every "#include" of a file of run/,
-state/, hatching/, config/, platform/ or tests/conformance/ names a file of its own level
-or of a lower one.
+state/, hatching/, config/, platform/, tests/conformance/ or tests/os2/ names a file of its
+own level or of a lower one.
 
 A file's folder places it: the folders stand in one order, lowest first, and a file may
 include only files of its own folder or of a folder below. Within a folder the files keep
@@ -22,8 +22,6 @@ import sys
 # those of the folders below it. A file of a placed folder that no level names is a fault:
 # the root of platform/ holds only the contract.
 BANDS = [
-    # The layer of OS/2 calls stands where OS/2 would: it includes nothing of the program.
-    ("os2_layer", ["platform/os2_layer"], [("os2_layer", ["**"])]),
     # The contract every binding keeps: its texts, what tells the systems apart (with the
     # version header the build makes), and the binding's operations.
     ("contract", ["platform"], [
@@ -35,6 +33,9 @@ BANDS = [
     ("common", ["platform/common"], [("common", ["*"])]),
     # A binding's own files see the contract and the shared helpers, never the services.
     ("binding", ["platform/posix", "platform/win32", "platform/dos", "platform/os2"], [("binding", ["*"])]),
+    # A test tool: the layer of OS/2 calls stands where OS/2 would, below the services and
+    # the logic; it follows the OS/2 binding's declarations of those calls.
+    ("os2_test_tools", ["tests/os2"], [("os2_layer", ["**"])]),
     ("platform_services", ["platform/services"], [("platform_services", ["*"])]),
     # The configuration's text rules: words, settings, schedules.
     ("config", ["config"], [
@@ -62,7 +63,7 @@ BANDS = [
 # The entry points are the top, wherever they lie: a binding's program, and the
 # conformance program of each system.
 ENTRY_POINTS = ("main", ["platform/*/main", "tests/conformance/entries/*"])
-FOLDERS = ("run", "state", "hatching", "config", "platform", "tests/conformance")
+FOLDERS = ("run", "state", "hatching", "config", "platform", "tests/conformance", "tests/os2")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -3,25 +3,30 @@
 # program rewrites its configuration, and the repository's copy must stay as it is), and
 # shows the console, hatch.log and the rewritten configuration.
 #
-#   scripts/run-example.sh [native|win32|dos|os2]     (native when none is named)
+#   scripts/run-example.sh [--keep] [native|win32|dos|os2]     (native when none is named)
 #
 # Each system has its own example configuration and a hatch program it can run and wait
-# for: hatch.sh natively and for orvane-os2 (which runs here over its layer of OS/2 calls,
-# where there is no CMD.EXE), hatch.bat for Windows (under Wine, through its cmd.exe) and
-# HATCH.BAT for DOS (under DOSBox, through COMMAND.COM). The run's exit code is the
-# script's. ORVANE_EXAMPLE_NODE names the scratch folder to use (it must be empty), and
-# ORVANE_BUILD_DIR a build other than build/.
+# for: hatch.sh natively, hatch.bat for Windows (under Wine, through its cmd.exe),
+# HATCH.BAT for DOS (under DOSBox, through COMMAND.COM) and HATCH.CMD for OS/2 (the LX
+# program under the loader of tests/os2/; no CMD.EXE runs here, so example/os2/hatch.sh
+# stands in for HATCH.CMD and tests/tools/os2_cmd.sh for CMD.EXE). The run's exit code
+# is the script's. The scratch folder it makes is removed at the end, however the script
+# ends; --keep keeps it and says where. ORVANE_EXAMPLE_NODE names a scratch folder of the
+# caller's instead (it must be empty), which stays; ORVANE_BUILD_DIR a build other than
+# build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
+keep=false
+if [ "${1:-}" = "--keep" ]; then keep=true; shift; fi
 system=${1:-native}
 
 case "$system" in
     native) program="$build/orvane";           target=orvane ;;
     win32)  program="$build/orvane-win32.exe"; target=orvane-win32-build ;;
     dos)    program="$build/ORVANE.COM";       target=orvane-dos-build ;;
-    os2)    program="$build/orvane-os2";       target=orvane-os2-build ;;
-    *) echo "usage: $0 [native|win32|dos|os2]" >&2; exit 64 ;;
+    os2)    program="$build/orvane-os2.exe";   target=orvane-os2-build ;;
+    *) echo "usage: $0 [--keep] [native|win32|dos|os2]" >&2; exit 64 ;;
 esac
 
 # The emulator a build runs in here.
@@ -38,12 +43,22 @@ if [ ! -e "$program" ]; then
     cmake --build "$build" --target "$target" -j"$(nproc)"
 fi
 
-node=${ORVANE_EXAMPLE_NODE:-$(mktemp -d "${TMPDIR:-/tmp}/orvane-example-$system.XXXXXX")}
-mkdir -p "$node"
+if [ -n "${ORVANE_EXAMPLE_NODE:-}" ]; then
+    node=$ORVANE_EXAMPLE_NODE
+    mkdir -p "$node"
+else
+    node=$(mktemp -d "${TMPDIR:-/tmp}/orvane-example-$system.XXXXXX")
+    if $keep; then
+        trap 'echo "==== the node is kept in $node"' EXIT
+    else
+        trap 'cd / && rm -rf "$node"' EXIT
+    fi
+fi
 cp -R "$root/example/outbound" "$node/"
 case "$system" in
     native) cp "$root/example/orvane.cfg" "$root/example/hatch.sh" "$node/" ;;
-    os2)    cp "$root/example/os2/orvane.cfg" "$root/example/hatch.sh" "$node/" ;;
+    os2)    cp "$root/example/os2/orvane.cfg" "$node/"
+            cp "$root/example/os2/hatch.sh" "$node/HATCH.CMD" ;;
     *)      cp "$root/example/$system/"* "$node/" ;;
 esac
 cd "$node"
@@ -56,15 +71,18 @@ case "$system" in
     dos)    echo "DOS build under DOSBox: 8.3 names in capitals (DOSBox writes the node's files"
             echo "so); HATCH.BAT runs through COMMAND.COM, which ends with exit code 0 whatever"
             echo "the batch did, so a failed hatch is never seen there." ;;
-    os2)    echo "OS/2 build over its layer of OS/2 calls: names fold case, so paths and Skip"
-            echo "lines come out in capitals; hatch.sh is a program of this machine." ;;
+    os2)    echo "OS/2 build, an LX program under the loader of tests/os2/: names fold case, so"
+            echo "paths and Skip lines come out in capitals; HATCH.CMD here is example/os2/hatch.sh,"
+            echo "a script of this machine, which tests/tools/os2_cmd.sh runs in CMD.EXE's place." ;;
 esac
 echo "==== ${program##*/} -D in $node"
 
 code=0
 case "$system" in
-    native|os2)
+    native)
         "$program" -D || code=$? ;;
+    os2)
+        COMSPEC="$root/tests/tools/os2_cmd.sh" "$build/os2-tools/lx-loader" "$program" -D || code=$? ;;
     win32)
         # The test command's shared prefix when it runs this, else one kept in build/.
         wine_folder=${ORVANE_WINE_PREFIX:-$build/wine-example}

@@ -10,6 +10,7 @@
 set -euo pipefail
 packages=(
     g++ make binutils cmake libgtest-dev python3   # the native program and its tests
+    g++-multilib                                   # orvane-os2.exe and its LX loader (g++ -m32)
     g++-mingw-w64-i686-win32 wine wine32:i386      # orvane-win32.exe, tested under Wine
     xvfb xauth                                     # a console window for the title test
     dosbox                                         # ORVANE.COM, tested under DOSBox
@@ -18,6 +19,7 @@ packages=(
     man-db groff-base                              # the manual page, rendered
     systemd logrotate                              # the scheduler examples, tried
     dpkg-dev file lintian                          # the Debian package, its dependencies, its check
+    binkd                                          # the mailer of the example node in example/binkd/
 )
 retry=${ORVANE_SETUP_RETRY:-10}
 deadline=$((SECONDS + ${ORVANE_SETUP_WAIT:-600}))

@@ -2,16 +2,22 @@
 """The deepest call chain of the logic, from the call graphs GCC writes with
 -fcallgraph-info=su (one .ci file per object), and whether it fits a stack budget.
 
-Usage: stack-budget.py --root NAME --budget BYTES FILE.ci...
+Usage: stack-budget.py --root NAME --budget BYTES [--frame-limit BYTES]
+                       [--plus-deepest PREFIX] FILE...
 
-The chain starts at the function named NAME (RunOrvane: the logic's entry) and adds up
-the frames of every call it can make, the deepest at each step. Calls through a pointer
-or a virtual function (the binding) are not followed: the binding's frames, and the
-interrupt frames under them, are what the rest of the stack is kept for. A frame GCC
-cannot bound, a recursion, or a chain above the budget fails the check.
+Each FILE is a call graph (.ci) or an object, whose graph lies beside it (x.cc.o:
+x.cc.ci; an object of assembly has none). The chain starts at the function named NAME
+(RunOrvane: the logic's entry) and adds up the frames of every call it can make, the
+deepest at each step. Calls through a pointer or a virtual function (the binding) are
+not followed: the binding's frames, and the interrupt frames under them, are what the
+rest of the stack is kept for, unless --plus-deepest adds the deepest chain of the
+functions whose names begin with PREFIX (the binding's), as if called at the chain's
+deepest point. A frame GCC cannot bound, a recursion, a chain above the budget, or with
+--frame-limit any frame of that many bytes or more fails the check.
 """
 
 import argparse
+import os
 import re
 import subprocess
 import sys
@@ -80,14 +86,41 @@ def deepest(root, frames, calls):
     return visit(root)
 
 
+def graph_files(paths):
+    """The call graphs of the files named: a graph itself, or the one beside an object."""
+    graphs = []
+    for path in paths:
+        if path.endswith(".ci"):
+            graphs.append(path)
+            continue
+        graph = path[:-len(".o")] + ".ci" if path.endswith(".o") else path + ".ci"
+        if os.path.exists(graph):
+            graphs.append(graph)
+        elif not path.endswith((".S.o", ".s.o")):
+            raise FileNotFoundError(f"{path}: no call graph beside it (compile with -fcallgraph-info=su)")
+    return graphs
+
+
+def largest_frame(frames, names):
+    title = max(frames, key=lambda f: frames[f])
+    return frames[title], short_name(names[title])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--budget", type=int, required=True)
+    parser.add_argument("--frame-limit", type=int)
+    parser.add_argument("--plus-deepest", metavar="PREFIX")
     parser.add_argument("graphs", nargs="+")
     options = parser.parse_args()
 
-    frames, names, unbounded, calls = read_graphs(options.graphs)
+    try:
+        graphs = graph_files(options.graphs)
+    except FileNotFoundError as missing:
+        print(missing)
+        return 1
+    frames, names, unbounded, calls = read_graphs(graphs)
     name_parts_by_symbol(frames, names)
     if unbounded:
         print("frames without a bound: " + ", ".join(sorted(short_name(names[f]) for f in unbounded)))
@@ -102,11 +135,26 @@ def main():
         print(f"recursion through {short_name(names[str(cycle)])}: the stack has no bound")
         return 1
     steps = " -> ".join(f"{short_name(names[f])} {frames[f]}" for f in chain)
+    if options.plus_deepest:
+        called = [title for title in frames if short_name(names[title]).startswith(options.plus_deepest)]
+        extra, extra_chain = max((deepest(title, frames, calls) for title in called), default=(0, []),
+                                 key=lambda found: found[0])
+        total += extra
+        steps += ", then " + (" -> ".join(f"{short_name(names[f])} {frames[f]}" for f in extra_chain) or "nothing")
     verdict = "within" if total <= options.budget else "ABOVE"
     margin = options.budget - total
     margin_text = f"{margin} bytes to spare" if margin >= 0 else f"{-margin} bytes too many"
     print(f"deepest stack {total} bytes, {verdict} the budget of {options.budget} ({margin_text}): {steps}")
-    return 0 if total <= options.budget else 1
+    failed = total > options.budget
+    if options.frame_limit is not None:
+        size, name = largest_frame(frames, names)
+        over = sorted((short_name(names[f]), frames[f]) for f in frames if frames[f] >= options.frame_limit)
+        if over:
+            print(f"frames of {options.frame_limit} bytes or more: " + ", ".join(f"{n} {s}" for n, s in over))
+            failed = True
+        else:
+            print(f"largest frame {size} bytes ({name}), below the limit of {options.frame_limit}")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

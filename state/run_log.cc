@@ -13,29 +13,78 @@ void AppendTwoDigits(Text& text, int32_t value) {
     AppendDecimal(text, value);
 }
 
-Text StampedLine(PlatformServices& platform, const Text& prefix, const Text& text) {
-    Text line = " ";
+// What every log line begins with: a blank, the date, a blank, the time and a blank.
+void StartStampedLine(PlatformServices& platform, Text& line) {
+    line.length = 0;
+    AppendByte(line, ' ');
     Append(line, DateText(platform));
     AppendByte(line, ' ');
     Append(line, TimeText(platform));
     AppendByte(line, ' ');
+}
+
+// Once, for its three callers, rather than in each.
+__attribute__((noinline)) Text StampedLine(PlatformServices& platform, const Text& prefix, const Text& text) {
+    Text line;
+    StartStampedLine(platform, line);
     Append(line, prefix);
     Append(line, text);
     MaskControlBytes(line);
     return line;
 }
 
-void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
-    if (log.Quiet) return;
-    Text line = StampedLine(platform, prefix, text);
-    if (!log.LogUnusable) platform.WriteLine(log.LogFile, line);
+// A failure the log's write left, once a hatch program has started: the log is closed,
+// what its buffer held is lost with it (the console has shown those lines), and the run
+// goes on without it. By then nothing else leaves a failure pending: every other
+// operation is checked or tested at once, and the start took what the log had left.
+// The failure's status, or 0 when the log goes on as it was.
+int32_t GiveUpIfUnwritable(PlatformServices& platform, RunLog& log) {
+    if (platform.ProgramStarts() == 0) return kNoError;
+    int32_t status = platform.TakeIoStatus();
+    if (status == kNoError) return kNoError;
+    log.LogUnusable = true;
+    log.Undone = true;
+    platform.CloseFile(log.LogFile);  // closed already when its close failed: that sets 103, taken here
+    platform.TakeIoStatus();
+    return status;
+}
+
+// Said once, on the console, in `line`: a log line's own text, which the deepest call
+// chain leads to, so no text of its own is built on the way.
+void SayLogGivenUp(PlatformServices& platform, Text& line, int32_t status) {
+    StartStampedLine(platform, line);
+    Append(line, " ! Log file can't be written (DOS error #");
+    AppendDecimal(line, status);
+    Append(line, "), going on without it..");
     platform.ConsoleWriteLine(line);
 }
 
+// Where a write-out or the close gave the log up.
+void GiveUpAndSaySo(PlatformServices& platform, RunLog& log) {
+    int32_t status = GiveUpIfUnwritable(platform, log);
+    if (status == kNoError) return;
+    Text line;
+    SayLogGivenUp(platform, line, status);
+}
+
+void WriteLogLine(PlatformServices& platform, RunLog& log, const Text& prefix, const Text& text) {
+    if (log.Quiet) return;
+    Text line = StampedLine(platform, prefix, text);
+    int32_t givenUp = kNoError;
+    if (!log.LogUnusable) {
+        platform.WriteLine(log.LogFile, line);
+        givenUp = GiveUpIfUnwritable(platform, log);
+    }
+    platform.ConsoleWriteLine(line);
+    if (givenUp != kNoError) SayLogGivenUp(platform, line, givenUp);
+}
+
 // A checked failure ends the run with its report on the console; the log keeps it too,
-// as far as the log can still be written (the failure may be its own).
+// as far as the log can still be written (the failure may be its own) and is open: once
+// closed, after its last line or given up, it takes nothing more.
 void KeepFailureInLog(PlatformServices& platform, void* context, const Text& report) {
     RunLog& log = *static_cast<RunLog*>(context);
+    if (log.LogFile.state != FileState::Writing) return;
     platform.WriteLine(log.LogFile, StampedLine(platform, "[err] ", report));
 }
 
@@ -120,6 +169,13 @@ void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text) {
     WriteLogLine(platform, log, "[err] ", text);
 }
 
+void LogErrorAbout(PlatformServices& platform, RunLog& log, const char* before, const Text& name, const char* after) {
+    Text text = before;
+    Append(text, name);
+    Append(text, after);
+    LogErrorLine(platform, log, text);
+}
+
 void LogUndoneLine(PlatformServices& platform, RunLog& log, const Text& text) {
     log.Undone = true;
     LogLine(platform, log, text);
@@ -141,17 +197,20 @@ void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text) {
     SetStatusTitle(platform, MapTitleText(title));
 }
 
+// The last writes and the close are checked, unless the log can be given up by then.
 void CloseLog(PlatformServices& platform, RunLog& log) {
     if (log.LogUnusable) return;
     LogLine(platform, log, "End..");
+    if (log.LogUnusable) return;  // given up at its last line
     platform.WriteLine(log.LogFile, Text());
     platform.ConsoleWriteLine(Text());
+    platform.CloseFile(log.LogFile);  // acts whatever failed before it
+    GiveUpAndSaySo(platform, log);
     platform.CheckIoStatus();
-    platform.WitnessFailures(nullptr, nullptr);  // the closing line is the last
-    platform.CloseFileChecked(log.LogFile);
 }
 
 void WriteOutLog(PlatformServices& platform, RunLog& log) {
     if (log.LogUnusable || log.LogFile.state != FileState::Writing) return;
     platform.WriteOut(log.LogFile);
+    GiveUpAndSaySo(platform, log);
 }

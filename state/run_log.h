@@ -4,6 +4,10 @@
 #include "platform/services/platform_services.h"
 #include "platform/text.h"
 
+// Once the first hatch program has started, the run cannot end with nothing done: a log
+// that can no longer be written (a disk the hatch program filled) is then given up, and
+// the run goes on with the console alone. Before, the failure stays pending, as every
+// unchecked write's does, and the next checked operation ends the run.
 struct RunLog {
     bool LogUnusable = false;  // then lines reach the console only
     bool Quiet = false;        // then lines reach neither
@@ -22,6 +26,8 @@ void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text);
 void ConsoleLogLine(PlatformServices& platform, const Text& text);
 // "[err] " and the text; marks the run Undone.
 void LogErrorLine(PlatformServices& platform, RunLog& log, const Text& text);
+// The same for a text made of `before`, a name and `after`.
+void LogErrorAbout(PlatformServices& platform, RunLog& log, const char* before, const Text& name, const char* after);
 // A line of what did not happen that is written without "[err] " (a name that can't be
 // hatched): as LogLine, and marks the run Undone.
 void LogUndoneLine(PlatformServices& platform, RunLog& log, const Text& text);
@@ -32,7 +38,7 @@ void ConsoleUndoneLine(PlatformServices& platform, RunLog& log, const Text& text
 int RunExitCode(const RunLog& log);
 void CloseLog(PlatformServices& platform, RunLog& log);
 // Puts the lines logged so far into the file, before another program writes to it; a
-// failure stays pending, as a log line's does.
+// failure stays pending, or gives the log up, as a log line's does.
 void WriteOutLog(PlatformServices& platform, RunLog& log);
 
 // Every byte below 20h but the tab becomes "?": how a text from outside is shown.

@@ -37,7 +37,6 @@ Text NamedFailureReport(int32_t status) {
     Text text = ReportStart(status);
     Append(text, ": ");
     Append(text, FailureText(status));
-    Append(text, "\r\n");
     return text;
 }
 
@@ -47,6 +46,6 @@ Text CodeLocationReport(int32_t status, uint16_t segment, uint16_t offset) {
     AppendHex4(text, segment);
     AppendByte(text, ':');
     AppendHex4(text, offset);
-    Append(text, ".\r\n");
+    AppendByte(text, '.');
     return text;
 }

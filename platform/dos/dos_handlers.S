@@ -26,12 +26,14 @@ CriticalErrorHandler:
     movb $3, %al
     iretw
 
-// INT 23h, Ctrl-C and Ctrl-Break: the run stops where it is, as a kill would.
+// INT 23h, Ctrl-C (or Ctrl-Break as DOS passes it on), and INT 1Bh, Ctrl-Break as the
+// BIOS reports it: the request is noted and the interrupted DOS call goes on; the run
+// acts on it between its steps. CS is the program's segment whatever DS holds then.
     .section .text.BreakHandler, "ax"
     .globl BreakHandler
 BreakHandler:
-    TakeProgramStack
-    calll StopOnBreak
+    movb $1, %cs:StopRequest
+    iretw
 
 // INT 00h, divide error: the report names the instruction that divided.
     .section .text.DivideErrorHandler, "ax"

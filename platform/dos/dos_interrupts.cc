@@ -1,5 +1,5 @@
 // The interrupt vectors ORVANE.COM takes over. The 19 that it keeps are saved when it
-// starts; three get handlers of its own (divide error, Ctrl-C, critical error). Around
+// starts; four get handlers of its own (divide error, Ctrl-Break, Ctrl-C, critical error). Around
 // every child program the two sets change places, so that the child finds the system's
 // own vectors, and whichever way the run ends the system's set is put back.
 
@@ -12,7 +12,8 @@ extern "C" {
 void CriticalErrorHandler();
 void BreakHandler();
 void DivideErrorHandler();
-[[noreturn]] void StopOnBreak();
+// Set by BreakHandler: a stop was requested.
+volatile uint8_t StopRequest = 0;
 [[noreturn]] void StopOnDivideError(uint32_t offset, uint32_t segment);
 }
 
@@ -69,6 +70,7 @@ void TakeOverVectors() {
     for (int i = 0; i < kVectorCount; ++i) stored[i] = ReadVector(kKeptVectors[i]);
     taken = true;
     Install(0x00, DivideErrorHandler);
+    Install(0x1B, BreakHandler);
     Install(0x23, BreakHandler);
     Install(0x24, CriticalErrorHandler);
 }
@@ -83,6 +85,10 @@ void SwapVectors() {
     swapped = !swapped;
 }
 
+bool StopWasRequested() { return StopRequest != 0; }
+
+void NoteStopRequest() { StopRequest = 1; }
+
 // Whichever way the run ends, through here.
 void EndProgram(uint8_t exitCode) {
     RestoreSystemVectors();
@@ -95,13 +101,10 @@ void EndProgram(uint8_t exitCode) {
 
 }  // namespace dos
 
-// Ctrl-C or Ctrl-Break: open files are closed by DOS as they stand, as after a kill; the
-// configuration is then the old one or the whole new one.
-void StopOnBreak() { dos::EndProgram(1); }
-
 void StopOnDivideError(uint32_t offset, uint32_t segment) {
     Text report =
         CodeLocationReport(dos::kDivideErrorExit, static_cast<uint16_t>(segment), static_cast<uint16_t>(offset));
+    Append(report, "\r\n");
     dos::WriteToConsole(report.bytes, report.length);
     dos::EndProgram(dos::kDivideErrorExit);
 }

@@ -10,6 +10,10 @@ namespace dos {
 void TakeOverVectors();
 // Exchanges the saved set with the installed one, around every child program.
 void SwapVectors();
+// A Ctrl-C or Ctrl-Break came while the program's own handlers were in place, or
+// NoteStopRequest was called.
+bool StopWasRequested();
+void NoteStopRequest();
 // Ends the run with the exit code, the system's vectors back in place and the index
 // memory given back.
 [[noreturn]] void EndProgram(uint8_t exitCode);

@@ -208,8 +208,13 @@ int32_t DosBinding::RunProgram(const char* program, const char* tail, ProgramOut
     uint8_t ending = registers.ax >> 8;
     outcome.EndedBySignal = ending == 1 || ending == 2;
     outcome.Code = outcome.EndedBySignal ? ending : (registers.ax & 0xFF);
+    // The system's vectors were in place: a Ctrl-C or Ctrl-Break meant for the run
+    // ended the hatch program instead.
+    if (ending == 1) NoteStopRequest();
     return kNoError;
 }
+
+bool DosBinding::StopRequested() { return StopWasRequested(); }
 
 bool DosBinding::CommandFits(const char* program, const char* tail) {
     return PrepareCommand(program, tail, HasExtension(program, ".BAT"));

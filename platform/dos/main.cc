@@ -5,7 +5,9 @@
 namespace {
 
 // DOS runs one program at a time: there is no second run to keep out.
-constexpr Deliverable kProgram = {"ORVANE", "README.TXT", false};
+// A command tail holds at most 126 bytes: no argument reaches the 255 that others refuse.
+constexpr Deliverable kProgram = {"ORVANE", "README.TXT", false,
+                                  "Any other argument is refused; DOS hands over at most 126 bytes of them."};
 
 }  // namespace
 

@@ -4,14 +4,17 @@
 
 namespace {
 
-constexpr Deliverable kProgram = {"orvane-os2", "README.md", true};
+constexpr Deliverable kProgram = {"ORVANE", "README.TXT", true};
 
 }  // namespace
 
-// The arguments come from the process's information block, not from main.
+// Called by the entry (os2_start.S); the arguments come from the process's information
+// block. The binding lies on the stack, as the link of the chain of exception handlers it
+// holds must; the run's state in zero-filled storage: OS/2 grows a stack a page at a time,
+// so no frame may reach the size of a page, and RunState is larger.
 int main() {
     os2::Os2Binding binding;
     PlatformServices platform(binding);
-    RunState run(platform);
+    static RunState run(platform);
     RunOrvane(run, kProgram);
 }

@@ -8,6 +8,9 @@ namespace os2 {
 class Os2Binding : public SystemBinding {
 public:
     Os2Binding();
+    // Takes its handler of the signal exceptions off the chain, as OS/2 wants before the
+    // frame that holds it goes.
+    ~Os2Binding();
 
     int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override;
     int32_t ReadBytes(FileHandle handle, void* buffer, uint32_t count, uint32_t& got) override;
@@ -39,6 +42,7 @@ public:
     Text ArgumentAt(int n) override;
     int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
+    bool StopRequested() override;
 
     int32_t LockRun(const char* name) override;
     bool LocksStillHeld(Text& lost) override;
@@ -46,6 +50,13 @@ public:
     bool SameFullName(const char* a, const char* b) override;
 
 private:
+    // The link of thread 1's chain of exception handlers that notes a stop request, in
+    // the form of an EXCEPTIONREGISTRATIONRECORD: OS/2 wants it on the thread's stack,
+    // where the binding lies (main.cc).
+    struct HandlerLink {
+        void* previous;
+        void* handler;
+    } stopHandler_ = {nullptr, nullptr};
     static constexpr int kMostLocks = 2;  // the current folder's, and one beside the configuration
     struct HeldLock {
         uint32_t handle;

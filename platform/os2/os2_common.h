@@ -3,8 +3,9 @@
 // environment.
 #pragma once
 
-#include <doscalls.h>
 #include <stdint.h>
+
+#include "platform/os2/doscalls.h"
 
 namespace os2 {
 

@@ -1,9 +1,8 @@
 // The OS/2 binding's file operations: open, read, write, seek, sync, erase and rename,
 // the run lock and the same-file test.
 
-#include <doscalls.h>
-
 #include "platform/error_codes.h"
+#include "platform/os2/doscalls.h"
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
 

@@ -1,11 +1,10 @@
 // The OS/2 binding's system facts, clock, program start, command line and end of run.
 
-#include <doscalls.h>
-
 #include "platform/common/command_words.h"
+#include "platform/common/interpreter_command.h"
 #include "platform/common/spare_memory.h"
 #include "platform/error_codes.h"
-#include "platform/common/interpreter_command.h"
+#include "platform/os2/doscalls.h"
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
 
@@ -57,6 +56,22 @@ bool FindArgument(int n, Text& word, uint32_t& length) {
 
 namespace {
 SpareMemory spareMemory;  // at namespace scope: zero-filled storage
+
+volatile ULONG stopRequested = 0;
+
+// Thread 1's handler of the signal exceptions: Ctrl+C, Ctrl+Break and a kill are noted as
+// a stop request, and the thread goes on where it was; any other exception is for the
+// next handler.
+ULONG APIENTRY NoteStop(PEXCEPTIONREPORTRECORD report, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID) {
+    if (report->ExceptionNum != XCPT_SIGNAL) return XCPT_CONTINUE_SEARCH;
+    ULONG signal = report->ExceptionInfo[0];
+    if (signal != XCPT_SIGNAL_INTR && signal != XCPT_SIGNAL_BREAK && signal != XCPT_SIGNAL_KILLPROC) {
+        return XCPT_CONTINUE_SEARCH;
+    }
+    stopRequested = 1;
+    DosAcknowledgeSignalException(signal);
+    return XCPT_CONTINUE_EXECUTION;
+}
 }  // namespace
 
 SystemFacts Os2Facts() {
@@ -73,7 +88,16 @@ SystemFacts Os2Facts() {
 
 }  // namespace
 
-Os2Binding::Os2Binding() : SystemBinding(Os2Facts()) {}
+// A program of a text session gets Ctrl+C and Ctrl+Break only as its session's signal
+// focus; a kill comes either way.
+Os2Binding::Os2Binding() : SystemBinding(Os2Facts()) {
+    static_assert(sizeof stopHandler_ == sizeof(EXCEPTIONREGISTRATIONRECORD), "one link of the chain");
+    auto* link = reinterpret_cast<PEXCEPTIONREGISTRATIONRECORD>(&stopHandler_);
+    link->ExceptionHandler = NoteStop;
+    DosSetExceptionHandler(link);
+    ULONG times = 0;
+    DosSetSignalExceptionFocus(SIG_SETFOCUS, &times);
+}
 
 ClockReading Os2Binding::ReadClock() {
     DATETIME now;
@@ -127,10 +151,15 @@ int32_t Os2Binding::ArgumentLength(int n) {
     return FindArgument(n, word, length) ? static_cast<int32_t>(length) : -1;
 }
 
+Os2Binding::~Os2Binding() { DosUnsetExceptionHandler(reinterpret_cast<PEXCEPTIONREGISTRATIONRECORD>(&stopHandler_)); }
+
+bool Os2Binding::StopRequested() { return stopRequested != 0; }
+
+// The link lies in a frame that the process leaves here.
 void Os2Binding::TerminateProcess(int exitCode) {
+    DosUnsetExceptionHandler(reinterpret_cast<PEXCEPTIONREGISTRATIONRECORD>(&stopHandler_));
     DosExit(EXIT_PROCESS, static_cast<ULONG>(exitCode));
     __builtin_unreachable();  // DosExit does not come back
 }
-
 
 }  // namespace os2

@@ -1,9 +1,8 @@
 // The OS/2 binding's directory search: DosFindFirst and DosFindNext, one entry per call
 // at the standard information level.
 
-#include <doscalls.h>
-
 #include "platform/error_codes.h"
+#include "platform/os2/doscalls.h"
 #include "platform/os2/os2_binding.h"
 #include "platform/os2/os2_common.h"
 

@@ -12,6 +12,7 @@ constexpr Deliverable kProgram = {"orvane", "man orvane", true};
 int main(int argc, char** argv) {
     posix::OpenClosedStandardStreams();
     posix::IgnoreWriteSignals();
+    posix::NoteStopRequests();
     posix::PosixBinding binding(argc, argv);
     PlatformServices platform(binding);
     RunState run(platform);

@@ -45,6 +45,7 @@ public:
     Text ArgumentAt(int n) override;
     int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
+    bool StopRequested() override;
 
     int32_t LockRun(const char* name) override;
     bool LocksStillHeld(Text& lost) override;

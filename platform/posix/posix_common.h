@@ -24,6 +24,9 @@ uint32_t PackedLocalTime(time_t when);
 // hatch program gets the signals' defaults back.
 void OpenClosedStandardStreams();
 void IgnoreWriteSignals();
+// Before the run too: SIGTERM, SIGHUP and SIGINT are noted as a stop request
+// (PosixBinding::StopRequested) instead of ending the process at once.
+void NoteStopRequests();
 // Whether fd is a terminal whose locale (LC_ALL, LC_CTYPE, LANG) speaks UTF-8.
 bool IsUtf8Terminal(int fd);
 // Puts the UTF-8 form of one CP866 byte at out (room for 3 bytes); gives its length.

@@ -41,6 +41,15 @@ int SpawnWithDefaultSignals(pid_t& child, const char* program, char** arguments)
 
 namespace {
 SpareMemory spareMemory;  // at namespace scope: zero-filled storage
+
+// The first stop signal that came, 0 before one came; a later one changes nothing.
+volatile sig_atomic_t stopSignal = 0;
+
+void NoteStop(int signal) {
+    if (stopSignal == 0) stopSignal = signal;
+}
+
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 }  // namespace
 
 SystemFacts PosixFacts() {
@@ -48,6 +57,7 @@ SystemFacts PosixFacts() {
     facts.SystemTag = "Unix";
     facts.NamesAreCaseSensitive = true;
     facts.ReplacesInOneStep = true;
+    facts.ConsoleLineEnd = "\n";
     spareMemory.GiveTo(facts);
     return facts;
 }
@@ -109,7 +119,34 @@ int32_t PosixBinding::ArgumentLength(int n) {
     return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
 }
 
-void PosixBinding::TerminateProcess(int exitCode) { _exit(exitCode); }
+bool PosixBinding::StopRequested() { return stopSignal != 0; }
+
+// After a stop request the signal ends the process as it would have without the run's
+// handler: the parent sees the process stopped by it.
+void PosixBinding::TerminateProcess(int exitCode) {
+    int stop = stopSignal;
+    if (stop != 0) {
+        signal(stop, SIG_DFL);
+        sigset_t unblocked;
+        sigemptyset(&unblocked);
+        sigaddset(&unblocked, stop);
+        sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+        raise(stop);
+    }
+    _exit(exitCode);
+}
+
+// Restarted calls: a request that comes during a read, a write or the wait for the
+// hatch program leaves the call to finish as it would have.
+void NoteStopRequests() {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = NoteStop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int stop : kStopSignals) sigaddset(&action.sa_mask, stop);
+    for (int stop : kStopSignals) sigaction(stop, &action, nullptr);
+}
 
 
 }  // namespace posix

@@ -72,8 +72,8 @@ void PlatformServices::CheckIoStatus() {
     EndWithReport(ioStatus_, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
 }
 
-// The report goes straight to the console: the status that ends the run would keep
-// ConsoleWriteLine from writing it.
+// The report is the run's last console line, after the log has taken it as an error
+// line (the witness) and every file is closed.
 void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
     const SystemFacts& facts = binding_.Facts();
     Text report = facts.ReportsCodeLocation
@@ -83,13 +83,10 @@ void PlatformServices::EndWithReport(int32_t status, uintptr_t location) {
     witness_ = nullptr;  // once: a failure of its own writes ends the run all the same
     if (witness != nullptr) {
         ioStatus_ = kNoError;
-        report.length -= 2;  // CR LF
         witness(*this, witnessContext_, report);
-        report.length += 2;
     }
     ReleaseEverything();
-    uint32_t written = 0;
-    binding_.WriteBytes(console_, report.bytes, report.length, written);
+    ConsoleWriteLine(report);
     binding_.TerminateProcess(::FailureExitCode(facts, status));
     __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
 }
@@ -130,12 +127,12 @@ int32_t PlatformServices::ArgumentLength(int n) { return binding_.ArgumentLength
 // from elsewhere does not silence it.
 bool PlatformServices::ConsoleWriteLine(const Text& text) {
     char line[kTextCapacity + 2];
-    for (int i = 0; i < text.length; ++i) line[i] = text.bytes[i];
-    line[text.length] = '\r';
-    line[text.length + 1] = '\n';
+    uint32_t length = 0;
+    for (; length < text.length; ++length) line[length] = text.bytes[length];
+    for (const char* end = binding_.Facts().ConsoleLineEnd; *end != '\0'; ++end) line[length++] = *end;
     uint32_t written = 0;
-    int32_t result = binding_.WriteBytes(console_, line, text.length + 2u, written);
-    return result == kNoError && written == text.length + 2u;
+    int32_t result = binding_.WriteBytes(console_, line, length, written);
+    return result == kNoError && written == length;
 }
 
 void PlatformServices::TerminateProgram(int exitCode) {

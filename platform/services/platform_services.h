@@ -112,6 +112,10 @@ public:
     // How the last program that RunProgram started ended.
     const ProgramOutcome& LastOutcome() const { return lastOutcome_; }
     bool CommandFits(const Text& program, const Text& tail);
+    // Whether the system takes the name as written (see SystemBinding::TakesNameAsWritten).
+    bool TakesNameAsWritten(const Text& name) { return binding_.TakesNameAsWritten(name); }
+    // Whether a stop was requested (see SystemBinding::StopRequested).
+    bool StopRequested() { return binding_.StopRequested(); }
     // The bytes a path must not hold to go into a command on this system.
     Text InterpreterSpecialBytes();
 

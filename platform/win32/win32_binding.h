@@ -40,9 +40,11 @@ public:
     ClockReading ReadClock() override;
     int32_t RunProgram(const char* program, const char* tail, ProgramOutcome& outcome) override;
     bool CommandFits(const char* program, const char* tail) override;
+    bool TakesNameAsWritten(const Text& name) override;
     Text ArgumentAt(int n) override;
     int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
+    bool StopRequested() override;
 
     int32_t LockRun(const char* name) override;
     bool LocksStillHeld(Text& lost) override;

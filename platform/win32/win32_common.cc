@@ -39,13 +39,34 @@ int32_t ErrorFrom(uint32_t systemError) {
 
 int32_t LastError() { return ErrorFrom(GetLastError()); }
 
-void AnsiName(const char* oemName, char* ansi) {
+bool AnsiName(const char* oemName, char* ansi) {
     int length = 0;
     while (length < kTextCapacity && oemName[length] != 0) ++length;
     char oem[kTextCapacity + 1];
     for (int i = 0; i < length; ++i) oem[i] = oemName[i];
     oem[length] = 0;
     OemToCharA(oem, ansi);
+    char back[kTextCapacity + 1];
+    CharToOemA(ansi, back);
+    for (int i = 0; i <= length; ++i) {
+        if (back[i] != oem[i]) return false;
+    }
+    return true;
+}
+
+// Where both code pages have a byte a character the round trip keeps every place, and
+// only the characters that changed are marked; anything else marks the whole name.
+void OemName(const char* ansi, char* oem) {
+    CharToOemA(ansi, oem);
+    char back[MAX_PATH];
+    int length = 0;
+    for (; oem[length] != 0 && length < MAX_PATH - 1; ++length) back[length] = oem[length];
+    back[length] = 0;
+    OemToCharA(back, back);
+    bool placesKept = lstrlenA(ansi) == length;
+    for (int i = 0; i < length; ++i) {
+        if (!placesKept || back[i] != ansi[i]) oem[i] = '?';
+    }
 }
 
 uint32_t PackedLocalTime(uint32_t lowDateTime, uint32_t highDateTime) {

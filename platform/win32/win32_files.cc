@@ -74,7 +74,7 @@ int32_t Win32Binding::OpenFile(const char* name, OpenMode mode, FileHandle& hand
         disposition = CREATE_ALWAYS;
     }
     char ansi[kTextCapacity + 1];
-    AnsiName(name, ansi);
+    if (!AnsiName(name, ansi)) return kNameNotTaken;
     HANDLE opened = CreateFileA(ansi, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return LastError();
@@ -135,7 +135,7 @@ int32_t Win32Binding::CloseHandle(FileHandle handle) {
 
 int32_t Win32Binding::EraseName(const char* name) {
     char ansi[kTextCapacity + 1];
-    AnsiName(name, ansi);
+    if (!AnsiName(name, ansi)) return kNameNotTaken;
     return DeleteFileA(ansi) ? kNoError : LastError();
 }
 
@@ -145,8 +145,7 @@ int32_t Win32Binding::EraseName(const char* name) {
 int32_t Win32Binding::RenameFile(const char* from, const char* to) {
     char ansiFrom[kTextCapacity + 1];
     char ansiTo[kTextCapacity + 1];
-    AnsiName(from, ansiFrom);
-    AnsiName(to, ansiTo);
+    if (!AnsiName(from, ansiFrom) || !AnsiName(to, ansiTo)) return kNameNotTaken;
     return MoveFileExA(ansiFrom, ansiTo, 0) ? kNoError : LastError();
 }
 
@@ -158,8 +157,7 @@ int32_t Win32Binding::RenameFile(const char* from, const char* to) {
 int32_t Win32Binding::ReplaceName(const char* oemFrom, const char* oemTo) {
     char from[kTextCapacity + 1];
     char to[kTextCapacity + 1];
-    AnsiName(oemFrom, from);
-    AnsiName(oemTo, to);
+    if (!AnsiName(oemFrom, from) || !AnsiName(oemTo, to)) return kNameNotTaken;
     DWORD kept = GetFileAttributesA(to);
     bool keeps = kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (keeps && (kept & FILE_ATTRIBUTE_READONLY) != 0) SetFileAttributesA(to, kept & ~FILE_ATTRIBUTE_READONLY);
@@ -206,7 +204,7 @@ int32_t Win32Binding::ReserveRoom(FileHandle handle, uint64_t length) {
 
 int32_t Win32Binding::ReadOnlyOf(const char* name, bool& readOnly) {
     char ansi[kTextCapacity + 1];
-    AnsiName(name, ansi);
+    if (!AnsiName(name, ansi)) return kNameNotTaken;
     DWORD attributes = GetFileAttributesA(ansi);
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -215,7 +213,7 @@ int32_t Win32Binding::ReadOnlyOf(const char* name, bool& readOnly) {
 
 int32_t Win32Binding::SetReadOnly(const char* name, bool readOnly) {
     char ansi[kTextCapacity + 1];
-    AnsiName(name, ansi);
+    if (!AnsiName(name, ansi)) return kNameNotTaken;
     DWORD attributes = GetFileAttributesA(ansi);
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     attributes = readOnly ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~FILE_ATTRIBUTE_READONLY;
@@ -232,7 +230,7 @@ int32_t Win32Binding::LockRun(const char* name) {
     while (slot < kMostLocks && lockHandles_[slot] != 0) ++slot;
     if (slot == kMostLocks) return kTooManyOpenFiles;
     char ansi[kTextCapacity + 1];
-    AnsiName(name, ansi);
+    if (!AnsiName(name, ansi)) return kNameNotTaken;
     HANDLE lock = CreateFileA(ansi, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (lock == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
@@ -290,7 +288,7 @@ bool Win32Binding::SameFile(const char* a, const char* b) {
     FileIdentity identities[2];
     for (int i = 0; i < 2; ++i) {
         char ansi[kTextCapacity + 1];
-        AnsiName(names[i], ansi);
+        if (!AnsiName(names[i], ansi)) return false;
         HANDLE file = CreateFileA(ansi, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
@@ -324,8 +322,7 @@ intptr_t Win32Binding::HeldLockNamed(const char* ansi) {
 bool Win32Binding::SameFullName(const char* a, const char* b) {
     char ansiA[kTextCapacity + 1];
     char ansiB[kTextCapacity + 1];
-    AnsiName(a, ansiA);
-    AnsiName(b, ansiB);
+    if (!AnsiName(a, ansiA) || !AnsiName(b, ansiB)) return false;
     char fullA[kFullNameSize];
     char fullB[kFullNameSize];
     if (!FullAnsiName(ansiA, fullA, sizeof fullA) || !FullAnsiName(ansiB, fullB, sizeof fullB)) return false;

@@ -45,6 +45,18 @@ bool FindArgument(int n, Text& word, uint32_t& length) {
 
 namespace {
 SpareMemory spareMemory;  // at namespace scope: zero-filled storage
+
+volatile LONG stopRequested = 0;
+
+// The system runs it on a thread of its own for each console control event. Ctrl+C and
+// Ctrl+Break are only noted. After the close, logoff and shutdown events the system ends
+// the process once the handler returns, so it never returns: the run finishes its work
+// and ends the process, this thread with it, unless the system ends it first.
+BOOL WINAPI NoteStop(DWORD event) {
+    InterlockedExchange(&stopRequested, 1);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    for (;;) Sleep(INFINITE);
+}
 }  // namespace
 
 SystemFacts Win32Facts() {
@@ -60,7 +72,12 @@ SystemFacts Win32Facts() {
 
 }  // namespace
 
-Win32Binding::Win32Binding() : SystemBinding(Win32Facts()) { SaveConsoleTitle(); }
+// A handler of its own, not the one that ignores Ctrl+C: that one a hatch program would
+// inherit.
+Win32Binding::Win32Binding() : SystemBinding(Win32Facts()) {
+    SaveConsoleTitle();
+    SetConsoleCtrlHandler(NoteStop, TRUE);
+}
 
 ClockReading Win32Binding::ReadClock() {
     SYSTEMTIME now;
@@ -78,7 +95,7 @@ int32_t Win32Binding::RunProgram(const char* oemProgram, const char* tail, Progr
     BuildCommandLine(oemProgram, tail, commandLine);
     OemToCharA(commandLine, commandLine);  // converts in place
     char program[kTextCapacity + 1];
-    AnsiName(oemProgram, program);
+    if (!AnsiName(oemProgram, program)) return kNameNotTaken;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -101,6 +118,12 @@ int32_t Win32Binding::RunProgram(const char* oemProgram, const char* tail, Progr
     return result;
 }
 
+bool Win32Binding::TakesNameAsWritten(const Text& name) {
+    char oem[kTextCapacity + 1];
+    char ansi[kTextCapacity + 1];
+    return CopyToZ(name, oem) && AnsiName(oem, ansi);
+}
+
 bool Win32Binding::CommandFits(const char* program, const char* tail) {
     return Length(program) <= kTextCapacity && Length(tail) <= kTextCapacity;
 }
@@ -111,9 +134,10 @@ Text Win32Binding::ArgumentAt(int n) {
     uint32_t length = 0;
     if (!FindArgument(n, word, length)) return Text();
     // The logic's texts are OEM text, the names in it among them.
+    char ansi[kTextCapacity + 1];
+    CopyToZ(word, ansi);
     char oem[kTextCapacity + 1];
-    CopyToZ(word, oem);
-    CharToOemA(oem, oem);
+    OemName(ansi, oem);
     return Text(oem);
 }
 
@@ -122,6 +146,8 @@ int32_t Win32Binding::ArgumentLength(int n) {
     uint32_t length = 0;
     return FindArgument(n, word, length) ? static_cast<int32_t>(length) : -1;
 }
+
+bool Win32Binding::StopRequested() { return stopRequested != 0; }
 
 void Win32Binding::TerminateProcess(int exitCode) {
     RestoreConsoleTitle();

@@ -19,10 +19,11 @@ constexpr DWORD kListedAttributes =
 
 bool IsDotEntry(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
-// The name is turned from the ANSI into the OEM code page, as the logic's texts are.
+// The name is turned from the ANSI into the OEM code page, as the logic's texts are;
+// a character the OEM code page has no twin for comes as "?" (OemName).
 void Describe(const WIN32_FIND_DATAA& found, RawEntry& entry) {
     char oem[MAX_PATH];
-    CharToOemA(found.cFileName, oem);
+    OemName(found.cFileName, oem);
     entry.Name = oem;
     entry.Size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     entry.PackedTime = PackedLocalTime(found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime);
@@ -42,7 +43,7 @@ HANDLE Handle(const SearchHandle& search) { return reinterpret_cast<HANDLE>(sear
 int32_t Win32Binding::FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) {
     WIN32_FIND_DATAA found;
     char ansi[kTextCapacity + 1];
-    AnsiName(pattern, ansi);
+    if (!AnsiName(pattern, ansi)) return kNameNotTaken;
     HANDLE handle = FindFirstFileA(ansi, &found);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     search.value = reinterpret_cast<intptr_t>(handle);

@@ -21,7 +21,15 @@
 #include "platform/system_binding.h"
 #include "platform/text.h"
 
-[[noreturn]] void RunConformance(SystemBinding& binding, char separator);
+// How a program of the suite asks itself to stop, as the system's operator would, and how
+// a process that was asked ends: by that signal again (its number), or with its own exit
+// code (0).
+struct StopRequest {
+    bool (*send)();  // false when the system gives no way to send one here
+    uint32_t endsBySignal;
+};
+
+[[noreturn]] void RunConformance(SystemBinding& binding, char separator, const StopRequest& stop);
 
 // What one case works with, and its first failure.
 class Check {
@@ -38,6 +46,8 @@ public:
     void Equal(int64_t got, int64_t expected, const char* what);
     // The duty does not bind this system; the case passes and says why.
     void NotHere(const char* why);
+
+    StopRequest Stop = {nullptr, 0};  // the system's stop request, for the case that sends one
 
     bool Failed() const { return !failure_.IsEmpty(); }
     const Text& Failure() const { return failure_; }
@@ -104,6 +114,7 @@ void SystemFactsAreFilled(Check& check);
 void ScratchAreaOutlastsAChild(Check& check);
 void FileBeingWrittenReadsAsWritten(Check& check);
 void IndexMemoryOutlastsAChild(Check& check);
+void StopRequestIsOnlyNoted(Check& check);
 
 // What the program does when it was started as its own child.
-[[noreturn]] void RunAsChild(SystemBinding& binding);
+[[noreturn]] void RunAsChild(SystemBinding& binding, const StopRequest& stop);

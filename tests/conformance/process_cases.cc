@@ -31,12 +31,30 @@ bool StartSelf(Check& check, const Text& tail, ProgramOutcome& outcome) {
 
 constexpr char kLockName[] = "RUN.LCK";
 
+constexpr char kStoppedName[] = "STOPPED.TXT";
+constexpr int kStopNotSent = 92;
+
+// The child of a stop request: it asks itself to stop twice, goes on (leaving STOPPED.TXT
+// to say so) and ends with 7, or says why it could not.
+[[noreturn]] void StopItself(SystemBinding& binding, const StopRequest& stop) {
+    if (binding.StopRequested()) binding.TerminateProcess(91);
+    if (stop.send == nullptr || !stop.send()) binding.TerminateProcess(kStopNotSent);
+    stop.send();
+    if (!binding.StopRequested()) binding.TerminateProcess(93);
+    FileHandle file = 0;
+    if (binding.OpenFile(kStoppedName, OpenMode::CreateEmpty, file) == kNoError) binding.CloseHandle(file);
+    binding.TerminateProcess(7);
+    __builtin_unreachable();  // the binding's [[noreturn]] is not seen through the virtual call
+}
+
 }  // namespace
 
-// CHILD <exit code> | CHILD WRITE <handle> | CHILD LOCK: exits with the code, with the
-// bytes it could write through the handle, or with what LockRun gave.
-void RunAsChild(SystemBinding& binding) {
+// CHILD <exit code> | CHILD WRITE <handle> | CHILD LOCK | CHILD STOP: exits with the code,
+// with the bytes it could write through the handle, with what LockRun gave, or as a
+// process asked to stop ends.
+void RunAsChild(SystemBinding& binding, const StopRequest& stop) {
     Text what = binding.ArgumentAt(2);
+    if (Equals(what, "STOP")) StopItself(binding, stop);
     if (Equals(what, "LOCK")) binding.TerminateProcess(binding.LockRun(kLockName));
     if (Equals(what, "WRITE")) {
         uint32_t written = 0;
@@ -193,4 +211,27 @@ void IndexMemoryOutlastsAChild(Check& check) {
     check.That(binding.HoldIndexWords(4), "index memory could not be held again");
     check.That(binding.IndexWord(3) == 0, "index memory held again is not 0");
     binding.ReleaseIndexWords();
+}
+
+// The request comes to the child, which goes on after it (the program it waits for would
+// be waited for, the work finished) and then ends as the system tells a stop.
+void StopRequestIsOnlyNoted(Check& check) {
+    SystemBinding& binding = check.binding;
+    check.That(!binding.StopRequested(), "a stop was requested before any came");
+    binding.EraseName(kStoppedName);
+    ProgramOutcome outcome;
+    if (!StartSelf(check, ChildTail("STOP"), outcome)) return;
+    if (!outcome.EndedBySignal && outcome.Code == kStopNotSent) {
+        check.NotHere("no stop request can be sent here");
+        return;
+    }
+    check.That(Exists(binding, kStoppedName), "the child did not go on after its stop request");
+    if (check.Stop.endsBySignal != 0) {
+        check.That(outcome.EndedBySignal, "a child asked to stop did not end by its signal");
+        check.Equal(outcome.Code, check.Stop.endsBySignal, "the signal a child asked to stop ended by");
+    } else {
+        check.That(!outcome.EndedBySignal, "a child asked to stop ended by a signal");
+        check.Equal(outcome.Code, 7, "the exit code of a child asked to stop");
+    }
+    binding.EraseName(kStoppedName);
 }

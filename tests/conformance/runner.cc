@@ -47,6 +47,7 @@ const Case kCases[] = {
     {"the scratch area outlasts a child", ScratchAreaOutlastsAChild},
     {"index memory outlasts a child", IndexMemoryOutlastsAChild},
     {"a file being written reads as written", FileBeingWrittenReadsAsWritten},
+    {"a stop request is only noted, and ends the process as asked", StopRequestIsOnlyNoted},
 };
 
 void Say(SystemBinding& binding, Text line) {
@@ -57,13 +58,14 @@ void Say(SystemBinding& binding, Text line) {
 
 }  // namespace
 
-void RunConformance(SystemBinding& binding, char separator) {
-    if (Equals(binding.ArgumentAt(1), "CHILD")) RunAsChild(binding);
+void RunConformance(SystemBinding& binding, char separator, const StopRequest& stop) {
+    if (Equals(binding.ArgumentAt(1), "CHILD")) RunAsChild(binding, stop);
     Text self = binding.ArgumentAt(1);
     int passed = 0;
     int failed = 0;
     for (const Case& each : kCases) {
         Check check(binding, separator, self);
+        check.Stop = stop;
         each.run(check);
         Text line = check.Failed() ? "FAIL " : "ok   ";
         Append(line, each.name);

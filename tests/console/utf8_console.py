@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The console of the native program on a terminal that shows UTF-8.
+"""The console of the native program: its line ends, and UTF-8 on a terminal that shows it.
 
 The same run (a schedule with a wrong date entry, whose Russian message goes to the
 console only, and a description that holds every CP866 byte from 80h to FFh) is made
 with standard output on a pseudo-terminal, a file and a pipe, under several locales.
 A terminal whose locale speaks UTF-8 must show the CP866 text converted to UTF-8; every
-other console, and hatch.log always, must get the CP866 bytes themselves.
+other console, and hatch.log always, must get the CP866 bytes themselves. Every console
+line ends with LF alone, as this system's text does; every line of hatch.log with CR LF.
 
 Usage: utf8_console.py --program PATH
 """
@@ -103,13 +104,17 @@ def check_case(program, settings, console, utf8):
         shutil.rmtree(top, ignore_errors=True)
 
     problems = []
-    message = BAD_DATE.encode("cp866") + b"\r\n"
+    message = BAD_DATE.encode("cp866") + b"\n"
     if b"Executing /bin/true a.txt " + HIGH_BYTES + b" \r\n" not in log:
         problems.append("hatch.log lacks the CP866 bytes of the Executing line")
     if BAD_DATE.encode("cp866") in log:
         problems.append("hatch.log holds the console-only message")
+    if log.count(b"\n") != log.count(b"\r\n") or log.count(b"\r") != log.count(b"\n"):
+        problems.append("hatch.log holds a line that does not end with CR LF")
+    if b"\r" in shown or not shown.endswith(b"\n"):
+        problems.append("the console's lines do not end with LF alone")
     if utf8:
-        if BAD_DATE.encode("utf-8") + b"\r\n" not in shown:
+        if BAD_DATE.encode("utf-8") + b"\n" not in shown:
             problems.append("the terminal does not show the message in UTF-8")
         try:
             shown = shown.decode("utf-8").encode("cp866")
@@ -119,7 +124,7 @@ def check_case(program, settings, console, utf8):
     elif message not in shown:
         problems.append("the console does not get the message's CP866 bytes")
     # Without the message, the console shows what the log holds, line for line.
-    if without_stamps(shown.replace(message, b"", 1)) != without_stamps(log):
+    if without_stamps(shown.replace(message, b"", 1)) != without_stamps(log.replace(b"\r\n", b"\n")):
         problems.append("the console's lines are not the log's lines" +
                         (", turned back into CP866" if utf8 else ""))
     return problems

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""The Windows and DOS archives as their users get them: exactly the files listed, text
-in plain ASCII with CR LF line ends, a README.TXT that fits 80 columns, DOS names 8.3 in
-capitals; and the program, unpacked, runs its example (under Wine, under DOSBox).
+"""The Windows, DOS and OS/2 archives as their users get them: exactly the files listed,
+text in plain ASCII with CR LF line ends, a README.TXT that fits 80 columns, DOS and OS/2
+names 8.3 in capitals, the OS/2 program an LX program; and the program, unpacked, runs
+its example (under Wine, under DOSBox, under the LX loader: there with the stand-in of
+example/os2/hatch.sh for HATCH.CMD, as no CMD.EXE runs here).
 
-Usage: check_archives.py {win32|dos} --build DIR --source DIR
+Usage: check_archives.py {win32|dos|os2} --build DIR --source DIR
 """
 
 import argparse
@@ -18,13 +20,19 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios"))
 import systems  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import lx_format  # noqa: E402
+
 import check_example  # noqa: E402
 
 # What each archive holds: its program, then its text files.
 ARCHIVES = {
     "win32": ("orvane-win32.exe", ["README.TXT", "orvane.cfg", "hatch.bat", "LICENSE.TXT"]),
     "dos": ("ORVANE.COM", ["README.TXT", "ORVANE.CFG", "HATCH.BAT", "LICENSE.TXT"]),
+    "os2": ("ORVANE.EXE", ["README.TXT", "ORVANE.CFG", "HATCH.CMD", "LICENSE.TXT"]),
 }
+# Where each archive's program comes from in the build.
+BUILT = {"win32": "orvane-win32.exe", "dos": "ORVANE.COM", "os2": "orvane-os2.exe"}
 DOS_NAME = re.compile(r"[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?")
 
 
@@ -34,12 +42,19 @@ def check_contents(system, archive, build):
     names = archive.namelist()
     if sorted(names) != sorted([program] + texts):
         problems.append(f"the archive holds {sorted(names)}, expected {sorted([program] + texts)}")
-    if system == "dos":
+    if system in ("dos", "os2"):
         problems += [f"{name} is no DOS name in capitals" for name in names if not DOS_NAME.fullmatch(name)]
     if program in names:
-        with open(os.path.join(build, program), "rb") as f:
+        with open(os.path.join(build, BUILT[system]), "rb") as f:
             if archive.read(program) != f.read():
                 problems.append(f"{program} is not the program the build made")
+        if system == "os2" and archive.read(program)[:2] != b"MZ":
+            problems.append(f"{program} is no OS/2 program")
+        elif system == "os2":
+            try:
+                lx_format.Module(archive.read(program))
+            except lx_format.LxError as wrong:
+                problems.append(f"{program} is no LX program: {wrong}")
     for name in set(texts) & set(names):
         data = archive.read(name)
         if any(byte > 127 for byte in data):
@@ -62,6 +77,8 @@ def check_run(system, archive, source):
     try:
         archive.extractall(node)
         os.chmod(os.path.join(node, program), 0o755)
+        if system == "os2":
+            shutil.copy(os.path.join(source, "example/os2/hatch.sh"), os.path.join(node, "HATCH.CMD"))
         shutil.copytree(os.path.join(source, "example/outbound"), os.path.join(node, "outbound"))
         launcher.start()
         try:

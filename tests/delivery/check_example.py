@@ -2,7 +2,10 @@
 """Runs scripts/run-example.sh for one system in a scratch folder and checks what an
 operator trying it would look for: exit code 0, every hatch call started and waited for
 (no "DOS error" and no "[err]" line in hatch.log), and a rewritten configuration that
-no longer holds the hatched FILE line and gained a Skip line for each new file.
+no longer holds the hatched FILE line and gained a Skip line for each new file. The
+folder named by ORVANE_EXAMPLE_NODE is the caller's and stays; a run in a folder of the
+script's own leaves nothing behind in TMPDIR, unless --keep (tried natively) keeps the
+folder and says where.
 
 Usage: check_example.py SYSTEM --source DIR
 """
@@ -46,21 +49,48 @@ def node_problems(node, system):
     return problems
 
 
+def run_example(source, system, env, *flags):
+    """(exit code, what the script showed)."""
+    # Output to a file: under Wine a service may inherit a pipe and hold it open.
+    with tempfile.TemporaryFile() as output:
+        done = subprocess.run([os.path.join(source, "scripts/run-example.sh"), *flags, system], env=env,
+                              stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT, timeout=600)
+        output.seek(0)
+        return done.returncode, output.read().decode("latin-1")
+
+
 def check(system, source):
     node = tempfile.mkdtemp(prefix=f"orvane-example-check-{system}-")
     try:
-        env = dict(os.environ, ORVANE_EXAMPLE_NODE=node)
-        # Output to a file: under Wine a service may inherit a pipe and hold it open.
-        with tempfile.TemporaryFile() as output:
-            done = subprocess.run([os.path.join(source, "scripts/run-example.sh"), system], env=env,
-                                  stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT, timeout=600)
-            output.seek(0)
-            shown = output.read().decode("latin-1")
-        problems = [] if done.returncode == 0 else [f"run-example.sh {system} ended with {done.returncode}"]
+        code, shown = run_example(source, system, dict(os.environ, ORVANE_EXAMPLE_NODE=node))
+        problems = [] if code == 0 else [f"run-example.sh {system} ended with {code}"]
         problems += node_problems(node, system)
         return problems + ([shown] if problems else [])
     finally:
         shutil.rmtree(node, ignore_errors=True)
+
+
+def check_own_folder(system, source, keep):
+    """A run in a folder the script makes itself: gone afterwards, or kept where it says."""
+    scratch = tempfile.mkdtemp(prefix=f"orvane-example-tmp-{system}-")
+    try:
+        env = {name: value for name, value in os.environ.items() if name != "ORVANE_EXAMPLE_NODE"}
+        env["TMPDIR"] = scratch
+        code, shown = run_example(source, system, env, *(["--keep"] if keep else []))
+        problems = [] if code == 0 else [f"run-example.sh {system} in its own folder ended with {code}"]
+        # What the script makes is named orvane-*; Wine leaves a wine-* folder of its own.
+        left = sorted(name for name in os.listdir(scratch) if name.startswith("orvane-"))
+        if keep:
+            kept = [line.split(" in ", 1)[1] for line in shown.splitlines() if line.startswith("==== the node is kept in ")]
+            if len(left) != 1 or kept != [os.path.join(scratch, left[0])]:
+                problems.append(f"--keep kept {left} and said {kept}")
+            elif node_problems(kept[0], system):
+                problems.append("the kept folder is not the node the run worked on")
+        elif left:
+            problems.append(f"run-example.sh {system} left {left} behind")
+        return problems + ([shown] if problems else [])
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 def main():
@@ -68,7 +98,10 @@ def main():
     parser.add_argument("system", choices=sorted(NAMES))
     parser.add_argument("--source", required=True)
     options = parser.parse_args()
-    problems = check(options.system, os.path.abspath(options.source))
+    source = os.path.abspath(options.source)
+    problems = check(options.system, source) + check_own_folder(options.system, source, keep=False)
+    if options.system == "native":
+        problems += check_own_folder(options.system, source, keep=True)
     for problem in problems:
         print("FAIL " + problem)
     print(f"example {options.system}: {'failed' if problems else 'passed'}")

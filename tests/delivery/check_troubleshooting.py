@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The README's Troubleshooting section names every message the program can print: each
 text literal of the logic and of the shared failure reports that reads as a message (it
-holds a blank between words, or ends with ".."), and the start-up messages of ORVANE.COM,
-must stand in that section. A message added to the code without its line in the table
+holds a blank between words, or ends with ".."), the start-up messages of ORVANE.COM, and
+what the DOS stub of ORVANE.EXE (the OS/2 program) says, must stand in that section. A message added to the code without its line in the table
 fails here.
 
 Usage: check_troubleshooting.py --source DIR
@@ -18,6 +18,7 @@ import sys
 SOURCES = ["run/*.cc", "hatching/*.cc", "state/*.cc", "config/*.cc", "platform/services/*.cc", "platform/common/*.cc"]
 USAGE_FILE = "run/command_line.cc"
 DOS_START = "platform/dos/dos_start.S"
+LX_WRITER = "scripts/lx_writer.py"
 
 # A comment, a character literal or a string literal, whichever starts first.
 TOKEN = re.compile(r"//[^\n]*|/\*.*?\*/|'(?:\\.|[^'\\])*'|\"((?:\\.|[^\"\\])*)\"", re.S)
@@ -50,6 +51,8 @@ def program_messages(root):
                     messages.setdefault(text.strip(), relative)
     for match in re.finditer(r'\.ascii "([^"]*)"', (root / DOS_START).read_text()):
         messages.setdefault(match.group(1).replace("\\r\\n$", "").strip(), DOS_START)
+    for match in re.finditer(r'STUB_MESSAGE = b"([^"]*)"', (root / LX_WRITER).read_text()):
+        messages.setdefault(match.group(1).replace("\\r\\n$", "").strip(), LX_WRITER)
     return messages
 
 

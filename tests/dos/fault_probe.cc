@@ -2,8 +2,10 @@
 // with the DOS binding's own handlers in place. Its one argument says which:
 //   24  raises the critical-error interrupt, as DOS does for a failing disk, allowing
 //       every answer: it ends with the answer the handler gave (3 is "fail").
-//   23  raises the Ctrl-C interrupt, as DOS does on Ctrl-C or Ctrl-Break: the handler
-//       stops the run with exit code 1.
+//   23  raises the Ctrl-C interrupt, as DOS does on Ctrl-C, twice: the handler notes a
+//       stop request and the program goes on; it ends with 10 when the binding says a
+//       stop was requested (else 2).
+//   1B  the same with the Ctrl-Break interrupt, as the BIOS raises it.
 //   0   divides by zero: the handler reports the place and ends with 200.
 //   M   writes the size of the memory block DOS gave it, "Memory: N bytes": a .COM gets
 //       the largest free block, so as a hatch program it shows what a child is left.
@@ -86,12 +88,19 @@ extern "C" [[noreturn]] void DosMain() {
     }
     static DosBinding binding;
     if (Equals(which, "24")) binding.TerminateProcess(RaiseCriticalError());
-    if (Equals(which, "23")) asm volatile("int $0x23" ::: "memory");
+    if (Equals(which, "23")) {
+        asm volatile("int $0x23\n\tint $0x23" ::: "memory");
+        binding.TerminateProcess(binding.StopRequested() ? 10 : 2);
+    }
+    if (Equals(which, "1B")) {
+        asm volatile("int $0x1b\n\tint $0x1b" ::: "memory");
+        binding.TerminateProcess(binding.StopRequested() ? 10 : 2);
+    }
     if (Equals(which, "0")) {
         uint16_t quotient;
         asm volatile("divw %w1" : "=a"(quotient) : "rm"(divisor), "a"(static_cast<uint16_t>(1)), "d"(static_cast<uint16_t>(0)));
         binding.TerminateProcess(quotient);
     }
-    WriteToConsole("PROBE: 24, 23, 0, M or V\r\n", 26);
+    WriteToConsole("PROBE: 24, 23, 1B, 0, M or V\r\n", 30);
     binding.TerminateProcess(2);
 }

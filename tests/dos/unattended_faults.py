@@ -8,8 +8,8 @@ In that one start, from drive C: (the node), ORVANE.COM runs
   - with its configuration on a read-only drive (E:, mounted as a CD-ROM),
   - with its configuration on another drive (D:), which it must replace whole;
 and PROBE.COM, built with the DOS binding's own handlers, raises the critical-error
-interrupt (the handler answers "fail"), the Ctrl-C interrupt (the run stops with 1) and
-a division by zero (the report names the place, exit code 200). Between the steps
+interrupt (the handler answers "fail"), the Ctrl-C and Ctrl-Break interrupts (noted as
+a stop request, the program going on) and a division by zero (the report names the place, exit code 200). Between the steps
 PROBE.COM V writes the vectors 00h, 23h and 24h, which must never change.
 
 Usage: unattended_faults.py --program ORVANE.COM --tools FOLDER (HATCH.COM, PROBE.COM)
@@ -61,7 +61,8 @@ class UnattendedFaults(unittest.TestCase):
         steps = [("MISSING", "P:\\ORVANE.COM", ["-D", "-C", "X:\\ORVANE.CFG"]),
                  ("READONLY", "P:\\ORVANE.COM", ["-D", "-C", "E:\\ORVANE.CFG"]),
                  ("CRITICAL", "H:\\PROBE.COM", ["24"]),
-                 ("BREAK", "H:\\PROBE.COM", ["23"]),
+                 ("CTRLC", "H:\\PROBE.COM", ["23"]),
+                 ("BREAK", "H:\\PROBE.COM", ["1B"]),
                  ("DIVIDE", "H:\\PROBE.COM", ["0"]),
                  ("OTHER", "P:\\ORVANE.COM", ["-D", "-C", "D:\\ORVANE.CFG"])]
         for number, (name, command, args) in enumerate(steps, 1):
@@ -120,8 +121,9 @@ class UnattendedFaults(unittest.TestCase):
     def test_critical_error_answered_with_fail(self):
         self.assertEqual(self.exit_code("CRITICAL"), 3)
 
-    def test_ctrl_c_stops_the_run_with_1(self):
-        self.assertEqual(self.exit_code("BREAK"), 1)
+    def test_ctrl_c_and_ctrl_break_are_noted_as_a_stop_request(self):
+        self.assertEqual(self.exit_code("CTRLC"), 10)
+        self.assertEqual(self.exit_code("BREAK"), 10)
 
     def test_division_by_zero_reported(self):
         self.assertEqual(self.exit_code("DIVIDE"), 200)

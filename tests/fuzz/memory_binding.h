@@ -96,6 +96,7 @@ public:
     Text ArgumentAt(int n) override;
     int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
+    bool StopRequested() override { return false; }
     int32_t LockRun(const char* name) override;
     // Nothing but the run touches its files here.
     bool LocksStillHeld(Text& lost) override {

@@ -40,7 +40,7 @@ INSTALLED = {
     EXAMPLES + "/orvane.crontab": ("dist/examples/orvane.crontab.in", False),
     EXAMPLES + "/orvane.logrotate": ("dist/examples/orvane.logrotate", False),
 }
-BANNER = b"Orvane {v4.0.Unix.Alpha}\r\n"  # a console line, as every build writes one
+BANNER = b"Orvane {v4.0.Unix.Alpha}\n"  # a console line, which ends as this system's text does
 # What the manual page must explain, each word as the rendered page shows it.
 MANUAL_WORDS = [
     "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONFIGURATION", "HATCH COMMAND", "SCHEDULES", "LIMITS",

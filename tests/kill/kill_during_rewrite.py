@@ -5,10 +5,21 @@ the next run then takes the locks and ends its work.
 
 --shared puts the configuration in a folder of its own beside the node's (-C
 ../shared/orvane.cfg), as nodes in two folders share one: the run then holds a second
-lock there, which a kill must free as it frees the first."""
+lock there, which a kill must free as it frees the first.
+
+--stop sends SIGTERM instead, a stop request (a service manager's, timeout(1)'s): the run
+ends by it after it finished its work, leaving the old configuration, the new one, or one
+that lacks only the lines of what it hatched; the next run then hatches only the rest, so
+that the two runs together hatch each file once, as one whole run does.
+
+--log-given-up runs the killed runs under a limit on the size of a file that hatch.log
+passes a few hatches in, so that each run gives its log up and goes on with the console
+alone; they are killed at moments of a whole such run's time, which the log no longer
+tells."""
 
 import argparse
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -18,6 +29,8 @@ import time
 
 AREAS = 400
 FILES_PER_AREA = 2
+LOG_LIMIT = 4 << 20  # bytes a file may grow to with --log-given-up
+EARLIER_LOG = LOG_LIMIT - 2000  # hatch.log passes the limit a few hatches in
 
 
 def configuration():
@@ -41,8 +54,11 @@ class Node:
         self.config = os.path.join(top, "shared" if shared else "node", "orvane.cfg")
         self.args = ["-D", "-C", "../shared/orvane.cfg"] if shared else ["-D"]
 
-    def lay_out(self, config):
+    def lay_out(self, config, log_size=0):
         os.makedirs(os.path.join(self.folder, "out"))
+        if log_size:
+            with open(os.path.join(self.folder, "hatch.log"), "wb") as f:
+                f.write((" 01.01.26 00:00:00 " + "e" * 97 + "\r\n").encode() * (log_size // 118))
         os.makedirs(os.path.dirname(self.config), exist_ok=True)
         with open(self.config, "wb") as f:
             f.write(config)
@@ -62,6 +78,11 @@ def run_whole(program, node):
     return node.read_config(), os.path.getsize(os.path.join(node.folder, "hatch.log"))
 
 
+def hatches_logged(node):
+    with open(os.path.join(node.folder, "hatch.log"), "rb") as f:
+        return f.read().count(b" Executing ")
+
+
 def size_of(folder, name):
     try:
         return os.path.getsize(os.path.join(folder, name))
@@ -69,30 +90,52 @@ def size_of(folder, name):
         return -1
 
 
-def kill_when(program, node, log_size, room, fraction):
+def limited():
+    """The limit on a file's size that hatch.log meets (--log-given-up)."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (LOG_LIMIT, LOG_LIMIT))
+
+
+def run_given_up(program, node):
+    """A whole run whose log is given up: the time it took."""
+    started = time.monotonic()
+    done = subprocess.run([program] + node.args, cwd=node.folder, stdout=subprocess.PIPE, preexec_fn=limited)
+    assert done.returncode == 10, done.returncode
+    assert b" ! Log file can't be written (DOS error #101), going on without it.." in done.stdout
+    return time.monotonic() - started
+
+
+def kill_when(program, node, whole, room, fraction, stop=False, given_up=False):
     """Starts a run and kills it once hatch.log holds the fraction of a whole run's log
-    (the work file has its room from the first hatch on, so its size tells nothing);
-    "room" kills it once the work file holds that room, and None at the moment orvane.tmp
-    is gone again (the replace)."""
+    (whole, its size: the work file has its room from the first hatch on, so its size
+    tells nothing), or with given_up once that fraction of a whole run's time (whole, in
+    seconds) has passed; "room" kills it once the work file holds that room, and None at
+    the moment orvane.tmp is gone again (the replace)."""
     folder = node.folder
-    child = subprocess.Popen([program] + node.args, cwd=folder, stdout=subprocess.DEVNULL, start_new_session=True)
+    started = time.monotonic()
+    child = subprocess.Popen([program] + node.args, cwd=folder, stdout=subprocess.DEVNULL, start_new_session=True,
+                             preexec_fn=limited if given_up else None)
     seen_work_file = False
     while child.poll() is None:
         size = size_of(folder, "orvane.tmp")
         seen_work_file = seen_work_file or size >= 0
         if fraction == "room" and size >= room:
             break
-        if isinstance(fraction, float) and size_of(folder, "hatch.log") >= fraction * log_size:
-            break
+        if isinstance(fraction, float):
+            reached = time.monotonic() - started if given_up else size_of(folder, "hatch.log")
+            if reached >= fraction * whole:
+                break
         if fraction is None and seen_work_file and size < 0:
             break
-    # The whole session: a hatch program started at that moment holds the run's files
-    # until its exec closes them.
     try:
-        os.killpg(child.pid, signal.SIGKILL)
+        if stop:
+            child.send_signal(signal.SIGTERM)
+        else:
+            # The whole session: a hatch program started at that moment holds the run's
+            # files until its exec closes them.
+            os.killpg(child.pid, signal.SIGKILL)
     except ProcessLookupError:
         pass  # the run had ended already
-    child.wait()
+    return child.wait()
 
 
 def next_run(program, node):
@@ -110,6 +153,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--shared", action="store_true", help="the configuration in a folder beside the node's")
+    parser.add_argument("--stop", action="store_true", help="a stop request (SIGTERM) in place of SIGKILL")
+    parser.add_argument("--log-given-up", action="store_true", help="runs whose log is given up after a few hatches")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     old = configuration()
@@ -118,23 +163,36 @@ def main():
     try:
         reference = Node(os.path.join(top, "reference"), args.shared)
         reference.lay_out(old)
-        new, log_size = run_whole(program, reference)
+        new, whole = run_whole(program, reference)
         assert new != old
+        whole_hatches = hatches_logged(reference)
+        earlier_log = EARLIER_LOG if args.log_given_up else 0
+        if args.log_given_up:
+            # A run that gave its log up leaves the same new configuration.
+            given_up = Node(os.path.join(top, "given_up"), args.shared)
+            given_up.lay_out(old, earlier_log)
+            whole = run_given_up(program, given_up)
+            assert given_up.read_config() == new
         points = ["room", 0.0, 0.05, 0.2, 0.4, 0.6, 0.8, 0.95, 0.99, 1.0, None, None, None]
         for i, fraction in enumerate(points):
             node = Node(os.path.join(top, f"run{i}"), args.shared)
-            node.lay_out(old)
-            kill_when(program, node, log_size, len(old), fraction)
+            node.lay_out(old, earlier_log)
+            code = kill_when(program, node, whole, len(old), fraction, args.stop, args.log_given_up)
             config = node.read_config()
-            state = "old" if config == old else "new" if config == new else "BROKEN"
+            state = "old" if config == old else "new" if config == new else "stopped" if args.stop else "BROKEN"
+            if args.stop and code not in (-signal.SIGTERM, 0):
+                state = f"BROKEN (the run ended with {code})"
             # The killed run's locks went with it: the next run does its work.
             after = next_run(program, node)
             done = after == 0 and node.read_config() == new
+            if args.stop and hatches_logged(node) != whole_hatches:
+                done = False
+                print(f"  the two runs hatched {hatches_logged(node)} times, one whole run {whole_hatches}")
             again = "the next run ended with 0" if done else \
                 f"the next run ended with {after}, configuration {'new' if node.read_config() == new else 'other'}"
-            print(f"kill at {fraction if fraction is not None else 'replace'}: configuration {state}"
+            print(f"{'stop' if args.stop else 'kill'} at {fraction if fraction is not None else 'replace'}: configuration {state}"
                   f" ({len(config)} bytes); {again}")
-            if state == "BROKEN" or not done:
+            if state.startswith("BROKEN") or not done:
                 failed += 1
             else:
                 passed += 1

@@ -39,6 +39,7 @@ STAMP = re.compile(r"^ (\d\d\.\d\d\.\d\d) \d\d:\d\d:\d\d (.*)$", re.S)
 PLACEHOLDER = re.compile(r"\{(\w+)(?::([^{}]*))?\}")
 LINE_END = re.compile(r"\r\n|\r|\n")
 LOCATION = "{location}"  # in an expected console line: a code location, SSSS:OOOO
+GIVEN_UP = " ! Log file can't be written (DOS error #101), going on without it.."
 
 
 # ---- Starting the program -------------------------------------------------------------
@@ -242,10 +243,10 @@ def flag_state(folder):
 
 # ---- Reading what a run left ------------------------------------------------------------
 
-def split_lines(data):
-    """Lines of CR LF ended text, and whether any line ended otherwise."""
+def split_lines(data, line_end="\r\n"):
+    """Lines of text each ended by line_end, and whether any line ended otherwise."""
     text = data.decode("latin-1")
-    pieces = text.split("\r\n")
+    pieces = text.split(line_end)
     tail = pieces.pop()
     odd = tail != "" or any(LINE_END.search(piece) for piece in pieces)
     if tail:
@@ -344,6 +345,7 @@ class Node:
         values = date_facts(self.today)
         values.update(hatch=self.options.system.hatch_name(self.options.hatch, self.folder),
                       hatch_file=self.options.hatch, short_hatch=self.options.system.short_hatch,
+                      host_hatch=self.options.system.host_hatch(self.options.hatch),
                       dir=self.options.system.folder_name(self.folder), banner=self.options.banner,
                       program=self.options.system.program, manual=self.options.system.manual)
         if "order" in run:
@@ -406,7 +408,8 @@ class Node:
 
     def environment(self, expected):
         env = dict(os.environ)
-        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL", "HATCH_APPEND", "HATCH_ERASE", "HATCH_REPLACE"):
+        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL", "HATCH_APPEND", "HATCH_FILL", "HATCH_ERASE",
+                     "HATCH_REPLACE"):
             env.pop(name, None)
         env["HATCH_RECORD"] = self.record
         env.update(expected.get("env", {}))
@@ -424,8 +427,11 @@ class Node:
         before = self.snapshot(expected)
         dates = {self.today.strftime("%d.%m.%y")}
         with self.lock(expected):
-            code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
-                                               self.environment(expected), **self.how(expected))
+            if "stop_request" in expected:
+                code, stdout, stderr = self.run_stopped(expected, before)
+            else:
+                code, stdout, stderr = run_program(self.options, expected.get("args", []), self.folder,
+                                                   self.environment(expected), **self.how(expected))
         dates.add(datetime.date.today().strftime("%d.%m.%y"))
 
         problems = []
@@ -433,9 +439,12 @@ class Node:
             problems.append(f"the run did not end within {RUN_TIMEOUT} s")
         elif code != expected.get("exit", 0):
             problems.append(f"exit code {code}, expected {expected.get('exit', 0)}")
-        logged = self.check_log(expected, before, dates, problems)
-        if "console_to" not in expected:
-            self.check_console(expected, stdout, logged, dates, problems)
+        if expected.get("log_given_up"):
+            self.check_given_up_log(expected, before, stdout, dates, problems)
+        else:
+            logged = self.check_log(expected, before, dates, problems)
+            if "console_to" not in expected:
+                self.check_console(expected, stdout, logged, dates, problems)
         self.check_config(expected, before, problems)
         records = self.options.system.record_lines(self.read_record()[len(before["record"]):])
         problems.append(list_diff("hatch records", expected.get("records", []), records))
@@ -446,6 +455,20 @@ class Node:
         if problems and stderr:
             problems.append("stderr: " + stderr.decode("latin-1").rstrip())
         return problems
+
+    def run_stopped(self, expected, before):
+        """A run sent its stop request while the hatch program of its stop_at-th call (of
+        this run) waits: the hatch program goes on once the request is sent."""
+        system = self.options.system
+        why = system.cannot_stop(expected["stop_request"])
+        if why:
+            raise Unavailable(why)
+        go = os.path.join(os.path.dirname(self.record), "go")
+        at = before["record"].count(b"\n") + expected["stop_at"]
+        env = dict(self.environment(expected), HATCH_WAIT_FOR=go, HATCH_WAIT_AT=str(at))
+        ready = lambda: self.read_record().count(b"\n") >= at
+        return system.stop_with(expected["stop_request"], self.options.program, expected.get("args", []),
+                                self.folder, env, RUN_TIMEOUT, ready, go)
 
     def how(self, expected):
         """How the program is started: its console elsewhere, as another user (whose
@@ -479,10 +502,36 @@ class Node:
         problems.append(list_diff("log lines", wanted, logged))
         return logged
 
-    def check_console(self, expected, stdout, logged, dates, problems):
-        lines, odd = split_lines(stdout)
+    def check_given_up_log(self, expected, before, stdout, dates, problems):
+        """A log given up part way (log_given_up): the console shows every line of `log`
+        and, once among them, the note that the log was given up; hatch.log gained a
+        beginning of the console's other lines, byte for byte (its last line perhaps cut
+        where the disk was full)."""
+        lf = self.options.system.console_lines_end_lf
+        lines, odd = split_lines(stdout, "\n" if lf else "\r\n")
         if odd:
-            problems.append("the console shows a line that does not end in CR LF")
+            problems.append(f"the console shows a line that does not end in {'LF alone' if lf else 'CR LF'}")
+        texts = without_stamps(lines, dates, problems, "console", False)
+        notes = texts.count(GIVEN_UP)
+        if notes != 1:
+            problems.append(f"the console shows the note that the log was given up {notes} times")
+        problems.append(list_diff("console lines but the note", expected["log"],
+                                  [text for text in texts if text != GIVEN_UP]))
+        shown = "".join(line + "\r\n" for line, text in zip(lines, texts) if text != GIVEN_UP).encode("latin-1")
+        old = before["log"]
+        after = read_bytes(self.path("hatch.log")) or b""
+        if not after.startswith(old):
+            problems.append("hatch.log no longer begins with what it held before the run")
+        elif not shown.startswith(after[len(old):]):
+            problems.append("hatch.log gained what the console did not show: " + repr(after[len(old):][-200:]))
+        elif after == old:
+            problems.append("hatch.log gained nothing: the log was given up before the run began")
+
+    def check_console(self, expected, stdout, logged, dates, problems):
+        lf = self.options.system.console_lines_end_lf
+        lines, odd = split_lines(stdout, "\n" if lf else "\r\n")
+        if odd:
+            problems.append(f"the console shows a line that does not end in {'LF alone' if lf else 'CR LF'}")
         rest, unseen = console_only(without_stamps(lines, dates, problems, "console", False), logged)
         if unseen:
             problems.append(f"log lines never shown on the console: {unseen!r}")
@@ -547,7 +596,8 @@ class Node:
 
 
 RUN_KEYS = ("args", "env", "files", "links", "hard_links", "modes", "sparse", "read_only", "fifos", "unreadable",
-            "console_to", "lock_held", "file_size_limit", "flag", "flag_folder", "order", "exit", "log", "console",
+            "console_to", "lock_held", "file_size_limit", "flag", "flag_folder", "order", "stop_request", "stop_at",
+            "exit", "log", "log_given_up", "console",
             "cfg_out", "records",
             "exists", "absent", "unchanged", "untouched", "flag_after", "read_only_after", "file_out", "modes_after")
 

@@ -19,8 +19,9 @@ A scenario is a dict:
               folder's, or the path of another folder's orvane.lck
   flag        lay out EVERYDAY.FLG dated "today", "yesterday", "last_year" or "future";
               flag_folder: True makes it a folder
-  env         environment of the run (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL for the
-              hatch program)
+  env         environment of the run: the recording hatch program's settings
+              (HATCH_DELETE_ARG, HATCH_EXIT, HATCH_SIGNAL, HATCH_APPEND, ...: see
+              tests/tools/record_hatch.cc), and COMSPEC
   args        command-line arguments
   order       (folder, names): {o1}, {o2}... become those names in the order the system
               lists them, which is the order a directory scan hatches them
@@ -49,19 +50,31 @@ A condition names traits of systems.py (TRAITS), never a system: "names_8_3",
 
 Placeholders in every text: {hatch} the recording hatch program as the build names it,
 {hatch_file} its file on this machine, {short_hatch} a short name for it in the scenario's
-folder (see HATCH_LINK), {dir} the scenario's
+folder (see HATCH_LINK), {host_hatch} one that a program of this machine (a script) can
+start, {dir} the scenario's
 folder, {banner}, {program} and {manual} (the build's name for itself and where its usage
 says the manual is), {weekday} (0 Sunday) and {other_weekday}, {day}, {day_hex} and
 {other_day}, {year} and {other_year}, {today} (DD.MM.YY), {size:PATH} the size of a file
 before the run, {o1}... (see order).
 An expected console line may hold {location}, a code location SSSS:OOOO.
+
+The OS/2 build's hatch program is itself an OS/2 program (tests/os2/record_hatch_os2.cc,
+under the loader): what it erases, writes or moves goes through the layer, which refuses
+what OS/2 refuses (a file the run holds open cannot be erased: 32), so no scenario passes
+there because a program of this machine went round the layer. Beside the settings it
+shares with record_hatch.cc, it takes HATCH_ERASE=name, HATCH_WRITE=name (made anew, one
+line) and HATCH_MOVE=from|to, each of which adds the record line "erase NAME: RC" (write,
+move) with the OS/2 return code: a scenario of what a hatch program may do to the run's
+files sets one, where open_files_can_be_erased does not hold, and expects that line.
 """
 
+import os
 import types
 
 import table_arguments
 import table_hostile_day
 import table_own_files
+import table_stop_request
 
 NEW_LOG = " * Made new log file"
 START = "{banner}: started.."
@@ -77,8 +90,13 @@ POST = "POSTPROG {hatch} @FILE @AREA"
 
 
 def cannot_open(name, reason):
-    """The console line after "Can't open configuration file.."."""
+    """The line after "Can't open configuration file..": which file, and why."""
     return " ! " + name + ": " + reason
+
+
+def not_opened(name, reason, first=True):
+    """The log of a run whose configuration does not open (first: in a fresh folder)."""
+    return [NEW_LOG] * first + [START, NO_CONFIG, cannot_open(name, reason)]
 
 
 def load(name="orvane.cfg"):
@@ -145,6 +163,14 @@ def too_long(path):
     return "[err] Hatch command too long for " + path
 
 
+def unreadable_schedule(tag):
+    return "[err] Schedule of area " + tag + " can't be read, the area is never due"
+
+
+def never_fits(path):
+    return "[err] File " + path + " is larger than the area's byte limit, never hatched"
+
+
 def logged(text):
     """A log line's text as the log holds it: cut where the line reaches 255 bytes."""
     return text[:236]
@@ -164,16 +190,22 @@ def short_hatched(path, size, tag, *after):
 
 def failed_hatches(name, env, error):
     """A hatch program that runs for a FILE line and a DIRECTORY entry and fails: the error
-    line, the files stay; the FILE line goes, the entry gets its Skip line."""
+    line; it did not hatch, so the files, the FILE line and the DIRECTORY line stay, and no
+    Skip line comes. The next run, whose hatch program ends with 0, hatches each once."""
     return dict(
         name=name, env=env, links=HATCH_LINK, exit=10,
         cfg=[SHORT_POST, "AREA NEWS", "FILE out/a.txt -DELETE", "DIRECTORY out/d/ -DELETE", "END"],
         files={"out/a.txt": 1, "out/d/b.txt": 2},
         log=run_log(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", error), scanning("out/d/"),
                     *short_hatched("out/d/b.txt", 2, "NEWS", error)),
-        cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
         records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
-        exists=["out/a.txt", "out/d/b.txt"])
+        exists=["out/a.txt", "out/d/b.txt"],
+        then=[dict(args=["-D"],
+                   log=again(area("NEWS", 1), *short_hatched("out/a.txt", 1, "NEWS", deleting("out/a.txt")),
+                             scanning("out/d/"), *short_hatched("out/d/b.txt", 2, "NEWS", deleting("out/d/b.txt"))),
+                   cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "DIRECTORY out/d/ -DELETE", "END"],
+                   records=[record("out/a.txt", "NEWS"), record("out/d/b.txt", "NEWS")],
+                   absent=["out/a.txt", "out/d/b.txt"])])
 
 
 # Commands of "h ", the padding, a blank, a path of 30 or 31 bytes and the blank every
@@ -231,6 +263,9 @@ POSTPROG_BELOW_LOG = run_log(
     area("ZERO", 1), hatching("out/z.txt", 1, 0), "Executing  ", DOS_ERROR_2,
     area("ONE", 2), hatching("out/a.txt", 2, 0), "Executing {hatch} first out/a.txt ONE ",
     area("TWO", 3), hatching("out/b.txt", 3, 0), "Executing {hatch} second out/b.txt TWO ")
+# The README's example of a 0 that is no limit, taken from the README itself.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md"), encoding="utf-8") as _readme:
+    README_TRAP = next(line for line in _readme.read().splitlines() if line.startswith("AREA SUNDAY 10 0 "))
 QUOTA_FILES = ["FILE out/A.ZIP", "FILE out/B.ZIP", "FILE out/C.ZIP", "FILE out/D.ZIP", "FILE out/E.ZIP"]
 QUOTA_SIZES = {"out/A.ZIP": 300, "out/C.ZIP": 800, "out/D.ZIP": 100, "out/E.ZIP": 50}
 
@@ -250,7 +285,7 @@ SCENARIOS = [
          log=again()),
 
     dict(name="missing_configuration", files={"out/a.txt": 1},
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("orvane.cfg", "File not found")],
+         exit=1, log=not_opened("orvane.cfg", "File not found"),
          flag_after="absent"),
 
     dict(name="config_name_keeps_case", cfg_file="My.Cfg", cfg=NEWS_A, args=["-C", "My.Cfg"],
@@ -262,7 +297,7 @@ SCENARIOS = [
     # (where names fold case, MY.CFG is my.cfg)
     dict(name="config_name_not_upper_cased", cfg=[POST], args=["-c", "MY.CFG"],
          files={"my.cfg": "POSTPROG other\r\n"},
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("MY.CFG", "File not found")],
+         exit=1, log=not_opened("MY.CFG", "File not found"),
          unchanged=["my.cfg"], on={"names_fold_case": dict(exit=0, log=run_log(cfg="MY.CFG"), console=[])}),
 
     dict(name="d_then_c_ignores_flag", cfg_file="x.cfg", cfg=[POST], flag="today",
@@ -281,15 +316,15 @@ SCENARIOS = [
 
     # a drive letter that names no drive is a name that does not exist
     dict(name="configuration_on_missing_drive", cfg=[POST], args=["-C", "X:\\ORVANE.CFG"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("X:\\ORVANE.CFG", "File not found")],
-         on={"missing_drive_path_not_found": dict(console=[cannot_open("X:\\ORVANE.CFG", "Path not found")])},
+         exit=1, log=not_opened("X:\\ORVANE.CFG", "File not found"),
+         on={"missing_drive_path_not_found": dict(log=not_opened("X:\\ORVANE.CFG", "Path not found"))},
          flag_after="absent"),
 
     # a double quote is an ordinary byte of a DOS argument: a name in quotes keeps them (no
     # such file), and "-D" keeps them too, which makes it no switch
     dict(name="quoted_arguments", cfg=[POST], files={"x.cfg": "POSTPROG other\r\n"}, args=["-C", '"x.cfg"'],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open('"x.cfg"', "File not found")],
-         on={"plain_command_tail": dict(console=[cannot_open('"x.cfg"', "Path not found")])}, flag_after="absent",
+         exit=1, log=not_opened('"x.cfg"', "File not found"),
+         on={"plain_command_tail": dict(log=not_opened('"x.cfg"', "Path not found"))}, flag_after="absent",
          then=[dict(args=['"-D"'], exit=64, log=[], untouched=True, **QUOTED_D_REFUSED)],
          skip_on={"quoted_command_line": "its programs take double quotes apart from the words of the command line"}),
 
@@ -330,10 +365,10 @@ SCENARIOS = [
          then=[dict(args=["-D"], log=again(area("NEWS", 1)))]),
 
     dict(name="configuration_that_is_no_file_refused", fifos=["pipe.cfg"], args=["-C", "pipe.cfg"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("pipe.cfg", "not a file")],
+         exit=1, log=not_opened("pipe.cfg", "not a file"),
          flag_after="absent", exists=["pipe.cfg"],
-         then=[dict(args=["-C", "folder.cfg"], files={"folder.cfg/": None}, exit=1, log=[START, NO_CONFIG],
-                    console=[cannot_open("folder.cfg", "not a file")])],
+         then=[dict(args=["-C", "folder.cfg"], files={"folder.cfg/": None}, exit=1,
+                    log=not_opened("folder.cfg", "not a file", first=False))],
          skip_on={"not sees_host_files": "a named pipe is made with mkfifo"}),
 
     dict(name="own_files_never_hatched", flag="yesterday",
@@ -347,8 +382,8 @@ SCENARIOS = [
 
     # a device opened to be read would wait for input: CON is the console's keyboard
     dict(name="configuration_that_is_a_device_refused", args=["-C", "CON"], exit=1,
-         log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("CON", "not a file")], flag_after="absent",
-         then=[dict(args=["-C", "NUL"], exit=1, log=[START, NO_CONFIG], console=[cannot_open("NUL", "not a file")])],
+         log=not_opened("CON", "not a file"), flag_after="absent",
+         then=[dict(args=["-C", "NUL"], exit=1, log=not_opened("NUL", "not a file", first=False))],
          skip_on={"not device_names_in_every_folder": "devices have no names of their own in every folder there"}),
 
     # a path that holds a wildcard is a pattern: it could lead to other files, the run's own too
@@ -385,8 +420,9 @@ SCENARIOS = [
          records=[record(f"out/{name}.ZIP", "NEWS") for name in "ACDE"],
          skip_on={"not console_can_go_elsewhere": "standard output is a pipe closed by its reader"}),
 
-    # ---- The preview: tomorrow's run on the console, every file as it was ----
-    *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="today",
+    # ---- The preview: the run the same command would make, on the console, every file as it was ----
+    *(dict(name="preview_" + label, cfg_file=cfg_file, cfg=PREVIEW_CFG, files=PREVIEW_FILES,
+           flag="today" if "-D" in args else "yesterday",
            args=args, exit=10, log=[], console=preview(cfg_file), untouched=True,
            on={"names_8_3": dict(files=PREVIEW_FILES_DOS, console=preview(cfg_file, refused=False), exit=0)})
       for label, args, cfg_file in [("alone", ["-N"], "orvane.cfg"), ("lower_case_after_d", ["-D", "-n"], "orvane.cfg"),
@@ -394,12 +430,31 @@ SCENARIOS = [
                                     ("after_c", ["-C", "x.cfg", "-N"], "x.cfg"),
                                     ("third_and_twice", ["-D", "-N", "-n"], "orvane.cfg")]),
 
+    # after the day's full run the preview shows what a plain run would do now: refuse;
+    # -D -N shows the run -D would make, which is the next run
+    dict(name="preview_after_a_full_run", cfg=PREVIEW_CFG, files=PREVIEW_FILES, flag="yesterday",
+         exit=10, log=again(area("NEWS", 1), *hatched("out/a.txt", 3, 1, "NEWS"), area("SOFT", 2),
+                              scanning("out/d/"), *hatched("out/d/c.txt", 5, 0, "SOFT"), deleting("out/d/c.txt"),
+                              scanning("out/r/"), unhatchable("out/r/x y.txt")),
+         cfg_out=[POST, "AREA NEWS 1", "FILE out/b.txt", "END", "AREA SOFT", "Skip c.txt", "DIRECTORY out/d/ -DELETE",
+                  "END"],
+         records=[record("out/a.txt", "NEWS"), record("out/d/c.txt", "SOFT")],
+         on={"names_8_3": dict(files=PREVIEW_FILES_DOS, exit=0,
+                               log=again(area("NEWS", 1), *hatched("out/a.txt", 3, 1, "NEWS"), area("SOFT", 2),
+                                           scanning("out/d/"), *hatched("out/d/c.txt", 5, 0, "SOFT"),
+                                           deleting("out/d/c.txt"), scanning("out/r/")))},
+         then=[dict(args=["-N"], log=[], console=["{banner}: started..", REFUSED], untouched=True),
+               dict(args=["-D", "-N"], files={"out/a.txt": 3}, log=[], untouched=True,
+                    console=["{banner}: started..", load(), area("NEWS", 1), hatching("out/b.txt", 4, 1),
+                             "Would execute {hatch} out/b.txt NEWS ", area("SOFT", 2), scanning("out/d/"), "End..",
+                             "- FILE out/b.txt", "- DIRECTORY out/d/ -DELETE"])]),
+
     dict(name="preview_without_configuration", files={"out/a.txt": 1}, args=["-N"], exit=1, log=[],
          console=["{banner}: started..", NO_CONFIG, cannot_open("orvane.cfg", "File not found")], untouched=True),
 
     # the word after -C is always the configuration's name
     dict(name="preview_switch_as_configuration_name", cfg=[POST], args=["-C", "-N"],
-         exit=1, log=[NEW_LOG, START, NO_CONFIG], console=[cannot_open("-N", "File not found")], flag_after="absent"),
+         exit=1, log=not_opened("-N", "File not found"), flag_after="absent"),
 
     # ---- The daily guard ----
     dict(name="flag_today_refuses", cfg=NEWS_A, files={"out/a.txt": 1}, flag="today",
@@ -481,14 +536,19 @@ SCENARIOS = [
                   "POSTPROG /bin/false", "end", "AREA NOW", "END"],
          records=[record("out/a.txt", "NOW")]),
 
-    # a hatch program that ran and failed is logged; the lines go as after a hatch that went well
+    # a FILE line goes once its hatch program ended with 0: while it fails, the line stays
+    # for the next run to try again, as does a missing file's
     dict(name="file_keep_rule", exit=10, env={"HATCH_EXIT": "7"},
          cfg=[POST, "AREA NEWS", "FILE out/a.txt", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
          files={"out/a.txt": 1, "out/b.txt": 2},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(7),
                      not_found("out/missing.txt"), *hatched("out/b.txt", 2, 0, "NEWS"), exit_code(7)),
-         cfg_out=[POST, "AREA NEWS", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
-         records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")]),
+         records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")],
+         then=[dict(args=["-D"],
+                    log=again(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), not_found("out/missing.txt"),
+                              *hatched("out/b.txt", 2, 0, "NEWS")),
+                    cfg_out=[POST, "AREA NEWS", "FILE out/missing.txt", "  FILE out/b.txt -STAY", "END"],
+                    records=[record("out/a.txt", "NEWS"), record("out/b.txt", "NEWS")])]),
 
     dict(name="stay_on_both_kinds",
          cfg=[POST, "AREA SOFT", "FILE out/a.txt -STAY", "DIRECTORY out/empty/ -STAY", "DIRECTORY out/empty/",
@@ -529,7 +589,9 @@ SCENARIOS = [
          cfg_out=[POST, "AREA ONE", "AREA TWO YEARLY {other_year}", "END", "AREA THREE"],
          records=[record("out/a.txt", "ONE"), record("out/b.txt", "ONE"), record("out/c.txt", "THREE")]),
 
-    dict(name="area_line_forms",
+    # a 0 before a byte limit and a stray word stay in the schedule text, which then
+    # does not begin with its word: never due, and said so
+    dict(name="area_line_forms", exit=10,
          cfg=[POST, "AREA bare", "FILE out/1.txt", "END",
               "AREA  spaced   1   DAILY", "FILE out/2.txt", "END",
               "AREA zero 0 1000 DAILY", "FILE out/3.txt", "END",
@@ -539,8 +601,9 @@ SCENARIOS = [
          files={f"out/{n}.txt": n for n in range(1, 7)},
          log=run_log(area("BARE", 1), *hatched("out/1.txt", 1, 0, "BARE"),
                      area("SPACED", 2), *hatched("out/2.txt", 2, 1, "SPACED"),
-                     area("ZERO", 3), area("WEEKLYNEWS", 4), *hatched("out/4.txt", 4, 0, "WEEKLYNEWS"),
-                     area("STRAY", 5), area("TWO", 6), *hatched("out/6.txt", 6, 1, "TWO")),
+                     area("ZERO", 3), unreadable_schedule("ZERO"), area("WEEKLYNEWS", 4),
+                     *hatched("out/4.txt", 4, 0, "WEEKLYNEWS"), area("STRAY", 5), unreadable_schedule("STRAY"),
+                     area("TWO", 6), *hatched("out/6.txt", 6, 1, "TWO")),
          cfg_out=[POST, "AREA bare", "END", "AREA  spaced   1   DAILY", "END",
                   "AREA zero 0 1000 DAILY", "FILE out/3.txt", "END", "AREA weeklynews", "END",
                   "AREA stray word DAILY", "FILE out/5.txt", "END", "AREA two 2", "END"],
@@ -564,15 +627,29 @@ SCENARIOS = [
          records=[record("out/w.txt", "W"), record("out/l.txt", "L"), record("out/m.txt", "M"),
                   record("out/h.txt", "H"), record("out/d.txt", "D")]),
 
-    # check: "DAILY " and "WEEKLY " keep their trailing blank on the AREA line
-    dict(name="schedules_not_due_today",
+    # check: "DAILY " and "WEEKLY " keep their trailing blank on the AREA line; a form that
+    # no day makes due says so, one whose days do not come (MONTHLY 32) does not
+    dict(name="schedules_not_due_today", exit=10,
          cfg=[POST] + sum(([f"AREA N{n} {schedule}", "FILE out/a.txt", "END"] for n, schedule in enumerate([
              "WEEKLY {other_weekday}", "MONTHLY {other_day}", "YEARLY {other_year}", "DAILY X", "DAILY ",
              "WEEKLY 7", "MONTHLY 32", "MONTHLY 0", "YEARLY 1", "WEEKLY ", "WEEKLYX", "MONTHLY {other_day} X"], 1)),
              []),
          files={"out/a.txt": 1},
-         log=run_log(*(area(f"N{n}", n) for n in range(1, 13))),
+         log=run_log(*(line for n in range(1, 13)
+                       for line in [area(f"N{n}", n)] + ([unreadable_schedule(f"N{n}")] if n in (4, 5, 10, 11) else []))),
          console=[BAD_DATE]),
+
+    # the README's example: a 0 before the schedule is no limit but part of the schedule,
+    # which then never comes, and each run says so; the line the README gives instead is
+    # due on Sundays
+    dict(name="readme_limits_example", exit=10,
+         cfg=[POST, README_TRAP, "FILE out/a.txt", "END", "AREA SUNDAY 10 WEEKLY 0", "FILE out/b.txt", "END"],
+         files={"out/a.txt": 1, "out/b.txt": 2},
+         log=run_log(area("SUNDAY", 1), unreadable_schedule("SUNDAY"), area("SUNDAY", 2)),
+         when={"sunday": dict(log=run_log(area("SUNDAY", 1), unreadable_schedule("SUNDAY"), area("SUNDAY", 2),
+                                          *hatched("out/b.txt", 2, 1, "SUNDAY")),
+                              cfg_out=[POST, README_TRAP, "FILE out/a.txt", "END", "AREA SUNDAY 10 WEEKLY 0", "END"],
+                              records=[record("out/b.txt", "SUNDAY")])}),
 
     dict(name="weekly_alone_on_mondays", cfg=[POST, "AREA W WEEKLY", "FILE out/a.txt", "END"],
          files={"out/a.txt": 1}, log=run_log(area("W", 1)),
@@ -617,9 +694,9 @@ SCENARIOS = [
                   record("out/E.ZIP", "ZERO")]),
 
     # a missing file the count limit refuses is not reported; exactly the byte limit is
-    # admitted; a big file refused does not stop a smaller one
+    # admitted; a file larger than the limit by itself says so and does not stop a smaller one
     # check: negative limits refuse every file
-    dict(name="quota_edges",
+    dict(name="quota_edges", exit=10,
          cfg=[POST, "AREA ONE 1", "FILE out/a.txt", "FILE out/missing.txt", "FILE out/b.txt", "END",
               "AREA EXACT 5 1000", "FILE out/k.txt", "FILE out/a.txt", "END",
               "AREA LARGE 5 500", "FILE out/big.txt", "FILE out/a.txt", "END",
@@ -628,7 +705,7 @@ SCENARIOS = [
          files={"out/a.txt": 10, "out/b.txt": 20, "out/k.txt": 1000, "out/big.txt": 600},
          log=run_log(area("ONE", 1), *hatched("out/a.txt", 10, 1, "ONE"),
                      area("EXACT", 2), *hatched("out/k.txt", 1000, 1, "EXACT"),
-                     area("LARGE", 3), *hatched("out/a.txt", 10, 1, "LARGE"),
+                     area("LARGE", 3), never_fits("out/big.txt"), *hatched("out/a.txt", 10, 1, "LARGE"),
                      area("NEG", 4), area("NEGB", 5)),
          cfg_out=[POST, "AREA ONE 1", "FILE out/missing.txt", "FILE out/b.txt", "END",
                   "AREA EXACT 5 1000", "FILE out/a.txt", "END",
@@ -643,11 +720,31 @@ SCENARIOS = [
          cfg_out=[POST, "AREA SOFT 1", "END"], records=[record("out/a.txt", "SOFT")]),
 
     # a size above 4 GiB is not taken for its low 32 bits (here 1 byte)
-    dict(name="size_above_4_gib", cfg=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "FILE out/small.bin", "END"],
+    dict(name="size_above_4_gib", exit=10,
+         cfg=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "FILE out/small.bin", "END"],
          sparse={"out/big.bin": 2 ** 32 + 1}, files={"out/small.bin": 1},
-         log=run_log(area("BIG", 1), *hatched("out/small.bin", 1, 1, "BIG")),
+         log=run_log(area("BIG", 1), never_fits("out/big.bin"), *hatched("out/small.bin", 1, 1, "BIG")),
          cfg_out=[POST, "AREA BIG 5 1000", "FILE out/big.bin", "END"], records=[record("out/small.bin", "BIG")],
          skip_on={"sizes_32_bit": "DOS sizes are 32 bits, and no FAT drive holds a file of 4 GiB"}),
+
+    # a file larger than the byte limit by itself says so in every due run, and keeps its
+    # FILE line and its DIRECTORY line; one refused only because this run's bytes are used
+    # up, or by a negative limit, waits without a word
+    dict(name="file_larger_than_the_byte_limit", exit=10,
+         cfg=[POST, "AREA NEWS 5 200", "FILE out/big.txt", "DIRECTORY out/d/", "FILE out/a.txt", "FILE out/b.txt",
+              "END", "AREA OFF 5 -1", "FILE out/b.txt", "END"],
+         files={"out/big.txt": 300, "out/d/large.txt": 201, "out/a.txt": 150, "out/b.txt": 100},
+         log=run_log(area("NEWS", 1), never_fits("out/big.txt"), scanning("out/d/"), never_fits("out/d/large.txt"),
+                     *hatched("out/a.txt", 150, 1, "NEWS"), area("OFF", 2)),
+         cfg_out=[POST, "AREA NEWS 5 200", "FILE out/big.txt", "DIRECTORY out/d/", "FILE out/b.txt", "END",
+                  "AREA OFF 5 -1", "FILE out/b.txt", "END"],
+         records=[record("out/a.txt", "NEWS")],
+         then=[dict(args=["-D"], exit=10,
+                    log=again(area("NEWS", 1), never_fits("out/big.txt"), scanning("out/d/"),
+                              never_fits("out/d/large.txt"), *hatched("out/b.txt", 100, 1, "NEWS"), area("OFF", 2)),
+                    cfg_out=[POST, "AREA NEWS 5 200", "FILE out/big.txt", "DIRECTORY out/d/", "END",
+                             "AREA OFF 5 -1", "FILE out/b.txt", "END"],
+                    records=[record("out/b.txt", "NEWS")])]),
 
     # ---- Directory scans and skip lines ----
     dict(name="directory_example",
@@ -817,7 +914,7 @@ SCENARIOS = [
                dict(args=["-D"], log=again(area("NEWS", 1), scanning("out/d/")),
                     cfg_out=[SHORT_POST, "AREA NEWS", "Skip b.txt", "END"])]),
 
-    failed_hatches("hatch_program_fails", {"HATCH_EXIT": "1"}, exit_code(1)),
+    failed_hatches("hatch_program_fails", {"HATCH_EXIT": "3"}, exit_code(3)),
 
     # OS/2 names no signal: a child that was killed ended with termination code 3
     dict(failed_hatches("hatch_program_killed", {"HATCH_SIGNAL": "9"}, "[err] Hatch program ended by signal 9"),
@@ -931,11 +1028,11 @@ SCENARIOS = [
 
     # a .CMD file starts through the command interpreter that COMSPEC names, CMD.EXE
     # when it names none, as "/C", the file's name and the tail; in the first run that is
-    # the stand-in that runs the file with /bin/sh, in the second the recording hatch
-    # program itself
+    # the stand-in that runs the file with /bin/sh (a script, which starts this machine's
+    # recording hatch program), in the second the recording hatch program itself
     dict(name="cmd_file_through_command_interpreter",
          cfg=["POSTPROG HATCH.CMD @FILE @AREA", "AREA NEWS", "FILE out/a.txt -STAY", "END"],
-         files={"out/a.txt": 1, "HATCH.CMD": '{hatch} "$@"\n'},
+         files={"out/a.txt": 1, "HATCH.CMD": '{host_hatch} "$@"\n'},
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing HATCH.CMD out/a.txt NEWS "),
          records=[record("out/a.txt", "NEWS")],
          then=[dict(args=["-D"], env={"COMSPEC": ""}, links={"CMD.EXE": "{hatch}"},
@@ -1017,8 +1114,9 @@ SCENARIOS = [
          records=["", 'raw "{hatch}" ', record("out/b.txt", "MORE"), 'raw "{hatch}" out/b.txt MORE '],
          skip_on={"not child_gets_command_line": "a program is started with its arguments, not with a command line"}),
 
-    # a batch file runs through cmd.exe, which gives its exit code back; a path that the
-    # interpreter would read as its own syntax is never passed
+    # a batch file runs through cmd.exe, which gives its exit code back (so the batch file
+    # that failed hatched nothing, and its lines stay); a path that the interpreter would
+    # read as its own syntax is never passed
     dict(name="batch_file_through_cmd_exe", exit=10,
          cfg=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/a.txt -DELETE", "FILE out/p,q.txt",
               "DIRECTORY out/in/", "END"],
@@ -1027,20 +1125,19 @@ SCENARIOS = [
          log=run_log(area("NEWS", 1), hatching("out/a.txt", 1, 0), "Executing hatch.bat out/a.txt NEWS ", exit_code(3),
                      unhatchable("out/p,q.txt"), scanning("out/in/"), unhatchable("out/in/a&b.zip"),
                      hatching("out/in/ok.zip", 4, 0), "Executing hatch.bat out/in/ok.zip NEWS ", exit_code(3)),
-         cfg_out=["POSTPROG hatch.bat @FILE @AREA", "AREA NEWS", "FILE out/p,q.txt", "Skip ok.zip", "DIRECTORY out/in/",
-                  "END"],
          records=[record("out/a.txt", "NEWS"), record("out/in/ok.zip", "NEWS")], exists=["out/a.txt"],
          skip_on={"not bat_through_cmd_exe": "a batch file is started through cmd.exe on Windows only"}),
 
     # Windows gives a program that ended on an exception the exception's status as its code
     dict(name="exit_code_of_an_exception", exit=10, env={"HATCH_EXIT": "0xC0000005"}, cfg=NEWS_A, files={"out/a.txt": 1},
          log=run_log(area("NEWS", 1), *hatched("out/a.txt", 1, 0, "NEWS"), exit_code(3221225477)),
-         cfg_out=NEWS_A_DONE, records=[record("out/a.txt", "NEWS")],
+         records=[record("out/a.txt", "NEWS")],
          skip_on={"not exit_codes_32_bit": "an exit code has 8 bits there"}),
 
 ]
 
 SCENARIOS += table_hostile_day.scenarios(types.SimpleNamespace(**globals()))
 SCENARIOS += table_own_files.scenarios(types.SimpleNamespace(**globals()))
+SCENARIOS += table_stop_request.scenarios(types.SimpleNamespace(**globals()))
 # What the command line asks, and the exit codes of runs that left something undone.
 SCENARIOS += table_arguments.scenarios(types.SimpleNamespace(**globals()))

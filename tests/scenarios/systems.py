@@ -5,9 +5,11 @@ derives the table's expectations in upper case, see case_folding.py), the order 
 it lists a folder and the size it lists for an entry, how the scenario folder and the
 hatch program are named to the build (a DOS build sees its folder as C:), what to do
 once before and after the whole table (an emulator's server), and how one run is
-started. It may also say how a run's console goes elsewhere (console_to) and how another
-run's lock is held (lock_held), for the scenarios that ask; a short name for the hatch
-program (short_hatch), and the hatch program's records as words (record_lines).
+started. It may also say how a run's console goes elsewhere (console_to), how another
+run's lock is held (lock_held), and which stop requests a run can be sent and how
+(stop_requests, cannot_stop, stop_with), for the scenarios that ask; a short name for
+the hatch program (short_hatch), and the hatch program's records as words
+(record_lines).
 
 Each system class also states every trait of TRAITS itself: what the scenario table
 needs to know of it. The table keys its per-system expectations (on, skip_on) by
@@ -20,7 +22,9 @@ import os
 import re
 import shutil
 import subprocess
+import signal
 import tempfile
+import time
 
 import case_folding
 import wine_prefix
@@ -69,11 +73,39 @@ TRAITS = {
     "keeps_read_only_attribute": "a file keeps the read-only attribute a program gives it",
     "links_and_rights": "the program's own files are POSIX files: a symbolic link is a file it can take away, "
                         "and files carry access rights",
+    "writes_meet_a_full_disk": "a write to a disk that a hatch program filled fails at once, and says so",
+    "console_lines_end_lf": "console lines end with LF alone, as the system's text does (else CR LF, as hatch.log)",
+    "stop_ends_by_signal": "after a stop request the run ends by the signal that asked for it, raised again "
+                           "(else with exit code 10)",
     "writes_work_file_out_again": "a work file that a hatch program erased or replaced is written out again from "
                                   "what the run's own handle still reads",
     "sets_files_aside": "the run holds none of its files open while a hatch program runs: it closes them before "
                         "and opens them again by name after",
 }
+
+
+def run_until_stopped(command, cwd, env, timeout, ready, send, go):
+    """Starts the command and waits until ready() says that the hatch program waits for
+    the file go (HATCH_WAIT_FOR); then sends the stop request, send(child), and lets the
+    hatch program go on. (exit code or None, stdout bytes, stderr bytes). Files, not
+    pipes: a Wine service that the start brings up would hold a pipe open."""
+    with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+        child = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr)
+        deadline = time.monotonic() + timeout
+        while not ready() and child.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if child.poll() is None and ready():
+            send(child)
+        open(go, "wb").close()
+        try:
+            code = child.wait(timeout=max(1.0, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            code = None
+        stdout.seek(0)
+        stderr.seek(0)
+        return code, stdout.read(), stderr.read()
 
 
 def holds(system, condition):
@@ -131,12 +163,28 @@ class Posix:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = True
+    writes_meet_a_full_disk = True
+    console_lines_end_lf = True
+    stop_ends_by_signal = True
     writes_work_file_out_again = True
     sets_files_aside = False
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
+    # The stop requests a run of this build can be sent (stop_with), and how.
+    stop_requests = {"terminate": signal.SIGTERM, "hangup": signal.SIGHUP, "interrupt": signal.SIGINT}
 
     def start(self):
         pass
+
+    def cannot_stop(self, request):
+        """Why the stop request cannot be sent to a run of this build, or None."""
+        return None if request in self.stop_requests else f"no {request} request can be sent to a run here"
+
+    def stop_with(self, request, program, args, cwd, env, timeout, ready, go):
+        """A run sent the stop request while its hatch program waits (run_until_stopped)."""
+        def send(child):  # twice: the second changes nothing
+            child.send_signal(self.stop_requests[request])
+            child.send_signal(self.stop_requests[request])
+        return run_until_stopped([program] + args, cwd, env, timeout, ready, send, go)
 
     def stop(self):
         pass
@@ -157,6 +205,10 @@ class Posix:
         return folder
 
     def hatch_name(self, hatch, folder):
+        return hatch
+
+    def host_hatch(self, hatch):
+        """A recording hatch program that a program of this machine (a script) can start."""
         return hatch
 
     def run(self, program, args, cwd, env, timeout, console_to=None, prefix=()):
@@ -241,10 +293,24 @@ class Win32:
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    writes_meet_a_full_disk = True
+    console_lines_end_lf = False
+    stop_ends_by_signal = False
     writes_work_file_out_again = False
     sets_files_aside = False
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
+    host_hatch = Posix.host_hatch
+    # Wine makes a SIGINT of the program's process the console control event
+    # CTRL_C_EVENT, on a thread of its own. Ctrl+Break has no such way in:
+    # GenerateConsoleCtrlEvent fails without a console (error 12) and on Wine's console
+    # of a terminal (error 6); nor have the close, logoff and shutdown events.
+    stop_requests = {"interrupt": signal.SIGINT}
+
+    def cannot_stop(self, request):
+        if request in self.stop_requests:
+            return None
+        return "Wine sends no console control event but CTRL_C_EVENT (for a SIGINT) to a program here"
 
     def __init__(self):
         self.prefix = None
@@ -278,6 +344,16 @@ class Win32:
         finally:
             holder.stdin.close()
             holder.wait(timeout=60)
+
+    def stop_with(self, request, program, args, cwd, env, timeout, ready, go):
+        """As Posix.stop_with. The event's thread is left a moment before the hatch program
+        ends, since nothing outside shows when it has run."""
+        def send(child):
+            child.send_signal(self.stop_requests[request])
+            child.send_signal(self.stop_requests[request])
+            time.sleep(1)
+        return run_until_stopped(["wine", program] + args, cwd, self.prefix.environment(env), timeout, ready,
+                                 send, go)
 
     def folder_name(self, folder):
         return wine_prefix.windows_path(folder)
@@ -325,15 +401,20 @@ class Win32:
 
 
 class Os2(Posix):
-    """orvane-os2 runs here over its layer of OS/2 calls, a program of this machine.
+    """orvane-os2.exe, an OS/2 LX program, run here by the loader of tests/os2/ over its
+    layer of OS/2 calls (ORVANE_OS2_TOOLS, or build/os2-tools, holds the loader). The
+    scenarios' hatch program is record_hatch.exe, the recording hatch program built as an
+    OS/2 program, which erases, moves and writes files through the layer, as any OS/2
+    program must; a program of this machine may still be started, as a convenience of
+    the tests ({host_hatch}, a script).
 
     A .CMD hatch program starts through the command interpreter that COMSPEC names; in
     the scenarios that is os2_cmd.sh, which stands in for CMD.EXE by running the batch
     file with /bin/sh (a scenario may name another one, or none)."""
     name = "os2"
     banner = "Orvane {v4.0.OS2.Alpha}"
-    program = "orvane-os2"  # its name for itself, in its usage
-    manual = "README.md"
+    program = "ORVANE"  # its name for itself, in its usage: ORVANE.EXE of the archive
+    manual = "README.TXT"
     # Traits (TRAITS)
     names_fold_case = True
     names_8_3 = False
@@ -341,7 +422,7 @@ class Os2(Posix):
     dot_files_hidden = True
     sees_host_files = True
     device_names_in_every_folder = False
-    open_files_can_be_erased = True
+    open_files_can_be_erased = False
     has_run_lock = True
     console_can_go_elsewhere = True
     quoted_command_line = True
@@ -367,17 +448,36 @@ class Os2(Posix):
     reads_what_others_append = True
     keeps_read_only_attribute = True
     links_and_rights = False
+    writes_meet_a_full_disk = True
+    console_lines_end_lf = False
+    stop_ends_by_signal = False
+    # The layer makes them the system's signal exceptions: a kill, Ctrl+C, Ctrl+Break.
+    stop_requests = {"terminate": signal.SIGTERM, "interrupt": signal.SIGINT, "break": signal.SIGQUIT}
     writes_work_file_out_again = False
     sets_files_aside = False
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
+    def __init__(self):
+        self.tools = os.environ.get("ORVANE_OS2_TOOLS") or os.path.join(HERE, "..", "..", "build", "os2-tools")
+        self.loader = os.path.join(self.tools, "lx-loader")
+
+    def stop_with(self, request, program, args, cwd, env, timeout, ready, go):
+        env = dict(env)
+        env.setdefault("COMSPEC", self.command_interpreter)
+        return super().stop_with(request, self.loader, [program] + args, cwd, env, timeout, ready, go)
+
     def listed_size(self, path):
         return 0 if os.path.isdir(path) else os.path.getsize(path)  # OS/2 lists a folder with no size
+
+    def host_hatch(self, hatch):
+        """The scenarios' hatch program is an OS/2 program; this machine's own records alike."""
+        return os.environ.get("ORVANE_HOST_HATCH") or os.path.join(HERE, "..", "..", "build", "tests", "record_hatch")
 
     def run(self, program, args, cwd, env, timeout, **how):
         env = dict(env)
         env.setdefault("COMSPEC", self.command_interpreter)
-        return super().run(program, args, cwd, env, timeout, **how)
+        env.setdefault("HATCH_CONSOLE_CRLF", "1")  # a hatch program of this machine stands for an OS/2 one
+        return super().run(self.loader, [program] + args, cwd, env, timeout, **how)
 
 
 DOSBOX_CONF = """\
@@ -464,9 +564,22 @@ class Dos:
     reads_what_others_append = True  # every file is opened again by name after a hatch program
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
+    writes_meet_a_full_disk = False  # DOSBox buffers a write to its host folder and loses it there
+    console_lines_end_lf = False
+    stop_ends_by_signal = False
     writes_work_file_out_again = False
     sets_files_aside = True
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
+    host_hatch = Posix.host_hatch
+    # DOSBox 0.74 gives no Ctrl-C or Ctrl-Break to a program here: a Ctrl-C put into the
+    # keyboard buffer (INT 16h 05h) is never acted on, neither at a console status call
+    # (0Bh) nor at the run's later output, and with no display no key reaches it.
+    stop_requests = {}
+
+    def cannot_stop(self, request):
+        if request in ("interrupt", "break"):
+            return "DOSBox passes no Ctrl-C or Ctrl-Break to a program without a keyboard"
+        return f"DOS has no {request} request"
 
     def __init__(self):
         self.home = None

@@ -10,9 +10,10 @@ for the manual (systems.py).
 import itertools
 
 
-def usage(locks_runs=True, failure_gives_status=True):
-    """The usage the build shows, as its traits say: whether it locks runs and whether a
-    failed file operation ends it with the status or with 1."""
+def usage(locks_runs=True, failure_gives_status=True, tail_126=False):
+    """The usage the build shows, as its traits say: whether it locks runs, whether a
+    failed file operation ends it with the status or with 1, and whether its arguments
+    come in a command tail of at most 126 bytes."""
     return [
         "Usage: {program} [-D] [-N] [-C configuration]",
         "       {program} --help | -h | -? | /? | --version",
@@ -25,14 +26,18 @@ def usage(locks_runs=True, failure_gives_status=True):
         "                    instead of orvane.cfg",
         "  -N                first, second or third argument: show what the run would",
         "                    do and which lines of the configuration would change,",
-        "                    and change nothing",
+        "                    and change nothing; after a full run today, that it",
+        "                    would not run (-D -N shows the run -D would make)",
         "  -h --help -? /?   first argument only: show this help",
         "  --version         first argument only: show the version",
+        "Any other argument is refused; DOS hands over at most 126 bytes of them." if tail_126 else
         "Any other argument is refused, and so is one longer than 255 bytes.",
         "",
         "Files, in the current folder: the configuration, rewritten through",
         "orvane.tmp; hatch.log, appended to; EVERYDAY.FLG, rewritten after a full",
-        *(["run; orvane.lck, the lock that keeps a second run from starting."] if locks_runs else ["run."]),
+        "run; orvane.rej, the run's version of a configuration changed meanwhile.",
+        "Beside a configuration in another folder: orvane.new, the new one on its",
+        "way. orvane.lck, in both places, keeps a second run from starting." if locks_runs else "way.",
         "Exit codes (a preview ends as the run it shows would):",
         "  0   done",
         "  1   nothing done: the configuration could not be opened or is a file of",
@@ -51,12 +56,13 @@ def per_usage(make):
     """The base expectation and an `on` for every other kind of build: make(usage lines)
     gives the keys that differ."""
     on = {}
-    for locks, status in itertools.product((True, False), repeat=2):
-        if locks and status:
+    for locks, status, tail in itertools.product((True, False), (True, False), (False, True)):
+        if locks and status and not tail:
             continue
-        condition = ("has_run_lock" if locks else "not has_run_lock") + " and " + \
-                    ("not checked_failure_exit_1" if status else "checked_failure_exit_1")
-        on[condition] = make(usage(locks, status))
+        condition = " and ".join([("" if locks else "not ") + "has_run_lock",
+                                  ("not " if status else "") + "checked_failure_exit_1",
+                                  ("" if tail else "not ") + "command_limits_79_126"])
+        on[condition] = make(usage(locks, status, tail))
     return make(usage()), on
 
 

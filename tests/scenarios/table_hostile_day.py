@@ -1,7 +1,8 @@
 """Scenarios of a hostile day: lines too long to act on, a configuration changed by
 someone else during the run, a disk without room for the new configuration, a read-only
 configuration, folders that cannot be listed, names beyond ASCII on Windows, and bytes
-that would forge log lines or reach the terminal as escapes.
+that would forge log lines or reach the terminal as escapes, and Windows names that change
+between two code pages.
 
 scenarios(t) gives them, t being the main table's module (scenarios.py), whose helpers
 and keys they use. Keys beyond those the main table describes:
@@ -13,6 +14,9 @@ and keys they use. Keys beyond those the main table describes:
   file_size_limit  the most bytes a file of the run may grow to (RLIMIT_FSIZE)
   read_only_after  paths that must be read-only after the run
   file_out         {path: lines}: what a file holds after the run
+  log_given_up     True: the log was given up part way; `log` is then every line the
+                   console shows but the note that says so, and hatch.log must hold a
+                   beginning of them (see run_scenarios.py)
 """
 
 LONG = "[err] Line longer than 255 bytes left as it is"
@@ -35,6 +39,8 @@ def scenarios(t):
     long_name = "n" * 250
     comments = ["; " + "c" * 250] * 400  # about 100 KB after the sections
     news_b = [t.POST, "AREA NEWS", "FILE out/b.txt", "END"]
+    filled_files = [f"out/f{n:02}.txt" for n in range(1, 21)]
+    filled_lines = ["FILE " + path for path in filled_files]
     return [
         # a setting, an AREA section and FILE and DIRECTORY lines longer than 255 bytes are
         # kept whole and not acted on: the setting keeps its value from above, the section
@@ -95,6 +101,19 @@ def scenarios(t):
              exists=["orvane.tmp"],
              **no_room(t, [t.NEW_LOG, t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0)])),
 
+        # the hatch program fills the disk at its first call: the log can no longer be
+        # written, but the run has hatched and must not end so. The log is given up, the
+        # console goes on, the new configuration takes the room taken for it before the
+        # first hatch, and every file is hatched once
+        dict(name="disk_filled_by_the_hatch_program", small_disk={"size": 1 << 20, "free": 128 * 1024},
+             env={"HATCH_FILL": "outbound.bin"}, exit=10, cfg=[t.POST, "AREA NEWS", *filled_lines, "END"],
+             files=dict({path: 1 for path in filled_files}, **{"hatch.log": " 01.01.26 00:00:00 earlier\r\n" * 110}),
+             log=[t.START, t.load(), t.area("NEWS", 1),
+                  *(line for path in filled_files for line in t.hatched(path, 1, 0, "NEWS"))],
+             log_given_up=True, cfg_out=[t.POST, "AREA NEWS", "END"], flag_after="today",
+             records=[t.record(path, "NEWS") for path in filled_files],
+             skip_on={"not writes_meet_a_full_disk": "the lines the log loses are lost without a word there"}),
+
         # a file-size limit below the room: a reported failure, not the end by SIGXFSZ
         dict(name="file_size_limit_is_a_reported_failure", file_size_limit=64 * 1024,
              cfg=t.NEWS_A + comments, files={"out/a.txt": 1},
@@ -134,6 +153,21 @@ def scenarios(t):
              log=t.run_log(t.area("NEWS", 1), t.scanning("in/"), t.hatching("IN/CAF\x82.TXT", 1, 0),
                            "Executing {hatch} IN/CAF\x82.TXT NEWS "),
              cfg_out=[t.POST, "AREA NEWS", "Skip CAF\x82.TXT", "DIRECTORY in/", "END"], records=["[IN/CAF\xe9.TXT] [NEWS]"],
+             skip_on={"not child_gets_command_line": "only Windows turns names between two code pages"}),
+
+        # Windows names that change between the ANSI and the OEM code page are never used
+        # changed: a listed name with a character the OEM code page lacks (ã, Š) comes
+        # with "?" for it and is a name that can't be hatched, so SRPT.TXT is hatched once
+        # and Šrpt.txt not in its stead; a FILE line whose OEM byte CEh has no ANSI twin
+        # names no a+b.txt, which stays
+        dict(name="names_that_change_in_conversion_never_used", exit=10, env={"LC_ALL": "C.UTF-8"},
+             cfg=[t.POST, "AREA NEWS", "DIRECTORY out/s/", "DIRECTORY out/t/", "FILE out/a\xceb.txt -DELETE", "END"],
+             files={"out/s/São.zip": 1, "out/t/Srpt.txt": 2, "out/t/Šrpt.txt": 3, "out/a+b.txt": 4},
+             log=t.run_log(t.area("NEWS", 1), t.scanning("out/s/"), t.unhatchable("OUT/S/S?O.ZIP"),
+                           t.scanning("out/t/"), *t.hatched("OUT/T/SRPT.TXT", 2, 0, "NEWS"),
+                           t.unhatchable("OUT/T/?RPT.TXT"), t.unhatchable("out/a\xceb.txt")),
+             cfg_out=[t.POST, "AREA NEWS", "Skip SRPT.TXT", "DIRECTORY out/t/", "FILE out/a\xceb.txt -DELETE", "END"],
+             records=["[OUT/T/SRPT.TXT] [NEWS]"], exists=["out/a+b.txt", "out/s/São.zip", "out/t/Šrpt.txt"],
              skip_on={"not child_gets_command_line": "only Windows turns names between two code pages"}),
 
         # an ESC, a BEL or a line end from a name or a line is shown as "?": no log line can

@@ -113,7 +113,7 @@ def one_round(options, top, number, args, reference):
             problems.append(f"a copy ended with {code}: {stderr.decode(errors='replace').strip()}")
         if code == 75 and not any(line.endswith(BUSY.encode()) for line in stdout.splitlines()):
             problems.append(f"a copy ended with 75 without {BUSY!r}")
-        if code == 75 and stdout.count(b"\r\n") != 1:
+        if code == 75 and stdout.count(b"\n") != 1:
             problems.append(f"a copy that found the lock taken wrote more than its line: {stdout!r}")
     hatched = node.hatched()
     # Where names fold case the hatch program is given them upper-cased.

@@ -26,12 +26,21 @@
 //                     and error (the last part of each name, in order): what it inherited.
 // HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to hatch.log in the
 //                     current directory and write it on standard output, as a hatch
-//                     program that logs to the node's log and its console.
+//                     program that logs to the node's log and its console: with the
+//                     console's line end of its system (LF here, CR LF on Windows), or
+//                     CR LF where HATCH_CONSOLE_CRLF=1 says that it stands for a program
+//                     of a system whose text ends so (OS/2).
 // HATCH_MODE_OF=path  (POSIX) also write the line "mode NNN": the access rights of the
 //                     file, in octal, while the run that started the program goes on.
 // HATCH_ERASE=path    erase that file afterwards, as a hatch program that tidies the node.
 // HATCH_REPLACE=path  put another file in its place afterwards: one written beside it under
 //                     another name and renamed over it, as a tool that rewrites a file.
+// HATCH_FILL=file     append zeros to that file until the disk takes no more, as a hatch
+//                     program whose outbound fills the disk would (after the record).
+// HATCH_WAIT_FOR=path after the record, wait until that file is there, then erase it: the
+//                     scenario runner does something meanwhile (asks the run to stop).
+//                     With HATCH_WAIT_AT=k only the call whose record is the k-th line of
+//                     the record file waits.
 //
 // Kept to <csignal>, <cstdio>, <cstdlib>, <cstring> and <ctime> (and the calls that list
 // what is open, give the command line, make a folder and wait) so that the same file builds for the
@@ -57,6 +66,7 @@
 #else
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -112,6 +122,11 @@ std::string OpenFilesLine() {
     return line;
 }
 
+const char* Setting(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : fallback;
+}
+
 bool AppendLogLine(const char* text) {
     std::time_t now = std::time(nullptr);
     char stamp[32];
@@ -119,18 +134,10 @@ bool AppendLogLine(const char* text) {
     std::FILE* log = std::fopen("hatch.log", "ab");
     if (log == nullptr) return false;
     std::fprintf(log, "%s%s\r\n", stamp, text);
-#ifdef _WIN32
-    std::printf("%s%s\n", stamp, text);  // standard output in text mode: LF goes out as CR LF
-#else
-    std::printf("%s%s\r\n", stamp, text);
-#endif
+    // On Windows standard output is in text mode: LF goes out as CR LF.
+    std::printf("%s%s%s\n", stamp, text, Setting("HATCH_CONSOLE_CRLF", nullptr) != nullptr ? "\r" : "");
     std::fflush(stdout);
     return std::fclose(log) == 0;
-}
-
-const char* Setting(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0' ? value : fallback;
 }
 
 bool Record(int argc, char** argv, const std::string& openFiles) {
@@ -200,6 +207,55 @@ void EraseOrReplace() {
 #endif
 }
 
+void FillTheDisk() {
+    const char* name = Setting("HATCH_FILL", nullptr);
+    if (name == nullptr) return;
+    std::FILE* file = std::fopen(name, "ab");
+    if (file == nullptr) return;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    static const char zeros[4096] = {};
+    while (std::fwrite(zeros, 1, sizeof zeros, file) == sizeof zeros) {
+    }
+    std::fclose(file);
+}
+
+// Whether this call is the one that waits.
+bool WaitsHere() {
+    const char* at = Setting("HATCH_WAIT_AT", nullptr);
+    if (at == nullptr) return true;
+    std::FILE* record = std::fopen(Setting("HATCH_RECORD", "hatch.rec"), "rb");
+    if (record == nullptr) return false;
+    int lines = 0;
+    for (int byte; (byte = std::fgetc(record)) != EOF;) lines += byte == '\n';
+    std::fclose(record);
+    return lines == std::atoi(at);
+}
+
+#ifdef _WIN32
+void Pause(double seconds) { Sleep(static_cast<DWORD>(seconds * 1000)); }
+#else
+void Pause(double seconds) {
+    struct timespec pause = {static_cast<time_t>(seconds),
+                             static_cast<long>((seconds - static_cast<long>(seconds)) * 1e9)};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+#endif
+
+void WaitForFile() {
+    const char* name = Setting("HATCH_WAIT_FOR", nullptr);
+    if (name == nullptr || !WaitsHere()) return;
+    for (;;) {
+        std::FILE* file = std::fopen(name, "rb");
+        if (file != nullptr) {
+            std::fclose(file);
+            break;
+        }
+        Pause(0.01);
+    }
+    std::remove(name);
+}
+
 void DeleteNamedFile(int argc, char** argv) {
     const char* which = Setting("HATCH_DELETE_ARG", nullptr);
     if (which == nullptr) return;
@@ -221,13 +277,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "record_hatch: cannot write the record file\n");
         return 99;
     }
+    WaitForFile();
     DeleteNamedFile(argc, argv);
+    FillTheDisk();
     AppendToNamedFile();
     MoveFolderAside();
     EraseOrReplace();
 #ifdef _WIN32
     const char* sleep = Setting("HATCH_SLEEP", nullptr);
-    if (sleep != nullptr) Sleep(static_cast<DWORD>(std::atof(sleep) * 1000));
+    if (sleep != nullptr) Pause(std::atof(sleep));
 #endif
     const char* signal = Setting("HATCH_SIGNAL", nullptr);
     if (signal != nullptr) std::raise(std::atoi(signal));

@@ -82,14 +82,34 @@ TEST_F(AreaQuotasTest, SizesBeyondFourGigabytesAreCountedInFull) {
     WriteFile("small", "1");
     job.MaxBytes = 2147483647;
     EXPECT_EQ("small", HatchAll({"big", "small"}));
+    EXPECT_EQ("[err] File big is larger than the area's byte limit, never hatched", LogTexts()[0]);
     job.MaxBytes = 0;
     EXPECT_EQ("big", HatchAll({"big"}));
-    EXPECT_EQ(" -> Hatching file big [5000000000/0]", LogTexts()[2]);
+    EXPECT_EQ(" -> Hatching file big [5000000000/0]", LogTexts()[3]);
+}
+
+// Only a file that no run can take says so, and it uses up nothing of the limits; one
+// refused because this run's bytes are used up, or by a negative limit, waits silently.
+TEST_F(AreaQuotasTest, FileLargerThanTheByteLimitByItselfIsTheOnlyOneReported) {
+    WriteFile("fits", std::string(600, 'f'));
+    WriteFile("over", std::string(1001, 'o'));
+    job.MaxFiles = 5;
+    job.MaxBytes = 1000;
+    EXPECT_EQ(Admission::NeverFits, QuotasAllow(run, job, "over"));
+    EXPECT_EQ(Admission::Admitted, QuotasAllow(run, job, "fits"));
+    EXPECT_EQ(Admission::Refused, QuotasAllow(run, job, "fits"));  // 1200 would pass the limit
+    EXPECT_EQ(1, job.FilesHatched);
+    EXPECT_EQ(600, job.BytesHatched);
+    job.MaxBytes = -1;
+    EXPECT_EQ(Admission::Refused, QuotasAllow(run, job, "over"));
+    std::vector<std::string> expected = {"[err] File over is larger than the area's byte limit, never hatched"};
+    EXPECT_EQ(expected, LogTexts());
+    EXPECT_EQ(kExitDoneWithErrors, RunExitCode(run.Log));
 }
 
 TEST_F(AreaQuotasTest, DirectoryCountsAsFound) {
     ASSERT_EQ(0, mkdir("folder", 0777));
-    EXPECT_TRUE(QuotasAllow(run, job, "folder"));
+    EXPECT_EQ(Admission::Admitted, QuotasAllow(run, job, "folder"));
 }
 
 }  // namespace

@@ -119,19 +119,23 @@ TEST_F(DirectoryScanTest, UpperCasesNamesWhereTheSystemDoes) {
     EXPECT_EQ(" -> Scaning directory SOFT/...", LogTexts()[0]);
 }
 
-// A file whose hatch program could not be started waits for the next run, so the line
-// stays; one whose program failed counts as hatched, and its Skip line is written.
-TEST_F(DirectoryScanTest, EntryWaitsWhenItsProgramDidNotStartAndCountsWhenItFailed) {
+// A file whose hatch program could not be started, or ended otherwise than with 0, waits
+// for the next run: no Skip line, and the line stays. Only a hatch that ended well gets one.
+TEST_F(DirectoryScanTest, EntryWaitsUntilItsHatchProgramEndsWell) {
     WriteFile("orvane.cfg", "AREA SOFT\r\nEND\r\n");
     WriteFile("soft/A.ZIP", "a");
+    for (ProgramOutcome failed : {ProgramOutcome{false, 3}, ProgramOutcome{true, 9}}) {
+        binding.SetProgramResult(0, failed);
+        EXPECT_FALSE(ProcessDirectoryLine(run, job, "soft/ -DELETE"));
+    }
     binding.SetProgramResult(2);
     EXPECT_FALSE(ProcessDirectoryLine(run, job, "soft/ -DELETE"));
-    binding.SetProgramResult(0, {false, 1});
-    EXPECT_FALSE(ProcessDirectoryLine(run, job, "soft/ -DELETE"));
-    EXPECT_EQ("Skip A.ZIP\r\n", WorkFileText());
-    EXPECT_EQ("[err] DOS error #2", LogTexts()[3]);
-    EXPECT_EQ("[err] Hatch program ended with exit code 1", LogTexts().back());
+    EXPECT_EQ("[err] Hatch program ended with exit code 3", LogTexts()[3]);
+    EXPECT_EQ("[err] DOS error #2", LogTexts().back());
     EXPECT_TRUE(Exists("soft/A.ZIP"));
+    binding.SetProgramResult(0);
+    EXPECT_FALSE(ProcessDirectoryLine(run, job, "soft/"));
+    EXPECT_EQ("Skip A.ZIP\r\n", WorkFileText());
 }
 
 // "Skip " and a name of 251 bytes would be cut and never match the entry again; a path

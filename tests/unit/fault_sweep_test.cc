@@ -51,6 +51,7 @@ const char kAfterFirstHatch[] =
 const char kKeptApart[] = ", new one kept as orvane.rej";
 const char kKeptInWorkFile[] = ", new one kept as orvane.tmp until the next run";
 const char kOwnFileGone[] = " was removed or replaced during the run";
+const char kLogGivenUp[] = " ! Log file can't be written (DOS error #";  // the number, as the failure gave it
 
 struct Outcome {
     int exitCode = -1;
@@ -59,6 +60,7 @@ struct Outcome {
     std::string console;
     std::vector<std::string> steps;  // every file operation of the run
     int starts = 0;                  // hatch programs the run started
+    int firstStartAfter = 0;         // the file operations made before the first start
 };
 
 // How the node and its system are set up for one sweep.
@@ -69,9 +71,13 @@ struct Sweep {
     bool acrossDevices = false;  // the work file and the configuration on two file systems
     bool oneStep = true;         // false: the system's rename cannot replace
     bool configInSubfolder = false;
+    bool stopAtFirstHatch = false;  // a stop request comes while the first hatch program runs
     std::string systemTag = "test";
     bool aside = false;  // as on DOS: the files set aside around each hatch program
     bool tidy = false;   // the first hatch program erases the work file
+
+    // A run without faults: done, or done but stopped (an error line).
+    int CleanExit() const { return stopAtFirstHatch ? 10 : 0; }
 
     const char* ConfigName() const { return configInSubfolder ? "node/sub/orvane.cfg" : "node/orvane.cfg"; }
     // Where the new configuration stays when the rename after the erase fails.
@@ -118,8 +124,9 @@ protected:
             binding.SetSystemTag(sweep.systemTag);
             binding.SetFilesAsideForChildren(sweep.aside);
             bool tidy = sweep.tidy;
-            binding.OnProgramStart([&tidy] {
-                std::ofstream("../starts.txt", std::ios::app) << "started\n";
+            binding.OnProgramStart([this, &binding, &tidy] {
+                std::ofstream("../starts.txt", std::ios::app) << binding.FileOperations() << "\n";
+                if (sweep.stopAtFirstHatch) binding.RequestStop();
                 if (tidy) unlink("orvane.tmp");
                 tidy = false;
             });
@@ -132,7 +139,9 @@ protected:
         waitpid(child, &status, 0);
         Outcome outcome;
         std::ifstream started("starts.txt");
-        for (std::string start; std::getline(started, start);) ++outcome.starts;
+        for (std::string start; std::getline(started, start);) {
+            if (outcome.starts++ == 0) outcome.firstStartAfter = std::stoi(start);
+        }
         started.close();
         unlink("starts.txt");
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -176,7 +185,8 @@ protected:
         return {sync, sync};
     }
 
-    void CheckEnd(const Outcome& outcome, const std::string& newConfiguration, bool comparing) {
+    // `hatching`: the failed operation came after the first hatch program had started.
+    void CheckEnd(const Outcome& outcome, const std::string& newConfiguration, bool comparing, bool hatching) {
         SCOPED_TRACE("failed: " + outcome.failed + "\nconsole:\n" + outcome.console);
         ASSERT_NE(-1, outcome.exitCode);
         bool missing = !Exists(sweep.ConfigName());
@@ -264,15 +274,26 @@ protected:
         } else if (comparing) {
             // Tested: files that cannot be compared count as different, and the pass
             // replaces the configuration as it would have.
-            EXPECT_EQ(0, outcome.exitCode);
+            EXPECT_EQ(sweep.CleanExit(), outcome.exitCode);
             EXPECT_TRUE(complete);
         } else if (op == "EraseName orvane.tmp") {
             // The copy already stands in the configuration's place: the run goes on.
-            EXPECT_EQ(0, outcome.exitCode);
+            EXPECT_EQ(sweep.CleanExit(), outcome.exitCode);
             EXPECT_TRUE(complete);
+        } else if (onLog && hatching && (write || op.rfind("CloseHandle", 0) == 0 || op.rfind("TakeBack", 0) == 0)) {
+            // Once a hatch program has started the log is given up, and the run does all
+            // its work: every hatch, the new configuration in place.
+            EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
+            EXPECT_TRUE(complete);
+            EXPECT_EQ(expectedStarts, outcome.starts);
+            EXPECT_NE(std::string::npos, outcome.console.find(kLogGivenUp));
+            EXPECT_EQ(std::string::npos, outcome.console.find("Runtime error"));
         } else if (logOrConsoleWrite) {
             // Unchecked: pending until a checked operation ends the run or a tested one takes it.
-            if (outcome.exitCode != 0) EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
+            if (outcome.exitCode != sweep.CleanExit()) {
+                EXPECT_NE(std::string::npos, outcome.console.find("Runtime error 101"));
+            }
+            if (onLog) EXPECT_EQ(std::string::npos, outcome.console.find(kLogGivenUp));
         } else if (op.rfind("OpenRead ", 0) == 0 && op.find("orvane.cfg") != std::string::npos && old &&
                    outcome.exitCode == 1) {
             // The driver's tested open: nothing done, and the exit code says so.
@@ -291,10 +312,17 @@ protected:
     void RunSweep() {
         LayOutNode();
         Outcome clean = RunFailing(0);
-        ASSERT_EQ(0, clean.exitCode) << clean.console;
+        ASSERT_EQ(sweep.CleanExit(), clean.exitCode) << clean.console;
         std::string newConfiguration = ReadFile(sweep.ConfigName());
         ASSERT_NE(kOldConfiguration, newConfiguration);
-        ASSERT_NE(std::string::npos, newConfiguration.find("Skip a.zip\r\n"));
+        if (sweep.stopAtFirstHatch) {
+            // Only the hatched line goes; the directory is not scanned.
+            std::string stopped = kOldConfiguration;
+            stopped.erase(stopped.find("FILE news.txt"), sizeof "FILE news.txt -DESC \"News\"\r\n" - 1);
+            ASSERT_EQ(stopped, newConfiguration);
+        } else {
+            ASSERT_NE(std::string::npos, newConfiguration.find("Skip a.zip\r\n"));
+        }
         EXPECT_NE(clean.steps.end(), std::find(clean.steps.begin(), clean.steps.end(), sweep.PlacingStep()));
         // A configuration in another folder is locked there too, so the sweep meets both locks.
         auto second = std::find(clean.steps.begin(), clean.steps.end(), "LockRun sub/orvane.lck");
@@ -309,12 +337,14 @@ protected:
             SCOPED_TRACE("n = " + std::to_string(n));
             if (outcome.operations < n) {
                 EXPECT_EQ(clean.operations, outcome.operations);
-                EXPECT_EQ(0, outcome.exitCode);
+                EXPECT_EQ(sweep.CleanExit(), outcome.exitCode);
                 EXPECT_EQ(newConfiguration, ReadFile(sweep.ConfigName()));
                 break;
             }
             size_t step = static_cast<size_t>(n - 1);
-            CheckEnd(outcome, newConfiguration, step >= comparison.first && step < comparison.second);
+            expectedStarts = clean.starts;
+            CheckEnd(outcome, newConfiguration, step >= comparison.first && step < comparison.second,
+                     n > clean.firstStartAfter);
             if (HasFailure()) break;
         }
     }
@@ -363,9 +393,24 @@ protected:
     }
 
     Sweep sweep;
+    int expectedStarts = 0;  // the hatch programs a run without faults starts
 };
 
 TEST_F(FaultSweepTest, EveryFailingOperationLeavesAWholeConfiguration) { RunSweep(); }
+
+// A stopped run finishes its work through the same steps: the configuration is the old
+// one or the new one, which lacks only what was hatched, never one that lost a line.
+TEST_F(FaultSweepTest, StoppedRunLeavesAWholeConfiguration) {
+    sweep.stopAtFirstHatch = true;
+    RunSweep();
+}
+
+TEST_F(FaultSweepTest, StoppedRunReplacingInTwoStepsLeavesAWholeConfiguration) {
+    sweep.stopAtFirstHatch = true;
+    sweep.oneStep = false;
+    sweep.configInSubfolder = true;
+    RunSweep();
+}
 
 TEST_F(FaultSweepTest, FirstRunWithoutLogAndADiskFull) {
     sweep.withLog = false;

@@ -130,9 +130,9 @@ TEST_F(HatchCommandTest, OutcomeOfTheHatchProgramDecidesTheFilesFate) {
         {0, {false, 0}, true, " -> Deleting file out/a", false},
         {2, {false, 0}, false, "[err] DOS error #2", true},
         {8, {false, 0}, false, "[err] DOS error #8", true},
-        {0, {false, 1}, true, "[err] Hatch program ended with exit code 1", true},
-        {0, {false, 0xC0000005u}, true, "[err] Hatch program ended with exit code 3221225477", true},
-        {0, {true, 9}, true, "[err] Hatch program ended by signal 9", true},
+        {0, {false, 1}, false, "[err] Hatch program ended with exit code 1", true},
+        {0, {false, 0xC0000005u}, false, "[err] Hatch program ended with exit code 3221225477", true},
+        {0, {true, 9}, false, "[err] Hatch program ended by signal 9", true},
     };
     run.Config.PostProgram = "post @FILE";
     for (const auto& c : cases) {

@@ -2,7 +2,6 @@
 // the OS/2 binding relies on, so that a fault of the layer never passes for one of the
 // binding, or the other way round.
 
-#include <doscalls.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/os2_layer/layer_command_line.h"
-#include "platform/os2_layer/layer_names.h"
+#include "platform/os2/doscalls.h"
+#include "tests/os2/layer_command_line.h"
+#include "tests/os2/layer_names.h"
 #include "unit/test_binding.h"
 
 namespace {

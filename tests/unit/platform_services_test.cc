@@ -170,8 +170,21 @@ TEST_F(TextFileTest, DiskFileLinesWaitInBufferUntilFullOrClosed) {
 TEST_F(TextFileTest, ConsoleLinesAreOutAtOnce) {
     platform.ConsoleWriteLine("first");
     EXPECT_EQ("first\r\n", binding.Console());
-    platform.ConsoleWriteLine(T(std::string(200, 'c')));
-    EXPECT_EQ("first\r\n" + std::string(200, 'c') + "\r\n", binding.Console());
+    platform.ConsoleWriteLine(T(std::string(255, 'c')));
+    EXPECT_EQ("first\r\n" + std::string(255, 'c') + "\r\n", binding.Console());
+}
+
+// A console line ends as the system's text does, a file line always with CR LF.
+TEST_F(TextFileTest, ConsoleLinesTakeTheSystemsLineEnd) {
+    binding.SetConsoleLineEnd("\n");
+    platform.ConsoleWriteLine("first");
+    platform.ConsoleWriteLine(T(std::string(255, 'c')));
+    EXPECT_EQ("first\n" + std::string(255, 'c') + "\n", binding.Console());
+    platform.BindFile(file, "out.txt");
+    platform.CreateForWriting(file);
+    platform.WriteLine(file, "line");
+    platform.CloseFile(file);
+    EXPECT_EQ("line\r\n", ReadFile("out.txt"));
 }
 
 // The log is the record: a console that cannot be written leaves no failure behind, and
@@ -548,6 +561,18 @@ TEST_F(CheckedFailureDeathTest, ReportNamesStatusAndOpenFilesAreFlushed) {
         },
         ::testing::ExitedWithCode(2), "^Runtime error 002: File not found\r\n$");
     EXPECT_EQ("buffered\r\n", ReadFile("kept.txt"));
+}
+
+TEST_F(CheckedFailureDeathTest, ReportEndsAsTheSystemsConsoleLines) {
+    EXPECT_EXIT(
+        {
+            binding.ConsoleToStandardError();
+            binding.SetConsoleLineEnd("\n");
+            platform.BindFile(file, "missing.txt");
+            platform.OpenForReading(file);
+            platform.CheckIoStatus();
+        },
+        ::testing::ExitedWithCode(2), "^Runtime error 002: File not found\n$");
 }
 
 TEST_F(CheckedFailureDeathTest, FailedCheckedWriteEndsRun) {

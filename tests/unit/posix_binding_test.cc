@@ -471,18 +471,18 @@ TEST(FailureReport, NamesStatusOrCodeLocation) {
         int32_t status;
         const char* report;
     } cases[] = {
-        {2, "Runtime error 002: File not found\r\n"},
-        {3, "Runtime error 003: Invalid filename\r\n"},
-        {4, "Runtime error 004: Too many open files\r\n"},
-        {5, "Runtime error 005: File access denied\r\n"},
-        {100, "Runtime error 100: Read beyond end of file\r\n"},
-        {101, "Runtime error 101: Disk full\r\n"},
-        {103, "Runtime error 103: I/O error 103\r\n"},
-        {17, "Runtime error 017: I/O error 17\r\n"},
+        {2, "Runtime error 002: File not found"},
+        {3, "Runtime error 003: Invalid filename"},
+        {4, "Runtime error 004: Too many open files"},
+        {5, "Runtime error 005: File access denied"},
+        {100, "Runtime error 100: Read beyond end of file"},
+        {101, "Runtime error 101: Disk full"},
+        {103, "Runtime error 103: I/O error 103"},
+        {17, "Runtime error 017: I/O error 17"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.report, S(NamedFailureReport(c.status)));
-    EXPECT_EQ("Runtime error 002 at 0F3A:01C4.\r\n", S(CodeLocationReport(2, 0x0F3A, 0x01C4)));
-    EXPECT_EQ("Runtime error 103 at 0000:FFFF.\r\n", S(CodeLocationReport(103, 0, 0xFFFF)));
+    EXPECT_EQ("Runtime error 002 at 0F3A:01C4.", S(CodeLocationReport(2, 0x0F3A, 0x01C4)));
+    EXPECT_EQ("Runtime error 103 at 0000:FFFF.", S(CodeLocationReport(103, 0, 0xFFFF)));
 }
 
 TEST_F(PosixBindingTest, SystemFacts) {

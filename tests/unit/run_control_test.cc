@@ -1,6 +1,8 @@
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 
@@ -109,6 +111,59 @@ TEST_F(RunLogTest, CheckedFailureIsKeptInTheLog) {
               " 05.03.07 09:05:07 work\r\n"
               " 05.03.07 09:05:07 [err] Runtime error 002: File not found\r\n",
               ReadFile("hatch.log"));
+}
+
+// Before the first hatch program a failing log write stays pending, for the next checked
+// step to end the run with; once one has started, the log is given up wherever its write
+// fails (a line that fills the buffer, the write-out before a start, the close), and the
+// run goes on with the console alone.
+TEST_F(RunLogTest, LogThatFailsIsGivenUpOnceAHatchProgramStarted) {
+    using Step = void (*)(PlatformServices&, RunLog&);
+    const struct {
+        const char* where;
+        Step step;
+        bool endsTheRun;  // before a start: the close is checked, and ends the run at once
+    } cases[] = {
+        {"a line that fills the buffer",
+         [](PlatformServices& p, RunLog& l) { LogLine(p, l, T(std::string(200, 'l'))); }, false},
+        {"the write-out", [](PlatformServices& p, RunLog& l) { LogLine(p, l, "line"); WriteOutLog(p, l); }, false},
+        {"the close", [](PlatformServices& p, RunLog& l) { LogLine(p, l, "line"); CloseLog(p, l); }, true},
+    };
+    const std::string note = " 05.03.07 09:05:07  ! Log file can't be written (DOS error #101), going on without it..";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        unlink("hatch.log");
+        TestBinding files;  // the log's file system, which fails its writes
+        TestBinding below(files);
+        below.SetClock(2007, 3, 5, 9, 5, 7);
+        PlatformServices services(below);
+        RunLog log;
+        log.Banner = "Orvane {test}";
+        OpenLog(services, log, "hatch.log");
+        WriteOutLog(services, log);
+        std::string before = ReadFile("hatch.log");
+
+        if (!c.endsTheRun) {
+            files.SetFault({FaultKind::Write, 1, kAccessDenied});
+            c.step(services, log);
+            EXPECT_EQ(kWriteFault, services.TakeIoStatus());  // left for the run to end with
+            EXPECT_FALSE(log.LogUnusable);
+        }
+
+        services.RunProgram("hatch", "");
+        files.SetFault({FaultKind::Write, 1, kAccessDenied});
+        c.step(services, log);
+        EXPECT_EQ(kNoError, services.TakeIoStatus());
+        EXPECT_TRUE(log.LogUnusable);
+        EXPECT_EQ(kExitDoneWithErrors, RunExitCode(log));
+        LogLine(services, log, "after");
+        CloseLog(services, log);
+        std::vector<std::string> lines = below.ConsoleLines();
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), note));
+        EXPECT_EQ(" 05.03.07 09:05:07 after", lines.back());
+        EXPECT_EQ(before, ReadFile("hatch.log"));
+        EXPECT_EQ(kNoError, services.TakeIoStatus());
+    }
 }
 
 TEST_F(RunLogTest, StatusLinesAlsoSetTheMappedTitle) {
@@ -266,6 +321,53 @@ TEST_F(RunDriverTest, HatchProgramWritingToTheLogIsNeverWrittenOver) {
     EXPECT_EQ(2, notes);
     EXPECT_EQ(0u, log.find(" 22.12.26 12:00:00  * Made new log file\r\n"));
     EXPECT_NE(std::string::npos, log.find(" 22.12.26 12:00:00 End..\r\n\r\n"));
+}
+
+// A stop request is acted on before a hatch program starts and once one has ended, and
+// said once: the hatched line goes, every other line stays, and the flag is not written.
+TEST_F(RunDriverTest, StopRequestFinishesTheWorkWithoutFurtherHatches) {
+    const std::string kConfig =
+        "POSTPROG post @FILE\r\nAREA NEWS\r\nFILE a.txt\r\nFILE b.txt\r\nEND\r\nAREA MORE\r\nFILE b.txt\r\nEND\r\n";
+    const std::string kStopped = "[err] Stopped by request, the rest is left for the next run";
+    const struct {
+        bool beforeTheRun;  // else during the first hatch program
+        size_t starts;
+        std::string config;
+    } cases[] = {
+        {true, 0, kConfig},
+        {false, 1, "POSTPROG post @FILE\r\nAREA NEWS\r\nFILE b.txt\r\nEND\r\nAREA MORE\r\nFILE b.txt\r\nEND\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beforeTheRun ? "before the run" : "during a hatch");
+        WriteFile("orvane.cfg", kConfig);
+        WriteFile("a.txt", "a");
+        WriteFile("b.txt", "b");
+        unlink("hatch.log");
+        TestBinding stopped;
+        stopped.ConsoleToStandardError();
+        if (c.beforeTheRun) stopped.RequestStop();
+        stopped.OnProgramStart([&] {
+            stopped.RequestStop();
+            stopped.RequestStop();
+        });
+        EXPECT_EXIT(
+            {
+                PlatformServices services(stopped);
+                RunState fresh(services);
+                RunOrvane(fresh, kTestProgram);
+            },
+            ::testing::ExitedWithCode(kExitDoneWithErrors), "");
+        // The death test ran the run in a child: its starts are counted in the log.
+        std::string log = ReadFile("hatch.log");
+        size_t at = log.find(kStopped);
+        EXPECT_NE(std::string::npos, at);
+        EXPECT_EQ(std::string::npos, log.find(kStopped, at + 1));
+        size_t starts = 0;
+        for (size_t from = 0; (from = log.find("Executing ", from)) != std::string::npos; ++from) ++starts;
+        EXPECT_EQ(c.starts, starts);
+        EXPECT_EQ(c.config, ReadFile("orvane.cfg"));
+        EXPECT_FALSE(Exists("EVERYDAY.FLG"));
+    }
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ struct Outcome {
     int messages;
 };
 
+// IsDueToday's answer alone.
+bool Due(PlatformServices& platform, const char* schedule) {
+    bool readable = false;
+    return IsDueToday(platform, schedule, readable);
+}
+
 constexpr Outcome kDue{true, 0};
 constexpr Outcome kNotDue{false, 0};
 
@@ -46,7 +52,7 @@ TEST_P(ThreeDaysTest, DueAndReportedAsScheduled) {
         TestBinding binding;
         binding.SetClock(d.year, d.month, d.day);
         PlatformServices platform(binding);
-        EXPECT_EQ(c.onDay[i].due, IsDueToday(platform, c.schedule)) << "[" << c.schedule << "] on " << d.day;
+        EXPECT_EQ(c.onDay[i].due, Due(platform, c.schedule)) << "[" << c.schedule << "] on " << d.day;
         std::vector<std::string> lines = binding.ConsoleLines();
         EXPECT_EQ(std::vector<std::string>(c.onDay[i].messages, kBadDateEntry), lines)
             << "[" << c.schedule << "] on " << d.day;
@@ -110,7 +116,7 @@ TEST(IsDueTodayTest, YearAndMonthListsOnOtherDates) {
         TestBinding binding;
         binding.SetClock(c.date.year, c.date.month, c.date.day);
         PlatformServices platform(binding);
-        EXPECT_EQ(c.due, IsDueToday(platform, c.schedule))
+        EXPECT_EQ(c.due, Due(platform, c.schedule))
             << "[" << c.schedule << "] on " << c.date.day << "." << c.date.month << "." << c.date.year;
     }
 }
@@ -125,6 +131,34 @@ TEST(IsScheduleWordTest, FindsTheWordsAnywhereInAnyCase) {
         {"WEEK LY", false},    {"MONTH", false},    {"DAYLY", false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.found, IsScheduleWord(c.text)) << "[" << c.text << "]";
+}
+
+// A schedule that can't be read is one that no date makes due; each of these forms is
+// one, and none of the others is, though some of them never come either (MONTHLY 32).
+TEST(IsDueTodayTest, OnlyFormsThatNoDateMakesDueCannotBeRead) {
+    const struct {
+        const char* schedule;
+        bool readable;
+    } cases[] = {
+        {"DAILY", true},       {"WEEKLY", true},       {"WEEKLY 1 4", true},   {"WEEKLY X", true},
+        {"WEEKLY WEEKLY", true}, {"MONTHLY 32", true}, {"WEEKLY 7", true},     {"YEARLY 1990", true},
+        {"YEARLY 2027", true}, {"WEEKLY 1  ", true},   {"0 WEEKLY 0", false},  {"0 5 DAILY", false},
+        {"WORD DAILY", false}, {"WEEKLYNEWS", false},  {"XMONTHLY 1", false},  {"DAILY ", false},
+        {"DAILY 1", false},    {"WEEKLY ", false},     {"MONTHLY  ", false},   {"YEARLY ", false},
+    };
+    for (const auto& c : cases) {
+        // Every weekday, every day of the month and the first of January.
+        TestBinding binding;
+        PlatformServices platform(binding);
+        bool everDue = false;
+        for (int day = 1; day <= 31; ++day) {
+            binding.SetClock(2027, 1, day);
+            bool readable = !c.readable;
+            everDue = IsDueToday(platform, c.schedule, readable) || everDue;
+            EXPECT_EQ(c.readable, readable) << "[" << c.schedule << "] on " << day;
+        }
+        if (!c.readable) EXPECT_FALSE(everDue) << "[" << c.schedule << "]";
+    }
 }
 
 TEST(DayInListTest, StopsAtTheFirstMatch) {

@@ -27,6 +27,7 @@ TestBinding::TestBinding(SystemBinding& system) : SystemBinding(system.Facts()),
     facts_.SystemTag = systemTag_.c_str();
     facts_.NamesAreCaseSensitive = true;
     facts_.InterpreterSpecialBytes = specialBytes_.c_str();
+    facts_.ConsoleLineEnd = "\r\n";
     SetClock(2026, 12, 22);
 }
 
@@ -48,8 +49,9 @@ void TestBinding::SetClock(int year, int month, int day, int hour, int minute, i
 
 std::vector<std::string> TestBinding::ConsoleLines() const {
     std::vector<std::string> lines;
+    const std::string lineEnd = facts_.ConsoleLineEnd;
     std::string rest = console_;
-    for (size_t end; (end = rest.find("\r\n")) != std::string::npos; rest = rest.substr(end + 2)) {
+    for (size_t end; (end = rest.find(lineEnd)) != std::string::npos; rest = rest.substr(end + lineEnd.size())) {
         lines.push_back(rest.substr(0, end));
     }
     if (!rest.empty()) lines.push_back(rest);

@@ -75,6 +75,8 @@ public:
     }
     // Runs in place of the hatch program at every start.
     void OnProgramStart(std::function<void()> action) { onStart_ = std::move(action); }
+    // A stop request comes, as the system's would (StopRequested is true from then on).
+    void RequestStop() { stopRequested_ = true; }
     // Runs before every open, with the name being opened.
     void OnFileOpen(std::function<void(const std::string&)> action) { onOpen_ = std::move(action); }
     // As on the systems whose names are upper case and compared without regard to it.
@@ -85,6 +87,8 @@ public:
         systemTag_ = std::move(tag);
         facts_.SystemTag = systemTag_.c_str();
     }
+    // The console's line end: CR LF to begin with, as on DOS, Windows and OS/2.
+    void SetConsoleLineEnd(const char* end) { facts_.ConsoleLineEnd = end; }
     // As on the systems whose rename cannot replace a file.
     void SetReplacesInOneStep(bool oneStep) { facts_.ReplacesInOneStep = oneStep; }
     // As on DOS: no file open while a child runs, and none written out again once gone.
@@ -112,7 +116,7 @@ public:
     void ReportEndTo(const std::string& path) { endReport_ = path; }
 
     const std::string& Console() const { return console_; }
-    std::vector<std::string> ConsoleLines() const;  // without their CR LF
+    std::vector<std::string> ConsoleLines() const;  // without their line ends
     const std::vector<ProgramStart>& Starts() const { return starts_; }
     const std::vector<std::string>& Titles() const { return titles_; }
 
@@ -159,6 +163,7 @@ public:
     Text ArgumentAt(int n) override;
     int32_t ArgumentLength(int n) override;
     [[noreturn]] void TerminateProcess(int exitCode) override;
+    bool StopRequested() override { return stopRequested_ || system_.StopRequested(); }
 
     int32_t LockRun(const char* name) override;
     bool LocksStillHeld(Text& lost) override;
@@ -186,6 +191,7 @@ private:
     uint32_t indexWordsMost_ = UINT32_MAX;
     uint32_t indexWordsHeld_ = 0;
     std::function<void()> onStart_;
+    bool stopRequested_ = false;
     std::function<void(const std::string&)> onOpen_;
     bool consoleThrough_ = false;
     bool consoleToStandardError_ = false;

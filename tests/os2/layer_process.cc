@@ -2,9 +2,15 @@
 // blocks of the process and its end.
 //
 // DosExecPgm starts the program directly, without a shell, as OS/2 does: the file must
-// carry an executable header, which for this machine means an ELF program or a script
-// that begins with "#!". Anything else is refused with ERROR_INVALID_EXE_SIGNATURE, the
-// way OS/2 refuses a batch file: that is the command interpreter's to run.
+// carry an executable header. An OS/2 program (a DOS header leading to an LX header)
+// starts under the loader (SetLxLoader), which hands it the argument strings as given.
+// As a convenience of the tests, a program of this machine starts too: an ELF program or
+// a script that begins with "#!" (the stand-in for CMD.EXE, a recording hatch program),
+// with its parameters split into words as an OS/2 program's start-up code splits them.
+// Another program under a DOS header (a DOS or Windows program, which OS/2 would give to
+// a DOS session or refuse) fails with ERROR_BAD_EXE_FORMAT; anything else with
+// ERROR_INVALID_EXE_SIGNATURE, the way OS/2 refuses a batch file: that is the command
+// interpreter's to run.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -19,14 +25,30 @@
 #include <string>
 #include <vector>
 
-#include <doscalls.h>
-#include "platform/os2_layer/layer_command_line.h"
-#include "platform/os2_layer/layer_errors.h"
-#include "platform/os2_layer/layer_names.h"
+#include "platform/os2/doscalls.h"
+#include "tests/os2/layer_command_line.h"
+#include "tests/os2/layer_errors.h"
+#include "tests/os2/layer_names.h"
+#include "tests/os2/layer_process.h"
+#include "tests/os2/tool_doscalls.h"
 
 extern char** environ;
 
 namespace {
+
+std::string& GivenCommandLine() {
+    static std::string line;
+    return line;
+}
+
+std::string& LxLoader() {
+    static std::string path;
+    return path;
+}
+
+enum class ProgramKind { ThisMachine, Lx };
+
+constexpr ULONG kModuleHandle = 1;  // the program's module, as the process's information block names it
 
 // What OS/2 gives every process before it runs: its three standard handles, and writes
 // to a pipe without a reader, or past the disk's room, that fail instead of ending it. A
@@ -79,19 +101,27 @@ void CopyName(PCHAR pObjname, LONG cbObjname, const char* name) {
     pObjname[length] = 0;
 }
 
-// Whether the file begins the way a program this machine can start begins.
-APIRET CheckExecutableHeader(const std::string& path) {
+// What kind of program the file holds, by its first bytes.
+APIRET KindOfProgram(const std::string& path, ProgramKind& kind) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ReturnCodeFrom(errno);
-    unsigned char header[4] = {};
+    unsigned char header[0x40] = {};
     ssize_t got = read(fd, header, sizeof header);
+    unsigned char signature[2] = {};
+    uint32_t newHeader = 0;  // where the DOS header says the program's own header lies
+    memcpy(&newHeader, header + 0x3C, sizeof newHeader);
+    bool lx = got == 0x40 && header[0] == 'M' && header[1] == 'Z' && pread(fd, signature, 2, newHeader) == 2 &&
+              signature[0] == 'L' && signature[1] == 'X';
     close(fd);
-    bool elf = got == 4 && header[0] == 0x7F && header[1] == 'E' && header[2] == 'L' && header[3] == 'F';
+    kind = lx ? ProgramKind::Lx : ProgramKind::ThisMachine;
+    if (lx) return LxLoader().empty() ? ERROR_BAD_EXE_FORMAT : NO_ERROR;
+    if (got >= 2 && header[0] == 'M' && header[1] == 'Z') return ERROR_BAD_EXE_FORMAT;
+    bool elf = got >= 4 && header[0] == 0x7F && header[1] == 'E' && header[2] == 'L' && header[3] == 'F';
     bool script = got >= 2 && header[0] == '#' && header[1] == '!';
     return elf || script ? NO_ERROR : ERROR_INVALID_EXE_SIGNATURE;
 }
 
-APIRET FindProgram(PCSZ pName, std::string& path) {
+APIRET FindProgram(PCSZ pName, std::string& path, ProgramKind& kind) {
     HostName program;
     APIRET rc = FindHostName(pName, program);
     if (rc != NO_ERROR) return rc;
@@ -99,14 +129,17 @@ APIRET FindProgram(PCSZ pName, std::string& path) {
     if (!program.exists || stat(program.path.c_str(), &info) != 0) return ERROR_FILE_NOT_FOUND;
     if (S_ISDIR(info.st_mode)) return ERROR_ACCESS_DENIED;
     path = program.path;
-    return CheckExecutableHeader(path);
+    return KindOfProgram(path, kind);
 }
 
-// pArg: the name the program is started as, a zero, its parameters.
-std::vector<std::string> ProgramArguments(PCSZ pArg, PCSZ pName) {
-    if (pArg == nullptr) return {pName};
-    std::vector<std::string> arguments = {pArg};
-    for (std::string& word : ParameterWords(pArg + strlen(pArg) + 1)) arguments.push_back(std::move(word));
+// pArg: the name the program is started as, a zero, its parameters. An LX program gets
+// the two strings as they are, through the loader; a program of this machine their words.
+std::vector<std::string> ProgramArguments(PCSZ pArg, PCSZ pName, ProgramKind kind, const std::string& path) {
+    std::string name = pArg != nullptr ? pArg : pName;
+    const char* parameters = pArg != nullptr ? pArg + strlen(pArg) + 1 : "";
+    if (kind == ProgramKind::Lx) return {LxLoader(), "--exec", name, parameters, path};
+    std::vector<std::string> arguments = {name};
+    for (std::string& word : ParameterWords(parameters)) arguments.push_back(std::move(word));
     return arguments;
 }
 
@@ -169,7 +202,8 @@ extern "C" APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG exec
     if (execFlag != EXEC_SYNC) return ERROR_INVALID_FUNCTION;  // the binding waits for every child
     if (pRes == nullptr || pName == nullptr) return ERROR_INVALID_PARAMETER;
     std::string path;
-    APIRET rc = FindProgram(pName, path);
+    ProgramKind kind = ProgramKind::ThisMachine;
+    APIRET rc = FindProgram(pName, path, kind);
     if (rc != NO_ERROR) {
         CopyName(pObjname, cbObjname, pName);
         return rc;
@@ -180,18 +214,24 @@ extern "C" APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG exec
         variables = EnvironmentStrings(pEnv);
         environment = Pointers(variables);
     }
-    rc = StartAndWait(path, ProgramArguments(pArg, pName), pEnv != nullptr ? environment.data() : environ, pRes);
+    std::vector<std::string> arguments = ProgramArguments(pArg, pName, kind, path);
+    rc = StartAndWait(kind == ProgramKind::Lx ? LxLoader() : path, std::move(arguments),
+                      pEnv != nullptr ? environment.data() : environ, pRes);
     if (rc != NO_ERROR) CopyName(pObjname, cbObjname, pName);
     return rc;
 }
 
+void SetProcessCommandLine(const std::string& commandLine) { GivenCommandLine() = commandLine; }
+
+void SetLxLoader(const std::string& path) { LxLoader() = path; }
+
 extern "C" APIRET APIENTRY DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
-    static std::string commandLine = Os2CommandLine(HostArguments());
+    static std::string commandLine = GivenCommandLine().empty() ? Os2CommandLine(HostArguments()) : GivenCommandLine();
     static std::string environment = EnvironmentBlock();
     static TIB2 thread2 = {1, 0x0200, 1, 0, 0};  // thread 1 at regular priority
     static TIB thread = {nullptr, nullptr, nullptr, &thread2, 1, 1};
-    static PIB process = {static_cast<ULONG>(getpid()), static_cast<ULONG>(getppid()), 0, &commandLine[0],
-                          &environment[0], 0, 2};  // type 2: a window-compatible program
+    static PIB process = {static_cast<ULONG>(getpid()), static_cast<ULONG>(getppid()), kModuleHandle,
+                          &commandLine[0], &environment[0], 0, 2};  // type 2: a window-compatible program
     if (pptib != nullptr) *pptib = &thread;
     if (pppib != nullptr) *pppib = &process;
     return NO_ERROR;
@@ -217,5 +257,21 @@ extern "C" APIRET APIENTRY DosGetDateTime(DATETIME* pdt) {
     pdt->year = static_cast<USHORT>(local.tm_year + 1900);
     pdt->timezone = static_cast<SHORT>(-local.tm_gmtoff / 60);
     pdt->weekday = static_cast<UCHAR>(local.tm_wday);
+    return NO_ERROR;
+}
+
+// A process ended so ends as one that was killed (TC_KILLPROCESS), itself included. A
+// signal the process may intercept, as OS/2's kill may be intercepted.
+extern "C" APIRET APIENTRY DosKillProcess(ULONG action, PID pid) {
+    if (action != DKP_PROCESS && action != DKP_PROCESSTREE) return ERROR_INVALID_PARAMETER;
+    if (kill(static_cast<pid_t>(pid), SIGTERM) != 0) return ERROR_INVALID_PROCID;
+    return NO_ERROR;
+}
+
+// The test programs' own; a signal handled meanwhile does not cut the wait short.
+extern "C" APIRET APIENTRY DosSleep(ULONG msec) {
+    struct timespec left = {static_cast<time_t>(msec / 1000), static_cast<long>(msec % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
     return NO_ERROR;
 }

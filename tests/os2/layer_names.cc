@@ -1,4 +1,4 @@
-#include "platform/os2_layer/layer_names.h"
+#include "tests/os2/layer_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

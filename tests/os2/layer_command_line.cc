@@ -1,4 +1,4 @@
-#include "platform/os2_layer/layer_command_line.h"
+#include "tests/os2/layer_command_line.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include <doscalls.h>
+#include "platform/os2/doscalls.h"
 
 // A name's letters in upper case, as OS/2 compares names in code page 866: the Latin
 // and the Russian letters.

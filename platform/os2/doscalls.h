@@ -1,13 +1,16 @@
 // The part of the OS/2 control-program interface (module DOSCALLS) that orvane-os2
-// calls: names, types, constants and return codes as the OS/2 Control Program
-// Reference documents them, declared here in our own words and only as far as the
-// binding uses them. Built with an OS/2 tool chain, the toolkit's own header takes
-// this one's place; here the layer beside it carries the calls out on this machine.
+// calls: types, constants and return codes as the OS/2 Control Program Reference
+// documents them, declared here in our own words and only as far as the binding uses
+// them. The calls themselves, each with its ordinal in DOSCALLS, are the list of
+// doscalls_ordinals.h, declared at the end of this file: the program imports them by
+// those ordinals, and on this machine the layer of tests/os2/ carries them out.
 #pragma once
 
 #include <stdint.h>
 
-// The 32-bit system calling convention of OS/2; plain C linkage on this machine.
+// The 32-bit system calling convention of OS/2 (_System): the arguments pushed right to
+// left, the caller removes them, EAX returns. For a plain C function, g++ -m32 does the
+// same.
 #define APIENTRY
 
 typedef uint8_t UCHAR;
@@ -61,6 +64,9 @@ typedef HDIR* PHDIR;
 #define ERROR_INVALID_EXE_SIGNATURE 191  // DosExecPgm: the file is not a program
 #define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_INVALID_SIGNAL_NUMBER 209
+#define ERROR_ALREADY_RESET 300  // DosSetSignalExceptionFocus: the focus was not set
+#define ERROR_INVALID_PROCID 303
 
 // ---- Dates and times ------------------------------------------------------------------
 // A file's date and time as the file system keeps them: the same 16-bit layouts as the
@@ -88,8 +94,6 @@ typedef struct _DATETIME {
     SHORT timezone;  // minutes from Greenwich, west positive; -1 when not set
     UCHAR weekday;   // 0 is Sunday
 } DATETIME;
-
-extern "C" APIRET APIENTRY DosGetDateTime(DATETIME* pdt);
 
 // ---- Files ----------------------------------------------------------------------------
 // File attributes (DosOpen's ulAttribute, a search's attrFile and flAttribute).
@@ -132,26 +136,11 @@ extern "C" APIRET APIENTRY DosGetDateTime(DATETIME* pdt);
 typedef struct _EAOP2 EAOP2;
 typedef EAOP2* PEAOP2;
 
-extern "C" APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
-                                   ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
-extern "C" APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
-extern "C" APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual);
-extern "C" APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
-extern "C" APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize);
-// Writes out what the system holds of the file, so that it lies on disk.
-extern "C" APIRET APIENTRY DosResetBuffer(HFILE hFile);
-extern "C" APIRET APIENTRY DosClose(HFILE hFile);
-extern "C" APIRET APIENTRY DosDelete(PCSZ pszFile);
-// Fails with ERROR_ACCESS_DENIED when pszNew exists: it never replaces a file.
-extern "C" APIRET APIENTRY DosMove(PCSZ pszOld, PCSZ pszNew);
-
 // DosQueryHType: the handle class in the low byte of *pType.
 #define HANDTYPE_FILE 0x0000
 #define HANDTYPE_DEVICE 0x0001
 #define HANDTYPE_PIPE 0x0002
 #define HANDTYPE_NETWORK 0x8000
-
-extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
 
 // ---- Directory search and path information ------------------------------------------
 #define HDIR_SYSTEM 0x00000001
@@ -179,14 +168,6 @@ typedef struct _FILEFINDBUF3 {
     CHAR achName[CCHMAXPATHCOMP];
 } FILEFINDBUF3;
 
-// flAttribute: the low byte names the attributes an entry may have (an entry with the
-// hidden, system or directory bit outside it is left out); MUST_HAVE_ bits, which the
-// binding does not use, name those it must have.
-extern "C" APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
-                                        ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel);
-extern "C" APIRET APIENTRY DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
-extern "C" APIRET APIENTRY DosFindClose(HDIR hDir);
-
 // A file's information at the standard level (DosQueryFileInfo, DosQueryPathInfo and
 // DosSetPathInfo with FIL_STANDARD).
 typedef struct _FILESTATUS3 {
@@ -200,12 +181,6 @@ typedef struct _FILESTATUS3 {
     ULONG cbFileAlloc;
     ULONG attrFile;
 } FILESTATUS3;
-
-extern "C" APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
-extern "C" APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
-// At the standard level a date or time given as zero leaves the file's own as it is.
-extern "C" APIRET APIENTRY DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
-                                          ULONG flOptions);
 
 // ---- Processes ----------------------------------------------------------------------
 // DosExecPgm's execFlag.
@@ -225,11 +200,6 @@ typedef struct _RESULTCODES {
     ULONG codeResult;
 } RESULTCODES;
 typedef RESULTCODES* PRESULTCODES;
-
-// pArg: the program name, a zero, the parameters, two zeros. pEnv 0: the parent's
-// environment. pObjname receives the name of the module that made a start fail.
-extern "C" APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ pArg, PCSZ pEnv,
-                                      PRESULTCODES pRes, PCSZ pName);
 
 typedef struct _TIB2 {
     ULONG tib2_ultid;
@@ -260,11 +230,56 @@ typedef struct _PIB {
 } PIB;
 typedef PIB* PPIB;
 
-extern "C" APIRET APIENTRY DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
+// ---- Exceptions: the signal exceptions of a stop request -------------------------------
+// Ctrl+C, Ctrl+Break and DosKillProcess reach thread 1 as the exception XCPT_SIGNAL, its
+// first item of information telling which.
+#define XCPT_SIGNAL 0xC0010003UL
+#define XCPT_SIGNAL_INTR 1      // Ctrl+C
+#define XCPT_SIGNAL_KILLPROC 3  // DosKillProcess
+#define XCPT_SIGNAL_BREAK 4     // Ctrl+Break
+
+// What a handler gives back: the exception is dealt with, or for the next handler.
+#define XCPT_CONTINUE_SEARCH 0x00000000UL
+#define XCPT_CONTINUE_EXECUTION 0xFFFFFFFFUL
+
+#define EXCEPTION_MAXIMUM_PARAMETERS 4
+
+typedef struct _EXCEPTIONREPORTRECORD {
+    ULONG ExceptionNum;
+    ULONG fHandlerFlags;
+    struct _EXCEPTIONREPORTRECORD* NestedExceptionReportRecord;
+    PVOID ExceptionAddress;
+    ULONG cParameters;
+    ULONG ExceptionInfo[EXCEPTION_MAXIMUM_PARAMETERS];
+} EXCEPTIONREPORTRECORD;
+typedef EXCEPTIONREPORTRECORD* PEXCEPTIONREPORTRECORD;
+
+struct _EXCEPTIONREGISTRATIONRECORD;
+typedef struct _CONTEXT* PCONTEXTRECORD;  // the thread's registers; no handler here reads them
+typedef ULONG APIENTRY ExceptionHandler(PEXCEPTIONREPORTRECORD report,
+                                        struct _EXCEPTIONREGISTRATIONRECORD* registration,
+                                        PCONTEXTRECORD context, PVOID dispatcherContext);
+typedef ExceptionHandler* ERR;
+
+// One link of the thread's chain of handlers. It must lie on the thread's stack, in a
+// frame that outlives the registration, and is taken off with DosUnsetExceptionHandler.
+typedef struct _EXCEPTIONREGISTRATIONRECORD {
+    struct _EXCEPTIONREGISTRATIONRECORD* prev_structure;
+    ERR ExceptionHandler;
+} EXCEPTIONREGISTRATIONRECORD;
+typedef EXCEPTIONREGISTRATIONRECORD* PEXCEPTIONREGISTRATIONRECORD;
+
+// A program of a text session gets Ctrl+C and Ctrl+Break as exceptions only while it is
+// its session's signal focus, which SIG_SETFOCUS makes it (pulTimes: how many times it
+// asked so); otherwise the system ends it. DosKillProcess reaches it either way.
+#define SIG_UNSETFOCUS 0
+#define SIG_SETFOCUS 1
 
 // DosExit's action.
 #define EXIT_THREAD 0
 #define EXIT_PROCESS 1
 
-// Ends the thread or the whole process; it does not come back.
-extern "C" void APIENTRY DosExit(ULONG action, ULONG result);
+// ---- The calls ----------------------------------------------------------------------
+#define DOSCALL(ordinal, result, name, parameters) extern "C" result APIENTRY name parameters;
+#include "platform/os2/doscalls_ordinals.h"
+#undef DOSCALL

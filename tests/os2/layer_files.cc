@@ -16,10 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <doscalls.h>
-#include "platform/os2_layer/layer_entries.h"
-#include "platform/os2_layer/layer_errors.h"
-#include "platform/os2_layer/layer_names.h"
+#include "platform/os2/doscalls.h"
+#include "tests/os2/layer_entries.h"
+#include "tests/os2/layer_errors.h"
+#include "tests/os2/layer_names.h"
+#include "tests/os2/tool_doscalls.h"
 
 namespace {
 
@@ -222,6 +223,17 @@ extern "C" APIRET APIENTRY DosDelete(PCSZ pszFile) {
     if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return ERROR_ACCESS_DENIED;
     if (IsOpenSomewhere(name.path)) return ERROR_SHARING_VIOLATION;
     return unlink(name.path.c_str()) == 0 ? NO_ERROR : ReturnCodeFrom(errno);
+}
+
+// The test programs' own: no extended attributes are set.
+extern "C" APIRET APIENTRY DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2) {
+    (void)peaop2;
+    HostName name;
+    APIRET rc = FindHostName(pszDirName, name);
+    if (rc != NO_ERROR) return rc;
+    if (name.exists) return ERROR_ACCESS_DENIED;
+    if (mkdir(name.path.c_str(), 0777) == 0) return NO_ERROR;
+    return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ReturnCodeFrom(errno);
 }
 
 extern "C" APIRET APIENTRY DosMove(PCSZ pszOld, PCSZ pszNew) {

@@ -1,4 +1,4 @@
-#include "platform/os2_layer/layer_errors.h"
+#include "tests/os2/layer_errors.h"
 
 #include <errno.h>
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include <doscalls.h>
+#include "platform/os2/doscalls.h"
 
 void DateAndTimeOf(time_t when, FDATE& date, FTIME& time);
 // `name` is the entry's last part: a name that begins with a dot is hidden.

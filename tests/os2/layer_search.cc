@@ -17,9 +17,9 @@
 #include <map>
 #include <string>
 
-#include <doscalls.h>
-#include "platform/os2_layer/layer_entries.h"
-#include "platform/os2_layer/layer_names.h"
+#include "platform/os2/doscalls.h"
+#include "tests/os2/layer_entries.h"
+#include "tests/os2/layer_names.h"
 
 namespace {
 

@@ -207,28 +207,24 @@ public:
         (void)handle, (void)name, (void)length;
         return kFileNotFound;
     }
-    // Where the facts say SetsFilesAsideForChildren, PlatformServices closes every open
-    // file before a child starts and opens it again by name once the child has ended.
-    // SetAside notes where the handle's pointer stands and the file's length in `aside`,
-    // and closes the handle as the file is, never cut. TakeBack opens `name` again, to be
-    // read, or (`writing`) to be read and written, under the handle's old value, with its
-    // pointer where it stood; with `sameLength` only a file of the length noted counts,
-    // else the file is not opened (2). A system whose files stay open around a child
-    // never sets one aside: the default gives 5. Such a system's files are smaller than
-    // 4 GiB (DOS).
+    // Before every child PlatformServices sets each open file aside, and takes it back
+    // once the child has ended: a child may erase a file, put another under its name, or
+    // write it anew in its place. SetAside notes where the handle's pointer stands and the
+    // file's length in `aside`; TakeBack finds the file again under `name`, for reading,
+    // or (`writing`) for reading and writing, with its pointer where it stood and the
+    // handle's value as it was, and with `sameLength` only at the length noted: else it
+    // gives 2 and the handle is closed. Where the facts say SetsFilesAsideForChildren
+    // (DOS), SetAside closes the handle as the file is, never cut, and TakeBack opens the
+    // name again; elsewhere the file stays open, and only its length is noted and
+    // checked (platform/common/kept_open.h). Lengths past 4 GiB are told by their low 32
+    // bits.
     struct AsideFile {
         uint32_t Place;
         uint32_t Length;
     };
-    virtual int32_t SetAside(FileHandle handle, AsideFile& aside) {
-        (void)handle, (void)aside;
-        return kAccessDenied;
-    }
+    virtual int32_t SetAside(FileHandle handle, AsideFile& aside) = 0;
     virtual int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
-                             const AsideFile& aside) {
-        (void)handle, (void)name, (void)writing, (void)sameLength, (void)aside;
-        return kAccessDenied;
-    }
+                             const AsideFile& aside) = 0;
     // Standard output, which ConsoleWriteLine and the failure report write with
     // WriteBytes; the shared layer never closes it.
     virtual FileHandle ConsoleHandle() = 0;

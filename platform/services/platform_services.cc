@@ -25,7 +25,7 @@ TimeOfDay PlatformServices::CurrentTime() { return binding_.ReadClock().Time; }
 // Buffered output of open files stays where it is: the child sees the files as far as
 // they were written out (the run log writes its lines out first, see hatch_command.cc).
 // The files are set aside while the program's own interrupt handlers are in place, so
-// that a failing disk comes back to the run as an error there too.
+// that a failing disk comes back to the run as an error there too (DOS).
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
     ZeroTerminated name(program);
     lastOutcome_ = ProgramOutcome();
@@ -34,12 +34,11 @@ void PlatformServices::RunProgram(const Text& program, const Text& tail) {
         lastSystemError_ = kFileNotFound;  // no file has a zero byte in its name
         return;
     }
-    bool aside = binding_.Facts().SetsFilesAsideForChildren;
-    if (aside) SetFilesAside(false);
+    SetFilesAside(false);
     binding_.SwapInterruptVectors();
     lastSystemError_ = binding_.RunProgram(name.bytes, ZeroTerminated(tail).bytes, lastOutcome_);
     binding_.SwapInterruptVectors();
-    if (aside) SetFilesAside(true);
+    SetFilesAside(true);
 }
 
 bool PlatformServices::CommandFits(const Text& program, const Text& tail) {

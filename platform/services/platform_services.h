@@ -102,9 +102,9 @@ public:
     TimeOfDay CurrentTime();
 
     // Child program: no search path, no shell; waits until it ends. The interrupt
-    // vectors are swapped around it (DOS), and where the facts say
-    // SetsFilesAsideForChildren every open file is closed before it and opened again
-    // after it, inside the swap, so that a failing disk still comes back as an error.
+    // vectors are swapped around it (DOS), and every open file is set aside before it and
+    // taken back after it (SystemBinding::SetAside), inside the swap, so that a failing
+    // disk still comes back as an error.
     void RunProgram(const Text& program, const Text& tail);
     // How many times RunProgram was called: what the logic read from disk before a child
     // ran may have been changed by it.
@@ -189,10 +189,10 @@ public:
     // not followed), and gives back the room held beside a target.
     void KeepAs(TextFile& file, const Text& name);
     // After a child program, which may erase or replace any file: whether the open file
-    // is still the file under its name, the same file where the system can tell (the
-    // stamp's identity), else a file of that name with the length it has. False for a
-    // name that cannot be looked at, and for a file that was not there to be opened again
-    // after the child (SetsFilesAsideForChildren).
+    // is still the file under its name, the same file where the system can tell, else a
+    // file of that name with the length it has (SystemBinding::StillNamed). False for a
+    // name that cannot be looked at, and for a file the run made that was not there, or
+    // not at its length, to be taken back after the child.
     bool StillUnderItsName(TextFile& file);
     // The same for the copy held beside a target with its room (ReserveRoom): false for
     // one that is no longer there, which is then let go of, its room gone and what has its
@@ -301,7 +301,7 @@ private:
     // takes over.
     int32_t ReplaceInTwoSteps(const TextFile& file, const char* from, const char* to, bool standsIn);
     int32_t StampOfNamed(const char* name, FileStamp& stamp);
-    // Around a child, where the facts say SetsFilesAsideForChildren: before it, and after.
+    // Around a child: before it, and after.
     void SetFilesAside(bool after);
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);

@@ -137,15 +137,12 @@ void StillNamedTellsTheRunsFileFromAnother(Check& check) {
     if (!erased) check.NotHere("a file the run holds open cannot be erased");
 }
 
-// Where no file may stay open across a child: set aside and taken back, a file goes on
-// where it stood, reading or writing, room and all; one erased meanwhile, or one of
-// another length where the length is asked for, is not taken back.
+// Set aside around a child and taken back, a file goes on where it stood, reading or
+// writing, room and all; one written anew in its place meanwhile (another length), where
+// the length is asked for, is not taken back, and where files are closed around a child
+// (DOS), neither is one erased meanwhile.
 void SetAsideFilesGoOnWhereTheyStood(Check& check) {
     SystemBinding& binding = check.binding;
-    if (!binding.Facts().SetsFilesAsideForChildren) {
-        check.NotHere("files stay open around a child");
-        return;
-    }
     SystemBinding::AsideFile aside = {};
     FileHandle writer = 0;
     check.Equal(binding.OpenFile("ASIDE.TMP", OpenMode::CreateEmpty, writer), 0, "create");
@@ -153,7 +150,6 @@ void SetAsideFilesGoOnWhereTheyStood(Check& check) {
     binding.WriteBytes(writer, "abc", 3, written);
     check.Equal(binding.ReserveRoom(writer, 1000), 0, "room");
     check.Equal(binding.SetAside(writer, aside), 0, "the writer set aside");
-    check.Equal(aside.Place, 3, "the place noted");
     check.That(aside.Length >= 1000, "the room is not in the length noted");
     check.Equal(binding.TakeBack(writer, "ASIDE.TMP", true, true, aside), 0, "the writer taken back");
     binding.WriteBytes(writer, "def", 3, written);
@@ -170,10 +166,17 @@ void SetAsideFilesGoOnWhereTheyStood(Check& check) {
     check.Equal(binding.TakeBack(reader, "ASIDE.TMP", false, false, aside), 0, "the reader taken back");
     binding.ReadBytes(reader, back, sizeof back, got);
     check.That(got == 4 && back[0] == 'c' && back[3] == 'f', "the reader did not go on where it stood");
-    check.Equal(binding.SetAside(reader, aside), 0, "the reader set aside again");
+    binding.CloseHandle(reader);
+
+    check.Equal(binding.OpenFile("ASIDE.TMP", OpenMode::Append, writer), 0, "open again to write");
+    check.Equal(binding.SetAside(writer, aside), 0, "set aside again");
+    check.That(MakeFile(check, "ASIDE.TMP", "another length"), "the file written anew in its place");
+    check.That(binding.TakeBack(writer, "ASIDE.TMP", true, true, aside) != kNoError, "another length taken back");
+    if (binding.Facts().SetsFilesAsideForChildren) {
+        check.Equal(binding.OpenFile("ASIDE.TMP", OpenMode::Read, reader), 0, "open to read once more");
+        check.Equal(binding.SetAside(reader, aside), 0, "the reader set aside again");
+        binding.EraseName("ASIDE.TMP");
+        check.That(binding.TakeBack(reader, "ASIDE.TMP", false, false, aside) != kNoError, "an erased file taken back");
+    }
     binding.EraseName("ASIDE.TMP");
-    check.That(MakeFile(check, "ASIDE.TMP", "other length"), "another file under the name");
-    check.That(binding.TakeBack(reader, "ASIDE.TMP", true, true, aside) != kNoError, "another length taken back");
-    binding.EraseName("ASIDE.TMP");
-    check.That(binding.TakeBack(reader, "ASIDE.TMP", false, false, aside) != kNoError, "an erased file taken back");
 }

@@ -104,6 +104,17 @@ public:
         return true;
     }
     bool StillNamed(FileHandle handle, const char* name) override { return PathOf(handle) == Normalized(name); }
+    // Files stay open here; nothing changes them while a hatch program "runs".
+    int32_t SetAside(FileHandle handle, AsideFile& aside) override {
+        (void)handle;
+        aside = AsideFile();
+        return kNoError;
+    }
+    int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                     const AsideFile& aside) override {
+        (void)handle, (void)name, (void)writing, (void)sameLength, (void)aside;
+        return kNoError;
+    }
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override { return Normalized(a) == Normalized(b); }
 

@@ -30,60 +30,72 @@ def cant_lock(name):
     return " ! Can't create lock file " + name + ".."
 
 
-def own_file_gone(t, name, env, erased_on, cfg_file="orvane.cfg", args=(), shown=None):
-    """A hatch program that takes one of the run's own files away after the first of two
-    hatches: the run says so and hatches nothing more; the rest of the configuration
-    comes back as it is and the flag is not written, so that the next run goes on.
-    `erased_on` is where the file can be taken away at all; elsewhere the run goes on."""
+def change(what, name, refused, dos=False):
+    """The record line of what the hatch program did to a file: RC 0, or 32 where the run
+    holds it open without letting it go (Windows, OS/2); on DOS split into words, as its
+    records are."""
+    line = f"{what} {name}: {32 if refused else 0}"
+    return " ".join("[" + word + "]" for word in line.split()) if dos else line
+
+
+def tidying(t, name, what, file, kind, cfg_file="orvane.cfg", args=(), shown=None, skip_on=None):
+    """A hatch program that does `what` (erase, replace, write) to one of the run's own
+    files (`file`) at each of two hatches. Where it can, the run notices it after the
+    first: it logs it and hatches nothing more; the rest of the configuration comes back
+    as it is and the flag is not written, so that the next run goes on ("goes_on"), or,
+    for a work file it cannot write out again, it keeps the configuration as it was and
+    ends as after a checked failure, and the next run hatches the file again ("lost").
+    kind: "work" (goes on where the work file is written out again, else lost), "lost"
+    (lost everywhere: the file written anew in its place), or "other" (goes on). Where the
+    run holds the file open without letting it go (Windows, OS/2), the erase is refused
+    and the run hatches both."""
     args = list(args)
     two = [t.POST, "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt", "END"]
     one_left = [t.POST, "AREA NEWS", "FILE out/b.txt", "END"]
     done = [t.POST, "AREA NEWS", "END"]
     first = t.hatched("out/a.txt", 1, 0, "NEWS")
     second = t.hatched("out/b.txt", 2, 0, "NEWS")
-    gone = "[err] " + (shown or name) + GONE
-    # Where the file cannot be taken away, the first run hatches both and the next has
-    # nothing left to do (-D: the first one wrote the flag).
-    nothing_left = dict(log=t.again(t.area("NEWS", 1), cfg=cfg_file), records=[])
-    return dict(cfg=two, cfg_file=cfg_file, args=args, env=env, files={"out/a.txt": 1, "out/b.txt": 2}, exit=10,
-                log=t.run_log(t.area("NEWS", 1), *first, gone, cfg=cfg_file), cfg_out=one_left,
-                records=[t.record("out/a.txt", "NEWS")], flag_after="absent",
-                then=[dict(args=["-D"] + args, log=t.again(t.area("NEWS", 1), *second, cfg=cfg_file), cfg_out=done,
-                           records=[t.record("out/b.txt", "NEWS")], on={"not " + erased_on: nothing_left})],
-                on={"not " + erased_on: dict(exit=0, log=t.run_log(t.area("NEWS", 1), *first, *second, cfg=cfg_file),
-                                             cfg_out=done, flag_after="today", exists=[],
-                                             records=[t.record("out/a.txt", "NEWS"), t.record("out/b.txt", "NEWS")])})
+    a, b = t.record("out/a.txt", "NEWS"), t.record("out/b.txt", "NEWS")
+    gone = "[err] " + (shown or file) + GONE
+    env = {"HATCH_" + what.upper(): file}
+
+    goes_on = dict(exit=10, log=t.run_log(t.area("NEWS", 1), *first, gone, cfg=cfg_file), cfg_out=one_left,
+                   records=[a, change(what, file, False)], flag_after="absent")
+    lost_log = t.run_log(t.area("NEWS", 1), *first, gone, cfg=cfg_file)[:-2]
+    lost = dict(exit=2, log=lost_log + [NOT_FOUND_REPORT], cfg_out="unchanged",
+                records=[a, change(what, file, False)], flag_after="absent",
+                exists=[file] if what != "erase" else [])
+    refused = dict(exit=0, log=t.run_log(t.area("NEWS", 1), *first, *second, cfg=cfg_file), cfg_out=done,
+                   records=[a, change(what, file, True), b, change(what, file, True)], flag_after="today", exists=[])
+    then_goes_on = dict(args=args, log=t.again(t.area("NEWS", 1), *second, cfg=cfg_file), cfg_out=done, records=[b])
+    then_lost = dict(log=t.again(t.area("NEWS", 1), *first, *second, cfg=cfg_file), records=[a, b])
+    then_refused = dict(args=["-D"] + args, log=t.again(t.area("NEWS", 1), cfg=cfg_file), records=[])
+
+    dos_records = dict(records=[a, change(what, file, False, dos=True)])
+    on, then_on = {}, {}
+    base, then = (lost, dict(then_goes_on, **then_lost)) if kind == "lost" else (goes_on, then_goes_on)
+    if kind == "work":
+        on["not writes_work_file_out_again"] = lost
+        then_on["not writes_work_file_out_again"] = then_lost
+    lost_here = "" if kind == "lost" else "not writes_work_file_out_again and "
+    if kind != "other":
+        on[lost_here + "checked_failure_exit_1"] = dict(exit=1)
+        on[lost_here + "report_shows_location"] = dict(log=lost_log + [LOCATION_REPORT])
+    on["plain_command_tail"] = dos_records
+    if kind != "lost":
+        on["not open_files_can_be_erased"] = refused  # last: nothing is taken away there
+        then_on["not open_files_can_be_erased"] = then_refused
+    return dict(base, name=name, cfg=two, cfg_file=cfg_file, args=args, env=env,
+                files={"out/a.txt": 1, "out/b.txt": 2}, on=on, then=[dict(then, on=then_on)], skip_on=skip_on or {})
 
 
 def copy_gone(t):
-    shared = dict(env={"HATCH_ERASE": "shared/orvane.new"}, erased_on="open_files_can_be_erased",
-                  cfg_file="shared/orvane.cfg", args=["-C", "shared/orvane.cfg"])
-    scenario = own_file_gone(t, "shared/orvane.new", **shared)
-    folded = own_file_gone(t, "shared/orvane.new", shown="SHARED/orvane.new", **shared)
-    return dict(scenario, name="hatch_program_erases_the_copy_beside_the_configuration",
-                on={"names_fold_case": dict(log=folded["log"]), **scenario["on"]})
+    shared = dict(cfg_file="shared/orvane.cfg", args=["-C", "shared/orvane.cfg"])
+    scenario = tidying(t, "hatch_program_erases_the_copy_beside_the_configuration", "erase", "shared/orvane.new",
+                       "other", **shared)
+    folded = tidying(t, "", "erase", "shared/orvane.new", "other", shown="SHARED/orvane.new", **shared)
+    return dict(scenario, on={"names_fold_case": dict(log=folded["log"]), **scenario["on"]})
 
-
-def work_file_gone(t, name, env, left=()):
-    """The work file taken away: written out again where the run still holds it, and the
-    run goes on; elsewhere the configuration stays as it was, the run ends as after a
-    checked failure (what the hatch program put in its place, `left`, stays), and the
-    next run hatches the file again."""
-    scenario = own_file_gone(t, "orvane.tmp", env, "open_files_can_be_erased")
-    first = t.hatched("out/a.txt", 1, 0, "NEWS")
-    second = t.hatched("out/b.txt", 2, 0, "NEWS")
-    lost = t.run_log(t.area("NEWS", 1), *first, "[err] orvane.tmp" + GONE)[:-2]
-    not_again = dict(exit=2, log=lost + [NOT_FOUND_REPORT], cfg_out="unchanged", exists=list(left))
-    on = {"not writes_work_file_out_again": not_again,
-          "not writes_work_file_out_again and checked_failure_exit_1": dict(exit=1),
-          "not writes_work_file_out_again and report_shows_location": dict(log=lost + [LOCATION_REPORT])}
-    on.update(scenario["on"])  # where it cannot be taken away at all, last
-    then = dict(scenario["then"][0])
-    then["on"] = {"not writes_work_file_out_again": dict(log=t.again(t.area("NEWS", 1), *first, *second),
-                                                         records=[t.record("out/a.txt", "NEWS"),
-                                                                  t.record("out/b.txt", "NEWS")]),
-                  **then["on"]}
-    return dict(scenario, name=name, on=on, then=[then])
 
 # A configuration named as, or leading to, one of the run's files: (name, cfg_file,
 # arguments, what else is laid out, skip_on).
@@ -214,11 +226,12 @@ def scenarios(t):
              skip_on={"not links_and_rights": "links are followed to their folder where they are POSIX's"}),
 
         # ---- A hatch program that tidies the node: the run's own files are noticed ----
-        work_file_gone(t, "hatch_program_erases_the_work_file", {"HATCH_ERASE": "orvane.tmp"}),
-        work_file_gone(t, "hatch_program_replaces_the_work_file", {"HATCH_REPLACE": "orvane.tmp"}, left=["orvane.tmp"]),
-
-        dict(own_file_gone(t, "orvane.lck", {"HATCH_ERASE": "orvane.lck"}, "open_files_can_be_erased"),
-             name="hatch_program_erases_the_lock", skip_on={"not has_run_lock": "no run takes a lock"}),
+        tidying(t, "hatch_program_erases_the_work_file", "erase", "orvane.tmp", "work"),
+        tidying(t, "hatch_program_replaces_the_work_file", "replace", "orvane.tmp", "work"),
+        # the same file written anew in its place: what the run wrote is gone everywhere
+        tidying(t, "hatch_program_writes_over_the_work_file", "write", "orvane.tmp", "lost"),
+        tidying(t, "hatch_program_erases_the_lock", "erase", "orvane.lck", "other",
+                skip_on={"not has_run_lock": "no run takes a lock"}),
 
         # the copy held beside a configuration in another folder holds only room: the run
         # goes on to the replace without it
@@ -239,16 +252,23 @@ def scenarios(t):
 
         # the configuration erased by the hatch program cannot be looked at before the
         # replace: the new text is kept apart, and the log says why
+        # (DOS: the configuration is not there to be opened again after the hatch program,
+        # so the run cannot read on)
         dict(name="hatch_program_erases_the_configuration", exit=10, env={"HATCH_ERASE": "orvane.cfg"},
              cfg=t.NEWS_A, files={"out/a.txt": 1},
              log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS"),
                            "[err] Configuration could not be checked (DOS error #2), new one kept as orvane.rej"),
-             cfg_out="absent", file_out={"orvane.rej": t.NEWS_A_DONE}, records=[t.record("out/a.txt", "NEWS")],
+             cfg_out="absent", file_out={"orvane.rej": t.NEWS_A_DONE},
+             records=[t.record("out/a.txt", "NEWS"), change("erase", "orvane.cfg", False)],
              on={"sets_files_aside": dict(exit=2, log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS"))[:-2]
-                                          + [LOCATION_REPORT], file_out={}, exists=["orvane.tmp"], flag_after="absent"),
+                                          + [LOCATION_REPORT], file_out={}, exists=["orvane.tmp"], flag_after="absent",
+                                          records=[t.record("out/a.txt", "NEWS"),
+                                                   change("erase", "orvane.cfg", False, dos=True)]),
                  "not open_files_can_be_erased": dict(exit=0, log=t.run_log(t.area("NEWS", 1),
                                                                              *t.hatched("out/a.txt", 1, 0, "NEWS")),
-                                                      cfg_out=t.NEWS_A_DONE, file_out={})}),
+                                                      cfg_out=t.NEWS_A_DONE, file_out={},
+                                                      records=[t.record("out/a.txt", "NEWS"),
+                                                               change("erase", "orvane.cfg", True)])}),
 
         # ---- orvane.rej takes nothing from what stood there ----
         dict(name="rejected_configuration_takes_nothing_of_an_old_one", exit=10, env={"HATCH_APPEND": "orvane.cfg"},

@@ -205,10 +205,12 @@ int32_t TestBinding::WriteOutAgain(FileHandle& handle, const char* name, uint64_
     return result;
 }
 
-// Done here with this machine's calls, as DOS does it: "SetAside orvane.tmp",
-// "TakeBack orvane.tmp", the handle's value kept.
+// "SetAside orvane.tmp", "TakeBack orvane.tmp". As on DOS, where SetFilesAsideForChildren
+// says so, done here with this machine's calls: the file closed, and opened again under
+// the handle's value.
 int32_t TestBinding::SetAside(FileHandle handle, AsideFile& aside) {
     if (Faulted(FaultKind::Close, "SetAside " + NameOf(handle))) return rule_.error;
+    if (!facts_.SetsFilesAsideForChildren) return system_.SetAside(handle, aside);
     int fd = static_cast<int>(handle);
     aside.Place = static_cast<uint32_t>(lseek(fd, 0, SEEK_CUR));
     aside.Length = static_cast<uint32_t>(lseek(fd, 0, SEEK_END));
@@ -220,6 +222,11 @@ int32_t TestBinding::SetAside(FileHandle handle, AsideFile& aside) {
 int32_t TestBinding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
                               const AsideFile& aside) {
     if (Faulted(FaultKind::Open, "TakeBack " + std::string(name))) return rule_.error;
+    if (!facts_.SetsFilesAsideForChildren) {
+        int32_t result = system_.TakeBack(handle, name, writing, sameLength, aside);
+        if (result != kNoError) names_.erase(handle);
+        return result;
+    }
     int fd = open(name, (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
     off_t length = lseek(fd, 0, SEEK_END);

@@ -13,7 +13,8 @@ int32_t CheckLength(SystemBinding& binding, FileHandle handle, bool sameLength,
                     const SystemBinding::AsideFile& aside) {
     if (!sameLength) return kNoError;
     FileStamp stamp;
-    if (binding.StampOf(handle, stamp) == kNoError && static_cast<uint32_t>(stamp.Size) == aside.Length) return kNoError;
+    bool same = binding.StampOf(handle, stamp) == kNoError && static_cast<uint32_t>(stamp.Size) == aside.Length;
+    if (same) return kNoError;
     binding.CloseHandle(handle);
     return kFileNotFound;
 }

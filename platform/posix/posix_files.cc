@@ -313,7 +313,7 @@ int32_t PosixBinding::LockRun(const char* name) {
 int32_t PosixBinding::SetAside(FileHandle handle, AsideFile& aside) { return NoteLength(*this, handle, aside); }
 
 int32_t PosixBinding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
-                        const AsideFile& aside) {
+                               const AsideFile& aside) {
     (void)name, (void)writing;
     return CheckLength(*this, handle, sameLength, aside);
 }

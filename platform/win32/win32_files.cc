@@ -257,7 +257,7 @@ int32_t Win32Binding::LockRun(const char* name) {
 int32_t Win32Binding::SetAside(FileHandle handle, AsideFile& aside) { return NoteLength(*this, handle, aside); }
 
 int32_t Win32Binding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
-                        const AsideFile& aside) {
+                               const AsideFile& aside) {
     (void)name, (void)writing;
     return CheckLength(*this, handle, sameLength, aside);
 }

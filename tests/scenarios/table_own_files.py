@@ -119,6 +119,7 @@ CONFIGURATION_AS_RUN_FILE = [
 
 
 def scenarios(t):
+    one_news_hatch = [t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS")]
     news = [t.POST, "AREA NEWS", "FILE out/a.txt", "END"]
     news_done = [t.POST, "AREA NEWS", "END"]
     one_hatch = dict(files={"out/a.txt": 1}, log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS")),
@@ -256,17 +257,16 @@ def scenarios(t):
         # so the run cannot read on)
         dict(name="hatch_program_erases_the_configuration", exit=10, env={"HATCH_ERASE": "orvane.cfg"},
              cfg=t.NEWS_A, files={"out/a.txt": 1},
-             log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS"),
+             log=t.run_log(*one_news_hatch,
                            "[err] Configuration could not be checked (DOS error #2), new one kept as orvane.rej"),
              cfg_out="absent", file_out={"orvane.rej": t.NEWS_A_DONE},
              records=[t.record("out/a.txt", "NEWS"), change("erase", "orvane.cfg", False)],
-             on={"sets_files_aside": dict(exit=2, log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS"))[:-2]
-                                          + [LOCATION_REPORT], file_out={}, exists=["orvane.tmp"], flag_after="absent",
+             on={"sets_files_aside": dict(exit=2, log=t.run_log(*one_news_hatch)[:-2] + [LOCATION_REPORT],
+                                          file_out={}, exists=["orvane.tmp"], flag_after="absent",
                                           records=[t.record("out/a.txt", "NEWS"),
                                                    change("erase", "orvane.cfg", False, dos=True)]),
-                 "not open_files_can_be_erased": dict(exit=0, log=t.run_log(t.area("NEWS", 1),
-                                                                             *t.hatched("out/a.txt", 1, 0, "NEWS")),
-                                                      cfg_out=t.NEWS_A_DONE, file_out={},
+                 "not open_files_can_be_erased": dict(exit=0, log=t.run_log(*one_news_hatch), cfg_out=t.NEWS_A_DONE,
+                                                      file_out={},
                                                       records=[t.record("out/a.txt", "NEWS"),
                                                                change("erase", "orvane.cfg", True)])}),
 

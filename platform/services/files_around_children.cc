@@ -1,8 +1,9 @@
-// What a child program may do to the run's files: erase them, or put other files in
-// their place. Where the system must hold no file open meanwhile, every file is set aside
-// around the child and opened again after it; after each hatch program the logic asks
-// whether the files the run made are still the files under their names, and where the
-// system lets it, writes its work file out again from the handle it still holds.
+// What a child program may do to the run's files: erase them, put other files in their
+// place, or write them anew there. Every file is set aside around the child (closed and
+// opened again where the system must hold none open, else its length noted and checked);
+// after each hatch program the logic asks whether the files the run made are still the
+// files under their names, and where the system lets it, writes its work file out again
+// from the handle it still holds.
 
 #include "platform/services/platform_services.h"
 
@@ -15,9 +16,8 @@
 void PlatformServices::SetFilesAside(bool after) {
     for (TextFile* file : openFiles_) {
         if (file == nullptr || file->device) continue;
-        int32_t result = kNoError;
         if (!after) {
-            result = binding_.SetAside(file->handle, file->aside);
+            int32_t result = binding_.SetAside(file->handle, file->aside);
             if (result != kNoError) Fail(result);
             continue;
         }

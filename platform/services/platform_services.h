@@ -50,7 +50,7 @@ struct TextFile {
     bool lineCut = false;
     // Room was taken for the file past what it holds: closing it cuts it to its length.
     bool roomReserved = false;
-    // Where it stood while it was set aside around a child (SetsFilesAsideForChildren).
+    // What SetAside noted of it around a child.
     SystemBinding::AsideFile aside;
 
     TextFile() = default;
@@ -340,7 +340,7 @@ private:
     // The copy beside a target in another folder, made with its room before the first
     // hatch: open until ReplaceTarget fills it or the room is given back.
     bool copyReserved_ = false;
-    bool copyLost_ = false;  // not there to be opened again after a child
+    bool copyLost_ = false;  // not there, or not at its length, to be taken back after a child
     SystemBinding::AsideFile copyAside_;
     FileHandle reservedCopy_ = 0;
     char reservedCopyName_[kTextCapacity + 11] = {};

@@ -260,6 +260,25 @@ TEST_F(ReplaceTest, ReadOnlyTargetOfATwoStepReplaceStaysReadOnly) {
     }
 }
 
+// A file of the run's own kept under a name takes nothing of an older file there: a
+// read-only one is replaced, in one step or two, by a file that is not read-only.
+TEST_F(ReplaceTest, KeptFileTakesNothingOfAnOlderOne) {
+    for (bool oneStep : {true, false}) {
+        SCOPED_TRACE(oneStep ? "one step" : "two steps");
+        binding.SetReplacesInOneStep(oneStep);
+        LayOut("target.cfg");
+        WriteFile("older.rej", "older\r\n");
+        ASSERT_EQ(0, chmod("older.rej", 0444));
+        platform.KeepAs(file, "older.rej");
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        EXPECT_EQ("new\r\n", ReadFile("older.rej"));
+        struct stat info;
+        ASSERT_EQ(0, stat("older.rej", &info));
+        EXPECT_NE(0u, info.st_mode & 0200);
+        unlink("older.rej");
+    }
+}
+
 // Room taken beside a target in another folder is the copy the replace then fills from
 // its start, across file systems; the work file and the copy are cut to what they hold.
 TEST_F(ReplaceTest, RoomTakenBeforeTheReplaceHoldsTheNewContentExactly) {

@@ -67,9 +67,10 @@ bool StartHatchProgram(RunState& run, const Text& command) {
     // from then on it is given up instead (run_log.h), and nothing is left to check.
     WriteOutLog(platform, run.Log);
     platform.CheckIoStatus();
-    platform.SwapInterruptVectors();
     platform.RunProgram(FirstWord(command), RestOfLine(command));
-    platform.SwapInterruptVectors();
+    // A file of the run's that could not be set aside around it, or the configuration not
+    // there to be opened again after it (DOS), ends the run here.
+    platform.CheckIoStatus();
     if (platform.LastSystemError() == 0) return true;
     LogNotStarted(run, platform.LastSystemError());
     return false;
@@ -182,6 +183,7 @@ bool HatchFile(RunState& run, AreaJob& job, const Text& path) {
     if (preview) return HatchProgramIsThere(run, command);
     if (!StartHatchProgram(run, command)) return false;
     bool hatched = HatchProgramSucceeded(run);
+    CheckOwnFilesAfterHatch(run);
     if (hatched && job.Options.DeleteAfter) DeleteHatchedFile(run, file);
     StoppedByRequest(run);
     return hatched;

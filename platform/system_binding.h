@@ -115,7 +115,9 @@ public:
     // the name, a file left over included, is removed first, the file is made anew
     // where no other can be at that moment, and it never has wider access rights than
     // the file `rightsOf` names, not even for an instant. A system without links and
-    // access rights has nothing to add to CreateEmpty: the default.
+    // access rights has nothing to add to CreateEmpty: the default. Where the binding
+    // writes files out again (WriteOutAgain), a file made with `rightsOf` is open to be
+    // read as well.
     virtual int32_t CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) {
         (void)rightsOf;
         return OpenFile(name, OpenMode::CreateEmpty, handle);
@@ -161,6 +163,16 @@ public:
     // where the process may give it, the owner) of the one it replaces, and the
     // replacement is on disk when the call returns.
     virtual int32_t ReplaceName(const char* from, const char* to) = 0;
+    // Gives the closed file `from` the name `to` in one step, over whatever has that name
+    // now, for a file of the run's own (orvane.rej): a link there is replaced itself,
+    // never where it leads, and the file takes nothing of what stood there (no access
+    // rights, owner or attributes: those are the configuration's, ReplaceName's). Two
+    // drives or file systems give 17. Called only where the facts say ReplacesInOneStep;
+    // elsewhere the shared layer erases `to` and renames: the default is never called.
+    virtual int32_t RenameOver(const char* from, const char* to) {
+        (void)from, (void)to;
+        return kAccessDenied;
+    }
     // The stamp of the open file: what another process writes to it, and a file put in
     // place of it under its name, change the stamp a new open of the name gives.
     virtual int32_t StampOf(FileHandle handle, FileStamp& stamp) = 0;
@@ -177,6 +189,42 @@ public:
     // the new one.
     virtual int32_t ReadOnlyOf(const char* name, bool& readOnly) = 0;
     virtual int32_t SetReadOnly(const char* name, bool readOnly) = 0;
+    // Whether `name` still leads to the file open as `handle`, which a child program may
+    // have erased or put another file in place of: the same file where the system tells
+    // files apart (the name itself, a link there being another file), else a file of that
+    // name with the handle's length. False too when the name cannot be looked at.
+    virtual bool StillNamed(FileHandle handle, const char* name) = 0;
+    // For a file of the run's own that CreateOwnFile made with `rightsOf`, open for writing
+    // as `handle`, whose name another program took away or gave to another file: makes
+    // `name` anew as CreateOwnFile did (whatever stands there goes, unless it is a
+    // folder; never wider rights than the old file has), holding the first `length` bytes
+    // the handle reads and the room the old file held past them (ReserveRoom); then the
+    // old handle is closed, and `handle` is the new one, its pointer after those bytes.
+    // A system where no other program can take the name of a file the run holds open, or
+    // whose files go with their names, has nothing to read from: 2, the file the run
+    // wrote is not there. The default.
+    virtual int32_t WriteOutAgain(FileHandle& handle, const char* name, uint64_t length) {
+        (void)handle, (void)name, (void)length;
+        return kFileNotFound;
+    }
+    // Before every child PlatformServices sets each open file aside, and takes it back
+    // once the child has ended: a child may erase a file, put another under its name, or
+    // write it anew in its place. SetAside notes where the handle's pointer stands and the
+    // file's length in `aside`; TakeBack finds the file again under `name`, for reading,
+    // or (`writing`) for reading and writing, with its pointer where it stood and the
+    // handle's value as it was, and with `sameLength` only at the length noted: else it
+    // gives 2 and the handle is closed. Where the facts say SetsFilesAsideForChildren
+    // (DOS), SetAside closes the handle as the file is, never cut, and TakeBack opens the
+    // name again; elsewhere the file stays open, and only its length is noted and
+    // checked (platform/common/kept_open.h). Lengths past 4 GiB are told by their low 32
+    // bits.
+    struct AsideFile {
+        uint32_t Place;
+        uint32_t Length;
+    };
+    virtual int32_t SetAside(FileHandle handle, AsideFile& aside) = 0;
+    virtual int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                             const AsideFile& aside) = 0;
     // Standard output, which ConsoleWriteLine and the failure report write with
     // WriteBytes; the shared layer never closes it.
     virtual FileHandle ConsoleHandle() = 0;
@@ -273,6 +321,11 @@ public:
     // are held at once. A system that runs one program at a time gives 0 every time and
     // makes no file.
     virtual int32_t LockRun(const char* name) = 0;
+    // Whether each lock that LockRun took is still the file under its name: a lock file
+    // that another program erased, or put another file in place of, keeps no other run
+    // out. False for the first that is not (or cannot be looked at), with its name as
+    // LockRun was given it in `lost`; true on a system that takes no lock.
+    virtual bool LocksStillHeld(Text& lost) = 0;
     // Whether the two names lead to the same file, however they are written (the lock
     // taken by LockRun included); false when either does not exist.
     virtual bool SameFile(const char* a, const char* b) = 0;

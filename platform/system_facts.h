@@ -32,6 +32,11 @@ struct SystemFacts {
     // as its own; a path holding one is never put into a command. Empty where programs
     // start without an interpreter.
     const char* InterpreterSpecialBytes = "";
+    // True where no file may be open while a child program runs (DOS: writing to, or
+    // reading from, a file that another program erased meanwhile can damage the disk's
+    // allocation table): the binding closes every file before the child starts, room and
+    // all, and opens it again by name after it, at its place (SystemBinding::SetAside).
+    bool SetsFilesAsideForChildren = false;
     // The report of a checked failure is the shared layer's; the binding says which exit
     // code ends the run after it, and whether the report names the code location (DOS),
     // with the code segment that goes in front of the offset, known once the program runs.

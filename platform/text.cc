@@ -37,14 +37,31 @@ void AppendByte(Text& text, char byte) {
     if (text.length < kTextCapacity) text.bytes[text.length++] = byte;
 }
 
+namespace {
+
+// The magnitude divided by 10 in four steps of 16 bits, each within 32-bit arithmetic:
+// a 16-bit machine has no 64-bit division of its own, and its library's takes room.
+uint32_t DivideByTen(uint64_t& magnitude) {
+    uint64_t quotient = 0;
+    uint32_t remainder = 0;
+    for (int shift = 48; shift >= 0; shift -= 16) {
+        uint32_t part = remainder << 16 | static_cast<uint32_t>(magnitude >> shift & 0xFFFF);
+        quotient |= static_cast<uint64_t>(part / 10) << shift;
+        remainder = part % 10;
+    }
+    magnitude = quotient;
+    return remainder;
+}
+
+}  // namespace
+
 void AppendDecimal(Text& text, int64_t number) {
     // Negated as unsigned so that the most negative number has a magnitude too.
     uint64_t magnitude = number < 0 ? 0u - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
     char digits[20];
     int count = 0;
     do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
+        digits[count++] = static_cast<char>('0' + DivideByTen(magnitude));
     } while (magnitude != 0);
     if (number < 0) AppendByte(text, '-');
     while (count > 0) AppendByte(text, digits[--count]);

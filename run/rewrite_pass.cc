@@ -54,8 +54,9 @@ void EndFullPass(RunState& run) {
     // unchanged, the Ctrl-Z included, so the next run stops there too.
     platform.CopyRestOfFile(run.ConfigFile, run.WorkFile);
     platform.CheckIoStatus();
-    if (ConfigurationChangedMeanwhile(run)) {
-        KeepNewConfigurationApart(run);
+    int32_t lookFailed = kNoError;
+    if (ConfigurationChangedMeanwhile(run, lookFailed)) {
+        KeepNewConfigurationApart(run, lookFailed);
         return;
     }
     platform.CloseFileChecked(run.ConfigFile);

@@ -33,15 +33,17 @@ void RefuseRunFileAsConfiguration(PlatformServices& platform, const Text& config
 
 // One run at a time: two runs would hatch every file twice and write the one work file
 // and the configuration at once. The lock is taken before any file is touched and goes
-// with the process; a run that cannot take it does nothing.
-void EndUnlessLocked(PlatformServices& platform, int32_t result) {
+// with the process; a run that cannot take it does nothing, and says which lock it was,
+// its name cut so that the line keeps its end.
+void EndUnlessLocked(PlatformServices& platform, int32_t result, const Text& lock) {
     if (result == kNoError) return;
     if (result == kRunInProgress) {
         ConsoleLogLine(platform, " ! Another run is in progress..");
         platform.TerminateProgram(kExitRunInProgress);
     }
+    constexpr int kStampLength = 19;  // " DD.MM.YY HH:MM:SS " before the text
     Text cannot = " ! Can't create lock file ";
-    Append(cannot, kLockFileName);
+    Append(cannot, Slice(lock, 0, kTextCapacity - kStampLength - cannot.length - 2));
     Append(cannot, "..");
     ConsoleLogLine(platform, cannot);
     platform.TerminateProgram(kExitNoLock);
@@ -51,13 +53,13 @@ void EndUnlessLocked(PlatformServices& platform, int32_t result) {
 // folder, which nodes in two folders may share: whether it is another folder is told by
 // the lock file just taken, not by how the names are written.
 void TakeRunLocks(PlatformServices& platform, const Text& config) {
-    EndUnlessLocked(platform, platform.LockRun(kLockFileName));
+    EndUnlessLocked(platform, platform.LockRun(kLockFileName), kLockFileName);
     if (config.IsEmpty()) return;
     Text beside = LockBesideConfiguration(platform, config);
-    if (beside.IsEmpty()) EndUnlessLocked(platform, kAccessDenied);  // a name too long to be made
+    if (beside.IsEmpty()) EndUnlessLocked(platform, kAccessDenied, LockNameBeside(config));  // too long to be made
     // A configuration that does not exist is shared by no one: its open says so.
     if (platform.SameFile(beside, kLockFileName) || !platform.SameFile(config, config)) return;
-    EndUnlessLocked(platform, platform.LockRun(beside));
+    EndUnlessLocked(platform, platform.LockRun(beside), beside);
 }
 
 // 0 when the configuration opened, else the status its open gave.
@@ -146,13 +148,14 @@ int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
     run.platform.TerminateProgram(exitCode);
 }
 
-// The run itself: hatching, the rewrite, the flag and the log.
-[[noreturn]] void FullRun(RunState& run, const CommandLine& line) {
+// The run itself: hatching, the rewrite, the flag and the log. A program that runs where
+// one program runs at a time takes no lock.
+[[noreturn]] void FullRun(RunState& run, const CommandLine& line, const Deliverable& program) {
     PlatformServices& platform = run.platform;
     run.Log.Banner = platform.Banner();
     ApplyConfigName(run, line);
     RefuseRunFileAsConfiguration(platform, run.Config.ConfigFileName);
-    TakeRunLocks(platform, run.Config.ConfigFileName);
+    if (program.LocksRuns) TakeRunLocks(platform, run.Config.ConfigFileName);
     OpenLog(platform, run.Log, kLogFileName);
     EndIfRanToday(run, line);
 
@@ -177,5 +180,5 @@ void RunOrvane(RunState& run, const Deliverable& program) {
     CommandLine line = ReadCommandLine(platform);
     if (line.Request != RunRequest::Run) platform.TerminateProgram(AnswerCommandLine(platform, line, program));
     if (line.Preview) PreviewRun(run, line);
-    FullRun(run, line);
+    FullRun(run, line, program);
 }

@@ -1,5 +1,6 @@
 #include "state/configuration_guard.h"
 
+#include "config/line_words.h"
 #include "state/own_files.h"
 #include "state/run_log.h"
 #include "state/work_lines.h"
@@ -9,6 +10,14 @@ namespace {
 // Room past the old configuration's size for what the run adds: the Skip lines of
 // about a thousand long names.
 constexpr uint64_t kRoomForGrowth = 64 * 1024;
+
+// The rest of the configuration goes into the new one as it is, for a later run today.
+void LogOwnFileGone(RunState& run, const Text& name) {
+    Text line = name;
+    Append(line, " was removed or replaced during the run");
+    LogErrorLine(run.platform, run.Log, line);
+    run.HatchingStopped = true;
+}
 
 }  // namespace
 
@@ -34,24 +43,49 @@ void PrepareForHatching(RunState& run) {
     run.ReadyForHatching = true;
 }
 
-// A configuration that cannot be looked at now counts as changed: it is not ours to
-// write over.
-bool ConfigurationChangedMeanwhile(RunState& run) {
-    FileStamp now;
-    run.platform.StampOfName(run.Config.ConfigFileName, now);
-    bool looked = run.platform.TakeIoStatus() == kNoError;
-    return !looked || !SameStamp(now, run.ConfigStamp);
+// The lines written so far are the record of what this run hatched: the work file must
+// reach the replace whole, or the configuration stays as it was. A lost copy beside the
+// configuration held only room, and a lost lock keeps no other run out any more: the run
+// goes on to the replace without them.
+void CheckOwnFilesAfterHatch(RunState& run) {
+    PlatformServices& platform = run.platform;
+    if (!run.WorkFile.bound) return;  // no pass around the hatch: nothing of its own to lose
+    if (!platform.StillUnderItsName(run.WorkFile)) {
+        LogOwnFileGone(run, kWorkFileName);
+        platform.WriteOutAgain(run.WorkFile);
+        platform.CheckIoStatus();
+    }
+    if (!platform.HeldCopyStillThere()) LogOwnFileGone(run, platform.ReplacementCopyName(run.Config.ConfigFileName));
+    Text lock;
+    if (!platform.LocksStillHeld(lock)) LogOwnFileGone(run, lock);
 }
 
-void KeepNewConfigurationApart(RunState& run) {
+// A configuration that cannot be looked at now counts as changed: it is not ours to
+// write over.
+bool ConfigurationChangedMeanwhile(RunState& run, int32_t& lookFailed) {
+    FileStamp now;
+    run.platform.StampOfName(run.Config.ConfigFileName, now);
+    lookFailed = run.platform.TakeIoStatus();
+    return lookFailed != kNoError || !SameStamp(now, run.ConfigStamp);
+}
+
+// The new text lies whole in the work file before it goes anywhere: when orvane.rej cannot
+// take it (a folder stands there), it stays there, and the error line says where.
+void KeepNewConfigurationApart(RunState& run, int32_t lookFailed) {
     PlatformServices& platform = run.platform;
     platform.FlushToDisk(run.WorkFile);
     platform.CheckIoStatus();
     platform.CloseFileChecked(run.WorkFile);
     platform.CloseFileChecked(run.ConfigFile);
     platform.KeepAs(run.WorkFile, kRejectedFileName);
-    platform.CheckIoStatus();
-    Text line = "Configuration changed during the run, new one kept as ";
-    Append(line, kRejectedFileName);
+    bool kept = platform.TakeIoStatus() == kNoError;
+    const char* why = lookFailed == kNoError ? "Configuration changed during the run"
+                                             : "Configuration could not be checked (DOS error #";
+    Text line = why;
+    if (lookFailed != kNoError) {
+        AppendDecimal(line, lookFailed);
+        AppendByte(line, ')');
+    }
+    Append(line, kept ? ", new one kept as orvane.rej" : ", new one kept as orvane.tmp until the next run");
     LogErrorLine(platform, run.Log, line);
 }

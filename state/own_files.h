@@ -6,12 +6,12 @@
 #include "platform/services/platform_services.h"
 #include "platform/text.h"
 
-constexpr char kLogFileName[] = "hatch.log";
-constexpr char kWorkFileName[] = "orvane.tmp";
-constexpr char kWorkFlagName[] = "EVERYDAY.FLG";
-constexpr char kLockFileName[] = "orvane.lck";
+inline constexpr char kLogFileName[] = "hatch.log";
+inline constexpr char kWorkFileName[] = "orvane.tmp";
+inline constexpr char kWorkFlagName[] = "EVERYDAY.FLG";
+inline constexpr char kLockFileName[] = "orvane.lck";
 // The new configuration of a run during which someone else changed the configuration.
-constexpr char kRejectedFileName[] = "orvane.rej";
+inline constexpr char kRejectedFileName[] = "orvane.rej";
 
 // Whether `path` is the configuration or another of the run's files, however it is
 // written (SameFile).
@@ -25,3 +25,6 @@ bool IsFileOfTheRun(PlatformServices& platform, const Text& config);
 // The lock beside the configuration (after its links), which a run takes too when that
 // folder is not the current one: nodes in two folders may share one configuration.
 Text LockBesideConfiguration(PlatformServices& platform, const Text& config);
+// The same name as the configuration's name writes it, for a message: cut at 255 bytes
+// where it would be longer, as no name of a file can be.
+Text LockNameBeside(const Text& config);

@@ -81,6 +81,17 @@ void CloseDosHandle(uint16_t handle) {
     CallDos(registers);
 }
 
+int32_t MovePointer(uint16_t handle, uint16_t function, uint32_t offset, uint32_t& place) {
+    DosRegisters registers;
+    registers.ax = function;
+    registers.bx = handle;
+    registers.cx = static_cast<uint16_t>(offset >> 16);
+    registers.dx = static_cast<uint16_t>(offset);
+    int32_t result = DosResult(registers);
+    place = static_cast<uint32_t>(registers.dx) << 16 | registers.ax;
+    return result;
+}
+
 void WriteToConsole(const char* bytes, uint16_t count) {
     DosRegisters registers;
     registers.ax = 0x4000;

@@ -40,6 +40,9 @@ bool FitsDosName(const char* name);
 // The call `function` with DS:DX at the name; 3 (path not found) for a name too long.
 int32_t CallWithName(uint16_t function, const char* name, DosRegisters& registers);
 void CloseDosHandle(uint16_t handle);
+// 42h: `function` 4200h moves the pointer to `offset` from the start, 4201h from where it
+// stands, 4202h from the end; `place` is where it stands then, from the start.
+int32_t MovePointer(uint16_t handle, uint16_t function, uint32_t offset, uint32_t& place);
 
 // Writes the bytes to standard output.
 void WriteToConsole(const char* bytes, uint16_t count);

@@ -115,13 +115,10 @@ int32_t DosBinding::WriteBytes(FileHandle handle, const void* buffer, uint32_t c
 
 int32_t DosBinding::SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) {
     if (offset < 0 || offset > 0xFFFFFFFFll) return kSeekError;
-    DosRegisters registers;
-    registers.ax = from == SeekFrom::End ? 0x4202 : 0x4200;
-    registers.bx = HandleOf(handle);
-    registers.cx = static_cast<uint16_t>(offset >> 16);
-    registers.dx = static_cast<uint16_t>(offset);
-    int32_t result = DosResult(registers);
-    if (result == kNoError) position = (static_cast<int64_t>(registers.dx) << 16) | registers.ax;
+    uint32_t place = 0;
+    int32_t result = MovePointer(HandleOf(handle), from == SeekFrom::End ? 0x4202 : 0x4200,
+                                 static_cast<uint32_t>(offset), place);
+    if (result == kNoError) position = place;
     return result;
 }
 
@@ -168,25 +165,20 @@ int32_t DosBinding::ReplaceName(const char* from, const char* to) { return Renam
 // DOS keeps no identity beyond the name: the size (by moving the pointer to the end and
 // back) and the write date and time of the handle (5700h), to two seconds.
 int32_t DosBinding::StampOf(FileHandle handle, FileStamp& stamp) {
-    int64_t here = 0;
-    int64_t size = 0;
-    int64_t back = 0;
+    uint32_t here = 0;
+    uint32_t size = 0;
+    uint32_t back = 0;
+    int32_t result = MovePointer(HandleOf(handle), 0x4201, 0, here);
+    if (result == kNoError) result = MovePointer(HandleOf(handle), 0x4202, 0, size);
+    if (result == kNoError) result = MovePointer(HandleOf(handle), 0x4200, here, back);
+    if (result != kNoError) return result;
     DosRegisters registers;
-    registers.ax = 0x4201;
-    registers.bx = HandleOf(handle);
-    int32_t result = DosResult(registers);
-    if (result != kNoError) return result;
-    here = (static_cast<int64_t>(registers.dx) << 16) | registers.ax;
-    result = SeekFile(handle, 0, SeekFrom::End, size);
-    if (result == kNoError) result = SeekFile(handle, here, SeekFrom::Start, back);
-    if (result != kNoError) return result;
-    registers = DosRegisters();
     registers.ax = 0x5700;
     registers.bx = HandleOf(handle);
     result = DosResult(registers);
     if (result != kNoError) return result;
     stamp = FileStamp();
-    stamp.Size = static_cast<uint64_t>(size);
+    stamp.Size = size;
     stamp.WriteTime = static_cast<uint32_t>(registers.dx) << 16 | registers.cx;
     return kNoError;
 }
@@ -233,6 +225,18 @@ bool DosBinding::IsDevice(FileHandle handle) {
 int32_t DosBinding::LockRun(const char* name) {
     (void)name;
     return kNoError;  // DOS runs one program at a time
+}
+
+// Every file is set aside around a child and opened again by its name after it, which
+// tells whether it is still there with its length (TakeBack): nothing more to look at.
+bool DosBinding::StillNamed(FileHandle handle, const char* name) {
+    (void)handle, (void)name;
+    return true;
+}
+
+bool DosBinding::LocksStillHeld(Text& lost) {
+    (void)lost;
+    return true;  // none taken
 }
 
 namespace {

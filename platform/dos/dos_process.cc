@@ -139,6 +139,7 @@ SystemFacts DosFacts() {
     facts.SystemTag = "DOS";  // names in any letter case, a rename that never replaces
     // COMMAND.COM, which starts a batch file, redirects at these.
     facts.InterpreterSpecialBytes = "<>|";
+    facts.SetsFilesAsideForChildren = true;  // see SetAside in dos_append.cc
     // The status is the exit code, as DOS programs end; the report says where the program
     // stopped, in the program's own code segment.
     facts.ReportsCodeLocation = true;

@@ -30,6 +30,10 @@ public:
     int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
+    bool StillNamed(FileHandle handle, const char* name) override;
+    int32_t SetAside(FileHandle handle, AsideFile& aside) override;
+    int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                     const AsideFile& aside) override;
 
     int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override;
     int32_t FindNext(SearchHandle& search, RawEntry& entry) override;
@@ -44,6 +48,7 @@ public:
     bool StopRequested() override;
 
     int32_t LockRun(const char* name) override;
+    bool LocksStillHeld(Text& lost) override;
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override;
 
@@ -55,6 +60,13 @@ private:
         void* previous;
         void* handler;
     } stopHandler_ = {nullptr, nullptr};
+    static constexpr int kMostLocks = 2;  // the current folder's, and one beside the configuration
+    struct HeldLock {
+        uint32_t handle;
+        char name[kTextCapacity + 1];  // as LockRun was given it
+    };
+    HeldLock locks_[kMostLocks] = {};
+    int lockCount_ = 0;
 };
 
 }  // namespace os2

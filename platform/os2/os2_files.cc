@@ -1,6 +1,7 @@
 // The OS/2 binding's file operations: open, read, write, seek, sync, erase and rename,
 // the run lock and the same-file test.
 
+#include "platform/common/kept_open.h"
 #include "platform/error_codes.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/os2_binding.h"
@@ -24,14 +25,16 @@ APIRET Open(const char* name, ULONG flags, ULONG mode, HFILE& handle) {
 }
 
 // Whether a search finds the name: the one look-up that OS/2 grants whatever the
-// sharing mode of the file's open handles, the run lock's included.
-bool Exists(const char* name) {
+// sharing mode of the file's open handles, the run lock's included. `size` is what the
+// search lists for it.
+bool Exists(const char* name, ULONG* size = nullptr) {
     HDIR search = HDIR_CREATE;
     FILEFINDBUF3 found;
     ULONG count = 1;
     constexpr ULONG kAnyEntry = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
     if (DosFindFirst(name, &search, kAnyEntry, &found, sizeof found, &count, FIL_STANDARD) != NO_ERROR) return false;
     DosFindClose(search);
+    if (size != nullptr) *size = found.cbFile;
     return true;
 }
 
@@ -187,11 +190,45 @@ int32_t Os2Binding::LockRun(const char* name) {
         int32_t failed = ErrorFrom(rc);
         return failed == kRunInProgress ? kAccessDenied : failed;
     }
-    if (IsDevice(lock)) {
+    if (IsDevice(lock) || lockCount_ == kMostLocks) {
         DosClose(lock);
         return kAccessDenied;
     }
+    locks_[lockCount_].handle = lock;
+    for (int i = 0; (locks_[lockCount_].name[i] = name[i]) != 0; ++i) {
+    }
+    ++lockCount_;
     return kNoError;
+}
+
+// Files stay open around a child here: their lengths tell a file cut, or written anew in
+// its place, from the one the run made.
+int32_t Os2Binding::SetAside(FileHandle handle, AsideFile& aside) { return NoteLength(*this, handle, aside); }
+
+int32_t Os2Binding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                             const AsideFile& aside) {
+    (void)name, (void)writing;
+    return CheckLength(*this, handle, sameLength, aside);
+}
+
+// OS/2 knows a file by its name alone: a file open is still the run's when its name is
+// there with the handle's length. OS/2 lets no program erase a file that is open, so
+// only one that goes around the system could have. A search sees the name whatever the
+// file's sharing (the lock's too).
+bool Os2Binding::StillNamed(FileHandle handle, const char* name) {
+    FILESTATUS3 held;
+    ULONG named = 0;
+    return DosQueryFileInfo(Handle(handle), FIL_STANDARD, &held, sizeof held) == NO_ERROR && Exists(name, &named) &&
+           named == held.cbFile;
+}
+
+bool Os2Binding::LocksStillHeld(Text& lost) {
+    for (int i = 0; i < lockCount_; ++i) {
+        if (StillNamed(locks_[i].handle, locks_[i].name)) continue;
+        lost = Text(locks_[i].name);
+        return false;
+    }
+    return true;
 }
 
 // Two names lead to the same file when their fully qualified names are the same name;

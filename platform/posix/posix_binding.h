@@ -1,6 +1,9 @@
 // The binding for POSIX systems.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/system_binding.h"
 
 namespace posix {
@@ -22,12 +25,18 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t RenameOver(const char* from, const char* to) override;
     int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
     int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
     int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
     int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
+    bool StillNamed(FileHandle handle, const char* name) override;
+    int32_t SetAside(FileHandle handle, AsideFile& aside) override;
+    int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                     const AsideFile& aside) override;
+    int32_t WriteOutAgain(FileHandle& handle, const char* name, uint64_t length) override;
 
     int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override;
     int32_t FindNext(SearchHandle& search, RawEntry& entry) override;
@@ -42,11 +51,18 @@ public:
     bool StopRequested() override;
 
     int32_t LockRun(const char* name) override;
+    bool LocksStillHeld(Text& lost) override;
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override;
     Text LinkTarget(const char* name) override;
 
 private:
+    struct HeldLock {
+        int fd;
+        std::string name;  // as LockRun was given it
+    };
+
+    std::vector<HeldLock> locks_;
     int argc_;
     char** argv_;
     bool consoleTakesUtf8_;  // standard output is a terminal that shows UTF-8

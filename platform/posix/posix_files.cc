@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/kept_open.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
@@ -152,13 +153,15 @@ int32_t PosixBinding::OpenFile(const char* name, OpenMode mode, FileHandle& hand
 // A link in the place of a file of the run's own is taken away, never followed: it
 // could lead to any file (orvane.tmp -> ../victim). A fresh file also takes the place
 // of a plain file left over, and is made where no other can be by then (O_EXCL), with
-// no more than the rights of the file it will replace from the first moment.
+// no more than the rights of the file it will replace from the first moment; it is open
+// to be read too, so that what it holds can be written out again should a hatch program
+// erase it.
 int32_t PosixBinding::CreateOwnFile(const char* name, const char* rightsOf, FileHandle& handle) {
     bool fresh = rightsOf != nullptr;
     RemoveLinkAt(name, fresh);
     mode_t mode = 0666;
     if (fresh) mode = RightsOf(rightsOf);
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (fresh ? O_EXCL : O_TRUNC);
+    int flags = O_CREAT | O_NOFOLLOW | (fresh ? O_RDWR | O_EXCL : O_WRONLY | O_TRUNC);
     return OpenWithFlags(name, flags, mode, false, handle);
 }
 
@@ -219,6 +222,12 @@ int32_t PosixBinding::RenameFile(const char* from, const char* to) { return Rena
 
 int32_t PosixBinding::ReplaceName(const char* from, const char* to) {
     KeepOwnerAndMode(from, to);
+    if (rename(from, to) != 0) return ErrorFrom(errno, from);
+    return SyncFolderOf(to);
+}
+
+// rename replaces a link itself; the file keeps the rights it was made with.
+int32_t PosixBinding::RenameOver(const char* from, const char* to) {
     if (rename(from, to) != 0) return ErrorFrom(errno, from);
     return SyncFolderOf(to);
 }
@@ -288,12 +297,74 @@ int32_t PosixBinding::LockRun(const char* name) {
         close(fd);
         return kAccessDenied;  // a folder, a device or a pipe locks nothing
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kNoError;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        locks_.push_back({fd, name});
+        return kNoError;
+    }
     int error = errno;
     close(fd);
     if (error == EWOULDBLOCK) return kRunInProgress;
     int32_t failed = ErrorFrom(error, name);
     return failed == kRunInProgress ? kAccessDenied : failed;
+}
+
+// Files stay open around a child here: their lengths tell a file cut, or written anew in
+// its place, from the one the run made.
+int32_t PosixBinding::SetAside(FileHandle handle, AsideFile& aside) { return NoteLength(*this, handle, aside); }
+
+int32_t PosixBinding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                               const AsideFile& aside) {
+    (void)name, (void)writing;
+    return CheckLength(*this, handle, sameLength, aside);
+}
+
+// The name itself, not where a link there leads: none of the run's own files is a link.
+bool PosixBinding::StillNamed(FileHandle handle, const char* name) {
+    struct stat held, named;
+    return fstat(Descriptor(handle), &held) == 0 && lstat(name, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+bool PosixBinding::LocksStillHeld(Text& lost) {
+    for (const HeldLock& lock : locks_) {
+        if (StillNamed(lock.fd, lock.name.c_str())) continue;
+        lost = Text(lock.name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// An unlinked file lives on while it is open: the work file, made open to be read, gives
+// back what the run wrote. The new one is made as CreateOwnFile made the old one, with
+// the old one's rights.
+int32_t PosixBinding::WriteOutAgain(FileHandle& handle, const char* name, uint64_t length) {
+    int old = Descriptor(handle);
+    struct stat info;
+    if (fstat(old, &info) != 0) return ErrorFrom(errno);
+    RemoveLinkAt(name, true);
+    FileHandle fresh = 0;
+    int32_t result = OpenWithFlags(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, info.st_mode & 0777, false, fresh);
+    if (result != kNoError) return result;
+    char block[64 * 1024];
+    for (uint64_t copied = 0; result == kNoError && copied < length;) {
+        size_t count = length - copied < sizeof block ? static_cast<size_t>(length - copied) : sizeof block;
+        ssize_t got = pread(old, block, count, static_cast<off_t>(copied));
+        uint32_t put = 0;
+        if (got <= 0) result = got < 0 ? ErrorFrom(errno) : kFileNotFound;  // less than the run wrote
+        if (result == kNoError) result = WriteAll(Descriptor(fresh), block, static_cast<uint32_t>(got), put);
+        if (result == kNoError && put < static_cast<uint32_t>(got)) result = kWriteFault;
+        copied += put;
+    }
+    if (result == kNoError && static_cast<uint64_t>(info.st_size) > length) {
+        result = ReserveRoom(fresh, static_cast<uint64_t>(info.st_size));
+    }
+    if (result != kNoError) {
+        close(Descriptor(fresh));
+        return result;
+    }
+    close(old);
+    handle = fresh;
+    return kNoError;
 }
 
 bool PosixBinding::SameFile(const char* a, const char* b) {

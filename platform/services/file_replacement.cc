@@ -69,7 +69,7 @@ void PlatformServices::ReplaceTarget(TextFile& file, const Text& target) {
     named = ResolveTarget(target, to) && named;
     int32_t result = !named                              ? kFileNotFound
                      : binding_.Facts().ReplacesInOneStep ? ReplaceInOneStep(from, to)
-                                                          : ReplaceInTwoSteps(from, to);
+                                                          : ReplaceInTwoSteps(file, from, to, true);
     GiveBackReservedCopy();
     if (result != kNoError) {
         Fail(result);
@@ -83,7 +83,8 @@ void PlatformServices::Discard(TextFile& file) {
     EraseFile(file);
 }
 
-// Its own name, not where a link there leads: the run's own files never lead elsewhere.
+// Its own name, not where a link there leads: the run's own files never lead elsewhere,
+// and take nothing of a file that stood there before.
 void PlatformServices::KeepAs(TextFile& file, const Text& name) {
     GiveBackReservedCopy();
     if (!BoundAndClosed(file)) return;
@@ -91,9 +92,9 @@ void PlatformServices::KeepAs(TextFile& file, const Text& name) {
     char to[kTextCapacity + 1];
     bool named = CopyToZ(file.name, from);
     named = CopyToZ(name, to) && named;
-    int32_t result = !named                         ? kFileNotFound
-                     : binding_.Facts().ReplacesInOneStep ? binding_.ReplaceName(from, to)
-                                                    : ReplaceInTwoSteps(from, to);
+    int32_t result = !named                              ? kFileNotFound
+                     : binding_.Facts().ReplacesInOneStep ? binding_.RenameOver(from, to)
+                                                          : ReplaceInTwoSteps(file, from, to, false);
     if (result != kNoError) {
         Fail(result);
         return;
@@ -124,7 +125,7 @@ int32_t PlatformServices::ReplaceInOneStep(const char* from, const char* to) {
 // then does the target go, and the rename right after it stays within one drive. Should
 // that rename still fail, the new content stays whole under the name it has (the file's
 // own, or the copy's), the failure ends the run, and nothing is erased after it.
-int32_t PlatformServices::ReplaceInTwoSteps(const char* from, const char* to) {
+int32_t PlatformServices::ReplaceInTwoSteps(const TextFile& file, const char* from, const char* to, bool standsIn) {
     char copyName[kTextCapacity + sizeof kCopyName];
     const char* whole = from;
     if (!InOneFolder(from, to)) {
@@ -135,17 +136,26 @@ int32_t PlatformServices::ReplaceInTwoSteps(const char* from, const char* to) {
         }
         whole = copyName;
     }
+    // Nothing that is not the run's whole new content takes the target's place: a hatch
+    // program may have erased the file, or put another under its name. These systems know
+    // a file by its name alone, so it is told by the length the run wrote.
+    FileStamp now;
+    int32_t result = StampOfNamed(whole, now);
+    if (result == kNoError && now.Size != file.start) result = kFileNotFound;
     bool readOnly = false;
-    int32_t result = ClearReadOnly(to, readOnly);
-    if (result == kNoError) result = binding_.EraseName(to);
-    if (result != kNoError && result != kFileNotFound) {
+    if (result == kNoError) result = ClearReadOnly(to, readOnly);
+    if (result == kNoError) {
+        result = binding_.EraseName(to);
+        if (result == kFileNotFound) result = kNoError;  // no target yet
+    }
+    if (result != kNoError) {
         if (readOnly) binding_.SetReadOnly(to, true);
         if (whole != from) binding_.EraseName(copyName);
         return result;
     }
     result = binding_.RenameFile(whole, to);
     if (result != kNoError) return result;
-    if (readOnly) result = binding_.SetReadOnly(to, true);
+    if (readOnly && standsIn) result = binding_.SetReadOnly(to, true);
     if (whole != from) binding_.EraseName(from);
     return result;
 }
@@ -166,7 +176,7 @@ int32_t PlatformServices::CopyFileBeside(const char* from, const char* target, c
     FileHandle copy = 0;
     int32_t result = binding_.OpenFile(from, OpenMode::Read, source);
     if (result != kNoError) return result;
-    bool reserved = copyReserved_ && EqualZ(copyName, reservedCopyName_);
+    bool reserved = copyReserved_ && !copyLost_ && EqualZ(copyName, reservedCopyName_);
     copyReserved_ = copyReserved_ && !reserved;
     int64_t start = 0;
     result = reserved ? binding_.SeekFile(reservedCopy_, 0, SeekFrom::Start, start)
@@ -255,11 +265,16 @@ int32_t PlatformServices::ReserveCopyBeside(const char* target, uint64_t bytes) 
     return result;
 }
 
-void PlatformServices::GiveBackReservedCopy() {
+// A copy that was not there after a child is not the run's any more: its name is left,
+// as it is when the copy is let go of without `erase` (another file may have it now).
+void PlatformServices::GiveBackReservedCopy(bool erase) {
     if (!copyReserved_) return;
     copyReserved_ = false;
+    bool held = !copyLost_;
+    copyLost_ = false;
+    if (!held) return;
     binding_.CloseHandle(reservedCopy_);
-    binding_.EraseName(reservedCopyName_);
+    if (erase) binding_.EraseName(reservedCopyName_);
 }
 
 void PlatformServices::StampOfFile(TextFile& file, FileStamp& stamp) {
@@ -271,18 +286,20 @@ void PlatformServices::StampOfFile(TextFile& file, FileStamp& stamp) {
     if (result != kNoError) Fail(result);
 }
 
-// Through an open of its own, so that the name is read as a run would open it.
 void PlatformServices::StampOfName(const Text& name, FileStamp& stamp) {
     char zeroTerminated[kTextCapacity + 1];
-    FileHandle handle = 0;
-    int32_t result = CopyToZ(name, zeroTerminated) ? binding_.OpenFile(zeroTerminated, OpenMode::Read, handle)
-                                                    : kFileNotFound;
-    if (result == kNoError) {
-        result = binding_.StampOf(handle, stamp);
-        int32_t closed = binding_.CloseHandle(handle);
-        if (result == kNoError) result = closed;
-    }
+    int32_t result = CopyToZ(name, zeroTerminated) ? StampOfNamed(zeroTerminated, stamp) : kFileNotFound;
     if (result != kNoError) Fail(result);
+}
+
+// Through an open of its own, so that the name is read as a run would open it.
+int32_t PlatformServices::StampOfNamed(const char* name, FileStamp& stamp) {
+    FileHandle handle = 0;
+    int32_t result = binding_.OpenFile(name, OpenMode::Read, handle);
+    if (result != kNoError) return result;
+    result = binding_.StampOf(handle, stamp);
+    int32_t closed = binding_.CloseHandle(handle);
+    return result != kNoError ? result : closed;
 }
 
 Text PlatformServices::ReplacementCopyName(const Text& target) { return NameBeside(target, kCopyName); }

@@ -22,16 +22,23 @@ CalendarDate PlatformServices::CurrentDate() { return binding_.ReadClock().Date;
 
 TimeOfDay PlatformServices::CurrentTime() { return binding_.ReadClock().Time; }
 
-void PlatformServices::SwapInterruptVectors() { binding_.SwapInterruptVectors(); }
-
 // Buffered output of open files stays where it is: the child sees the files as far as
 // they were written out (the run log writes its lines out first, see hatch_command.cc).
+// The files are set aside while the program's own interrupt handlers are in place, so
+// that a failing disk comes back to the run as an error there too (DOS).
 void PlatformServices::RunProgram(const Text& program, const Text& tail) {
     ZeroTerminated name(program);
     lastOutcome_ = ProgramOutcome();
     ++programStarts_;
-    lastSystemError_ = name.whole ? binding_.RunProgram(name.bytes, ZeroTerminated(tail).bytes, lastOutcome_)
-                                  : kFileNotFound;  // no file has a zero byte in its name
+    if (!name.whole) {
+        lastSystemError_ = kFileNotFound;  // no file has a zero byte in its name
+        return;
+    }
+    SetFilesAside(false);
+    binding_.SwapInterruptVectors();
+    lastSystemError_ = binding_.RunProgram(name.bytes, ZeroTerminated(tail).bytes, lastOutcome_);
+    binding_.SwapInterruptVectors();
+    SetFilesAside(true);
 }
 
 bool PlatformServices::CommandFits(const Text& program, const Text& tail) {

@@ -41,7 +41,9 @@ struct TextFile {
     uint32_t capacity = kTextFileBufferSize;  // bytes `buffer` can hold
     uint32_t count = 0;     // bytes held in the buffer
     uint32_t position = 0;  // next byte to read
-    uint64_t start = 0;      // while reading: where in the file buffer[0] lies
+    // While reading: where in the file buffer[0] lies. While writing: how many bytes have
+    // gone out, so that a file made to be written knows its length once it is closed.
+    uint64_t start = 0;
     uint64_t lineStart = 0;  // where the line ReadLine gave last began
     // The line ReadLine gave last goes on past its 255 bytes: the rest waits in the file
     // for CopyLine, or is passed over by the next read.
@@ -51,6 +53,8 @@ struct TextFile {
     bool endedInCrLf = false;
     // Room was taken for the file past what it holds: closing it cuts it to its length.
     bool roomReserved = false;
+    // What SetAside noted of it around a child.
+    SystemBinding::AsideFile aside;
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;
@@ -100,8 +104,10 @@ public:
     CalendarDate CurrentDate();
     TimeOfDay CurrentTime();
 
-    // Child program: no search path, no shell; waits until it ends.
-    void SwapInterruptVectors();
+    // Child program: no search path, no shell; waits until it ends. The interrupt
+    // vectors are swapped around it (DOS), and every open file is set aside before it and
+    // taken back after it (SystemBinding::SetAside), inside the swap, so that a failing
+    // disk still comes back as an error.
     void RunProgram(const Text& program, const Text& tail);
     // How many times RunProgram was called: what the logic read from disk before a child
     // ran may have been changed by it.
@@ -191,6 +197,26 @@ public:
     // Puts the closed file in place of the file `name` itself (a link there is replaced,
     // not followed), and gives back the room held beside a target.
     void KeepAs(TextFile& file, const Text& name);
+    // After a child program, which may erase or replace any file: whether the open file
+    // is still the file under its name, the same file where the system can tell, else a
+    // file of that name with the length it has (SystemBinding::StillNamed). False for a
+    // name that cannot be looked at, and for a file the run made that was not there, or
+    // not at its length, to be taken back after the child.
+    bool StillUnderItsName(TextFile& file);
+    // The same for the copy held beside a target with its room (ReserveRoom): false for
+    // one that is no longer there, which is then let go of, its room gone and what has its
+    // name now left; ReplaceTarget makes the copy anew where it needs one. True when none
+    // is held.
+    bool HeldCopyStillThere();
+    // The run's own file, made with CreateOwnFile and open for writing, whose name another
+    // program took away or gave to another file: made anew under its name from what its
+    // handle still reads, with the room it held, and written on from there (see
+    // SystemBinding::WriteOutAgain). A failure is left in the I/O status: 2 where the
+    // system has nothing to make it from.
+    void WriteOutAgain(TextFile& file);
+    // Whether every lock LockRun took is still the file under its name; else `lost` names
+    // the first that is not (see SystemBinding::LocksStillHeld).
+    bool LocksStillHeld(Text& lost) { return binding_.LocksStillHeld(lost); }
     // The stamp of an open file, and of the file a name leads to now; a failure is left
     // in the I/O status.
     void StampOfFile(TextFile& file, FileStamp& stamp);
@@ -278,8 +304,14 @@ private:
     int32_t ReplaceInOneStep(const char* from, const char* to);
     int32_t ClearReadOnly(const char* name, bool& readOnly);
     int32_t ReserveCopyBeside(const char* target, uint64_t bytes);
-    void GiveBackReservedCopy();
-    int32_t ReplaceInTwoSteps(const char* from, const char* to);
+    void GiveBackReservedCopy(bool erase = true);
+    // `file` is closed under the name `from` and knows how much it wrote; `standsIn` when
+    // the new file takes the place of the configuration, whose read-only attribute it then
+    // takes over.
+    int32_t ReplaceInTwoSteps(const TextFile& file, const char* from, const char* to, bool standsIn);
+    int32_t StampOfNamed(const char* name, FileStamp& stamp);
+    // Around a child: before it, and after.
+    void SetFilesAside(bool after);
     // copyName must hold kTextCapacity + 11 bytes.
     int32_t CopyFileBeside(const char* from, const char* target, char* copyName);
     // The file a replacement of target lands on, zero-terminated into realTarget; false
@@ -317,6 +349,8 @@ private:
     // The copy beside a target in another folder, made with its room before the first
     // hatch: open until ReplaceTarget fills it or the room is given back.
     bool copyReserved_ = false;
+    bool copyLost_ = false;  // not there, or not at its length, to be taken back after a child
+    SystemBinding::AsideFile copyAside_;
     FileHandle reservedCopy_ = 0;
     char reservedCopyName_[kTextCapacity + 11] = {};
 };

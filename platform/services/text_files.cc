@@ -380,6 +380,7 @@ bool PlatformServices::FlushBuffer(TextFile& file) {
     int32_t result = appendName != nullptr ? binding_.AppendBytes(file.handle, appendName, file.buffer, count, written)
                                            : binding_.WriteBytes(file.handle, file.buffer, count, written);
     file.count = 0;
+    file.start += written;
     if (result != kNoError || written < count) {
         Fail(kWriteFault);
         return false;

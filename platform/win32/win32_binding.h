@@ -24,12 +24,17 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t RenameOver(const char* from, const char* to) override;
     int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
     int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
     int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
     int32_t SetReadOnly(const char* name, bool readOnly) override;
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
+    bool StillNamed(FileHandle handle, const char* name) override;
+    int32_t SetAside(FileHandle handle, AsideFile& aside) override;
+    int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                     const AsideFile& aside) override;
 
     int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override;
     int32_t FindNext(SearchHandle& search, RawEntry& entry) override;
@@ -45,6 +50,7 @@ public:
     bool StopRequested() override;
 
     int32_t LockRun(const char* name) override;
+    bool LocksStillHeld(Text& lost) override;
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override;
 
@@ -62,6 +68,7 @@ private:
     static constexpr int kFullNameSize = 260;
     intptr_t lockHandles_[kMostLocks] = {};           // the open lock files, 0 for a lock not taken
     char lockNames_[kMostLocks][kFullNameSize] = {};  // their full names, ANSI
+    char lockGiven_[kMostLocks][kTextCapacity + 1] = {};  // their names as LockRun was given them
     intptr_t consoleWindow_ = 0;  // the window whose title was the console's at start
     bool titleSaved_ = false;
     char savedTitle_[kTitleBufferSize] = {};

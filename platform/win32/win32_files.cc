@@ -1,6 +1,7 @@
 // The Windows binding's file operations: open, read, write, seek, sync, erase, rename,
 // the run lock and the same-file test.
 
+#include "platform/common/kept_open.h"
 #include "platform/error_codes.h"
 #include "platform/win32/win32_binding.h"
 #include "platform/win32/win32_common.h"
@@ -170,6 +171,20 @@ int32_t Win32Binding::ReplaceName(const char* oemFrom, const char* oemTo) {
     return kNoError;
 }
 
+// A file of the run's own takes no attribute of what stood there: a read-only old file,
+// which a move may not replace, is made writable first and stays gone.
+int32_t Win32Binding::RenameOver(const char* oemFrom, const char* oemTo) {
+    char from[kTextCapacity + 1];
+    char to[kTextCapacity + 1];
+    AnsiName(oemFrom, from);
+    AnsiName(oemTo, to);
+    DWORD old = GetFileAttributesA(to);
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetFileAttributesA(to, old & ~FILE_ATTRIBUTE_READONLY);
+    }
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? kNoError : LastError();
+}
+
 int32_t Win32Binding::StampOf(FileHandle handle, FileStamp& stamp) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(Handle(handle), &information)) return LastError();
@@ -233,7 +248,47 @@ int32_t Win32Binding::LockRun(const char* name) {
         return kAccessDenied;
     }
     lockHandles_[slot] = reinterpret_cast<intptr_t>(lock);
+    lstrcpynA(lockGiven_[slot], name, sizeof lockGiven_[slot]);
     return kNoError;
+}
+
+// Files stay open around a child here: their lengths tell a file cut, or written anew in
+// its place, from the one the run made.
+int32_t Win32Binding::SetAside(FileHandle handle, AsideFile& aside) { return NoteLength(*this, handle, aside); }
+
+int32_t Win32Binding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                               const AsideFile& aside) {
+    (void)name, (void)writing;
+    return CheckLength(*this, handle, sameLength, aside);
+}
+
+// Opened without access, as Windows lets it whatever the file's sharing, the name shows
+// the file it leads to. A lock shared with no one, which cannot be erased or moved while
+// the run holds it, may still meet a sharing violation there (Wine): that name is the
+// run's own lock still.
+bool Win32Binding::StillNamed(FileHandle handle, const char* name) {
+    char ansi[kTextCapacity + 1];
+    AnsiName(name, ansi);
+    HANDLE named = CreateFileA(ansi, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION && HeldLockNamed(ansi) == static_cast<intptr_t>(handle);
+    }
+    FileIdentity held;
+    FileIdentity found;
+    bool same = IdentityOf(Handle(handle), held) && IdentityOf(named, found) && held.volume == found.volume &&
+                held.indexHigh == found.indexHigh && held.indexLow == found.indexLow;
+    ::CloseHandle(named);
+    return same;
+}
+
+bool Win32Binding::LocksStillHeld(Text& lost) {
+    for (int slot = 0; slot < kMostLocks; ++slot) {
+        if (lockHandles_[slot] == 0 || StillNamed(lockHandles_[slot], lockGiven_[slot])) continue;
+        lost = Text(lockGiven_[slot]);
+        return false;
+    }
+    return true;
 }
 
 // A lock file cannot be opened again while the run holds it: a name that meets a

@@ -92,6 +92,9 @@ void FullNamesOfNamesNoFileHas(Check& check);
 void StampTellsWhatChanged(Check& check);
 void RoomIsTakenAndCut(Check& check);
 void ReadOnlyAttributeOfAFile(Check& check);
+void RenameOverTakesNothingOfWhatStoodThere(Check& check);
+void StillNamedTellsTheRunsFileFromAnother(Check& check);
+void SetAsideFilesGoOnWhereTheyStood(Check& check);
 
 void SearchListsNeitherDotNorDotDot(Check& check);
 void SearchOfNothingGivesNoMoreOrNotFound(Check& check);

@@ -1,5 +1,7 @@
 // What keeps the configuration whole: a file's stamp, room taken for a file before it is
-// written, and the read-only attribute the two-step replace clears and sets.
+// written, the read-only attribute the two-step replace clears and sets, orvane.rej put in
+// place taking nothing of an older one, and the run's own files after a child: still the
+// files the run made, written out again, or set aside and taken back.
 
 #include "conformance.h"
 #include "platform/error_codes.h"
@@ -77,4 +79,104 @@ void ReadOnlyAttributeOfAFile(Check& check) {
     check.Equal(binding.ReadOnlyOf("NOFILE.TXT", readOnly), kFileNotFound, "the attribute of a missing file");
     check.That(HasContent(check, "PLAIN.TXT", "x"), "the attribute changed the file");
     binding.EraseName("PLAIN.TXT");
+}
+
+// A file of the run's own goes over an older one, read-only as it may be, and takes none of
+// its attributes. Where the system replaces in two steps, the shared layer erases first.
+void RenameOverTakesNothingOfWhatStoodThere(Check& check) {
+    SystemBinding& binding = check.binding;
+    if (!binding.Facts().ReplacesInOneStep) {
+        check.NotHere("the shared layer erases the old file and renames");
+        return;
+    }
+    if (!MakeFile(check, "OLDER.REJ", "older") || !MakeFile(check, "NEWER.TMP", "newer")) return;
+    check.Equal(binding.SetReadOnly("OLDER.REJ", true), 0, "making the older file read-only");
+    check.Equal(binding.RenameOver("NEWER.TMP", "OLDER.REJ"), 0, "the rename over it");
+    bool readOnly = true;
+    check.Equal(binding.ReadOnlyOf("OLDER.REJ", readOnly), 0, "the attribute afterwards");
+    check.That(!readOnly, "the new file took the old one's read-only attribute");
+    check.That(HasContent(check, "OLDER.REJ", "newer"), "the name holds another file than the new one");
+    check.That(!Exists(binding, "NEWER.TMP"), "the new file kept its old name too");
+    binding.SetReadOnly("OLDER.REJ", false);
+    binding.EraseName("OLDER.REJ");
+}
+
+// The file the run made is the file under its name, until another program erases it or
+// puts another there; where the system lets a program do so while the run holds the file,
+// what the run wrote is written out again under the name from its handle.
+void StillNamedTellsTheRunsFileFromAnother(Check& check) {
+    SystemBinding& binding = check.binding;
+    if (!MakeFile(check, "MODEL.CFG", "m")) return;
+    FileHandle handle = 0;
+    check.Equal(binding.CreateOwnFile("OWN.TMP", "MODEL.CFG", handle), 0, "the run's own file made");
+    uint32_t written = 0;
+    check.Equal(binding.WriteBytes(handle, "written", 7, written), 0, "a write");
+    check.That(binding.StillNamed(handle, "OWN.TMP"), "the file just made is not the file under its name");
+    if (binding.Facts().SetsFilesAsideForChildren) {
+        binding.CloseHandle(handle);
+        binding.EraseName("OWN.TMP");
+        binding.EraseName("MODEL.CFG");
+        check.NotHere("files are set aside around a child, and checked as they are opened again");
+        return;
+    }
+    bool erased = binding.EraseName("OWN.TMP") == kNoError;
+    if (erased) {
+        check.That(!binding.StillNamed(handle, "OWN.TMP"), "an erased file is still under its name");
+        check.That(MakeFile(check, "OWN.TMP", "another"), "another file under the name");
+        check.That(!binding.StillNamed(handle, "OWN.TMP"), "another file under its name is taken for it");
+        check.Equal(binding.WriteOutAgain(handle, "OWN.TMP", 7), 0, "the file written out again");
+        check.That(binding.StillNamed(handle, "OWN.TMP"), "the file written out again is not under its name");
+        check.Equal(binding.WriteBytes(handle, "!", 1, written), 0, "a write after it");
+    } else {
+        check.That(binding.StillNamed(handle, "OWN.TMP"), "a refused erase took the file away");
+    }
+    check.Equal(binding.CloseHandle(handle), 0, "close");
+    if (erased) check.That(HasContent(check, "OWN.TMP", "written!"), "the file written out again lost bytes");
+    binding.EraseName("OWN.TMP");
+    binding.EraseName("MODEL.CFG");
+    if (!erased) check.NotHere("a file the run holds open cannot be erased");
+}
+
+// Set aside around a child and taken back, a file goes on where it stood, reading or
+// writing, room and all; one written anew in its place meanwhile (another length), where
+// the length is asked for, is not taken back, and where files are closed around a child
+// (DOS), neither is one erased meanwhile.
+void SetAsideFilesGoOnWhereTheyStood(Check& check) {
+    SystemBinding& binding = check.binding;
+    SystemBinding::AsideFile aside = {};
+    FileHandle writer = 0;
+    check.Equal(binding.OpenFile("ASIDE.TMP", OpenMode::CreateEmpty, writer), 0, "create");
+    uint32_t written = 0;
+    binding.WriteBytes(writer, "abc", 3, written);
+    check.Equal(binding.ReserveRoom(writer, 1000), 0, "room");
+    check.Equal(binding.SetAside(writer, aside), 0, "the writer set aside");
+    check.That(aside.Length >= 1000, "the room is not in the length noted");
+    check.Equal(binding.TakeBack(writer, "ASIDE.TMP", true, true, aside), 0, "the writer taken back");
+    binding.WriteBytes(writer, "def", 3, written);
+    binding.TruncateAtPosition(writer);
+    binding.CloseHandle(writer);
+    check.That(HasContent(check, "ASIDE.TMP", "abcdef"), "the writer did not go on where it stood");
+
+    FileHandle reader = 0;
+    check.Equal(binding.OpenFile("ASIDE.TMP", OpenMode::Read, reader), 0, "open to read");
+    char back[8];
+    uint32_t got = 0;
+    binding.ReadBytes(reader, back, 2, got);
+    check.Equal(binding.SetAside(reader, aside), 0, "the reader set aside");
+    check.Equal(binding.TakeBack(reader, "ASIDE.TMP", false, false, aside), 0, "the reader taken back");
+    binding.ReadBytes(reader, back, sizeof back, got);
+    check.That(got == 4 && back[0] == 'c' && back[3] == 'f', "the reader did not go on where it stood");
+    binding.CloseHandle(reader);
+
+    check.Equal(binding.OpenFile("ASIDE.TMP", OpenMode::Append, writer), 0, "open again to write");
+    check.Equal(binding.SetAside(writer, aside), 0, "set aside again");
+    check.That(MakeFile(check, "ASIDE.TMP", "another length"), "the file written anew in its place");
+    check.That(binding.TakeBack(writer, "ASIDE.TMP", true, true, aside) != kNoError, "another length taken back");
+    if (binding.Facts().SetsFilesAsideForChildren) {
+        check.Equal(binding.OpenFile("ASIDE.TMP", OpenMode::Read, reader), 0, "open to read once more");
+        check.Equal(binding.SetAside(reader, aside), 0, "the reader set aside again");
+        binding.EraseName("ASIDE.TMP");
+        check.That(binding.TakeBack(reader, "ASIDE.TMP", false, false, aside) != kNoError, "an erased file taken back");
+    }
+    binding.EraseName("ASIDE.TMP");
 }

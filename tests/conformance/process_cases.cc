@@ -134,6 +134,11 @@ void SecondLockIsRefused(Check& check) {
     check.That(binding.SameFile(kLockName, kLockName), "the lock file is not the same file as itself");
     ProgramOutcome outcome;
     if (StartSelf(check, ChildTail("LOCK"), outcome)) check.Equal(outcome.Code, kRunInProgress, "a lock in a child");
+    // Last: a lock file another program erased keeps no run out any more.
+    Text lost;
+    check.That(binding.LocksStillHeld(lost), "the lock just taken is not held");
+    if (binding.EraseName(kLockName) != kNoError) return;  // the system keeps it while it is held
+    check.That(!binding.LocksStillHeld(lost) && Equals(lost, kLockName), "an erased lock is still held");
 }
 
 void ClockReadsLocalDateAndTime(Check& check) {

@@ -15,6 +15,11 @@
 // HATCH_LOG_LINE=text append " DD.MM.YY HH:MM:SS text" and CR LF to HATCH.LOG in the
 //                     current folder and write it on the console, as a hatch program that
 //                     logs to the node's log and its console.
+// HATCH_ERASE=file    erase that file afterwards, as a hatch program that tidies the node;
+// HATCH_WRITE=file    write it anew in its place, one line ("; written by the hatch program");
+// HATCH_REPLACE=file  erase it and write another file under its name, as a tool that
+//                     rewrites a file. Each appends the line "erase FILE: RC" (write,
+//                     replace) to the record file: 0 done, else the DOS error number.
 //
 // Built on the DOS binding itself, which gives it the tail, the files and the end.
 
@@ -109,6 +114,48 @@ void AppendToNamedFile(DosBinding& binding) {
     binding.CloseHandle(file);
 }
 
+int32_t WriteAnew(DosBinding& binding, const char* name) {
+    FileHandle file = 0;
+    int32_t result = binding.OpenFile(name, OpenMode::CreateEmpty, file);
+    if (result != 0) return result;
+    static const char kText[] = "; written by the hatch program\r\n";
+    uint32_t written = 0;
+    result = binding.WriteBytes(file, kText, sizeof kText - 1, written);
+    int32_t closed = binding.CloseHandle(file);
+    return result != 0 ? result : closed;
+}
+
+void RecordChange(DosBinding& binding, const char* what, const char* name, int32_t result) {
+    static char record[80];
+    const char* recordName = "HATCH.REC";
+    if (EnvironmentValue("HATCH_RECORD", record, sizeof record) == Variable::Found) recordName = record;
+    Text line = what;
+    AppendByte(line, ' ');
+    Append(line, name);
+    Append(line, ": ");
+    AppendDecimal(line, result);
+    Append(line, "\r\n");
+    FileHandle file = 0;
+    if (binding.OpenFile(recordName, OpenMode::Append, file) != 0) return;
+    uint32_t written = 0;
+    binding.AppendBytes(file, recordName, line.bytes, line.length, written);
+    binding.CloseHandle(file);
+}
+
+void ChangeOwnFiles(DosBinding& binding) {
+    if (EnvironmentValue("HATCH_ERASE", setting, sizeof setting) == Variable::Found) {
+        RecordChange(binding, "erase", setting, binding.EraseName(setting));
+    }
+    if (EnvironmentValue("HATCH_WRITE", setting, sizeof setting) == Variable::Found) {
+        RecordChange(binding, "write", setting, WriteAnew(binding, setting));
+    }
+    if (EnvironmentValue("HATCH_REPLACE", setting, sizeof setting) == Variable::Found) {
+        int32_t result = binding.EraseName(setting);
+        if (result == 0) result = WriteAnew(binding, setting);
+        RecordChange(binding, "replace", setting, result);
+    }
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
@@ -132,5 +179,6 @@ extern "C" [[noreturn]] void DosMain() {
         if (name[0] != 0) binding.EraseName(name);
     }
     AppendToNamedFile(binding);
+    ChangeOwnFiles(binding);
     binding.TerminateProcess(NumberSetting("HATCH_EXIT"));
 }

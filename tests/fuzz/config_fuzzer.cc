@@ -504,7 +504,8 @@ void CheckFailingOperation(const Input& input, const ClockReading& clock, const 
     // A configuration the run cannot look at again before the replace counts as changed:
     // the run keeps its new one apart, says so, and ends with 10.
     bool keptApart = outcome.exitCode == 10 &&
-                     HasConsoleLine(outcome.console, "[err] Configuration changed during the run");
+                     (HasConsoleLine(outcome.console, "[err] Configuration changed during the run") ||
+                      HasConsoleLine(outcome.console, "[err] Configuration could not be checked"));
     if (endedNormally && !whole && !Refused(outcome) && !(keptApart && old)) {
         Fault("a run that did not rewrite its configuration ended as one that did", outcome);
     }

@@ -78,6 +78,7 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t RenameOver(const char* from, const char* to) override { return ReplaceName(from, to); }
     int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
     int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
     int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
@@ -97,6 +98,23 @@ public:
     [[noreturn]] void TerminateProcess(int exitCode) override;
     bool StopRequested() override { return false; }
     int32_t LockRun(const char* name) override;
+    // Nothing but the run touches its files here.
+    bool LocksStillHeld(Text& lost) override {
+        (void)lost;
+        return true;
+    }
+    bool StillNamed(FileHandle handle, const char* name) override { return PathOf(handle) == Normalized(name); }
+    // Files stay open here; nothing changes them while a hatch program "runs".
+    int32_t SetAside(FileHandle handle, AsideFile& aside) override {
+        (void)handle;
+        aside = AsideFile();
+        return kNoError;
+    }
+    int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                     const AsideFile& aside) override {
+        (void)handle, (void)name, (void)writing, (void)sameLength, (void)aside;
+        return kNoError;
+    }
     bool SameFile(const char* a, const char* b) override;
     bool SameFullName(const char* a, const char* b) override { return Normalized(a) == Normalized(b); }
 

@@ -15,7 +15,12 @@ that the two runs together hatch each file once, as one whole run does.
 --log-given-up runs the killed runs under a limit on the size of a file that hatch.log
 passes a few hatches in, so that each run gives its log up and goes on with the console
 alone; they are killed at moments of a whole such run's time, which the log no longer
-tells."""
+tells.
+
+--tidy gives the killed runs a hatch program that erases orvane.tmp, as one that tidies
+the node: the run notices it after its first hatch, writes the work file out again and
+hatches nothing more, leaving the old configuration or one that lacks only the line of
+that hatch; the next run, whose hatch program leaves the node alone, hatches the rest."""
 
 import argparse
 import os
@@ -33,8 +38,11 @@ LOG_LIMIT = 4 << 20  # bytes a file may grow to with --log-given-up
 EARLIER_LOG = LOG_LIMIT - 2000  # hatch.log passes the limit a few hatches in
 
 
-def configuration():
-    lines = ["POSTPROG /bin/true @FILE @AREA", "; a large node"]
+TIDY = "#!/bin/sh\n[ -n \"$ORVANE_KILL_TIDY\" ] && rm -f orvane.tmp\nexit 0\n"
+
+
+def configuration(tidy=False):
+    lines = ["POSTPROG " + ("./tidy.sh" if tidy else "/bin/true") + " @FILE @AREA", "; a large node"]
     for area in range(AREAS):
         due = area % 2 == 0
         lines.append(f"AREA AREA{area} 10 {'DAILY' if due else 'YEARLY 1999'}")
@@ -62,6 +70,9 @@ class Node:
         os.makedirs(os.path.dirname(self.config), exist_ok=True)
         with open(self.config, "wb") as f:
             f.write(config)
+        with open(os.path.join(self.folder, "tidy.sh"), "w") as f:
+            f.write(TIDY)
+        os.chmod(os.path.join(self.folder, "tidy.sh"), 0o755)
         for area in range(AREAS):
             for n in range(FILES_PER_AREA):
                 with open(os.path.join(self.folder, "out", f"f{area}_{n}.txt"), "w") as f:
@@ -72,9 +83,15 @@ class Node:
             return f.read()
 
 
-def run_whole(program, node):
+def tidying(env=None):
+    """The environment of a run whose hatch program erases orvane.tmp (--tidy)."""
+    return dict(os.environ, ORVANE_KILL_TIDY="1")
+
+
+def run_whole(program, node, env=None, exit_code=0):
     """A run to its end: the configuration it leaves, and the size of its log."""
-    subprocess.run([program] + node.args, cwd=node.folder, stdout=subprocess.DEVNULL, check=True)
+    done = subprocess.run([program] + node.args, cwd=node.folder, stdout=subprocess.DEVNULL, env=env)
+    assert done.returncode == exit_code, done.returncode
     return node.read_config(), os.path.getsize(os.path.join(node.folder, "hatch.log"))
 
 
@@ -104,7 +121,7 @@ def run_given_up(program, node):
     return time.monotonic() - started
 
 
-def kill_when(program, node, whole, room, fraction, stop=False, given_up=False):
+def kill_when(program, node, whole, room, fraction, stop=False, given_up=False, env=None):
     """Starts a run and kills it once hatch.log holds the fraction of a whole run's log
     (whole, its size: the work file has its room from the first hatch on, so its size
     tells nothing), or with given_up once that fraction of a whole run's time (whole, in
@@ -113,7 +130,7 @@ def kill_when(program, node, whole, room, fraction, stop=False, given_up=False):
     folder = node.folder
     started = time.monotonic()
     child = subprocess.Popen([program] + node.args, cwd=folder, stdout=subprocess.DEVNULL, start_new_session=True,
-                             preexec_fn=limited if given_up else None)
+                             preexec_fn=limited if given_up else None, env=env)
     seen_work_file = False
     while child.poll() is None:
         size = size_of(folder, "orvane.tmp")
@@ -155,9 +172,10 @@ def main():
     parser.add_argument("--shared", action="store_true", help="the configuration in a folder beside the node's")
     parser.add_argument("--stop", action="store_true", help="a stop request (SIGTERM) in place of SIGKILL")
     parser.add_argument("--log-given-up", action="store_true", help="runs whose log is given up after a few hatches")
+    parser.add_argument("--tidy", action="store_true", help="killed runs whose hatch program erases orvane.tmp")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
-    old = configuration()
+    old = configuration(args.tidy)
     top = tempfile.mkdtemp(prefix="orvane-kill-")
     passed = failed = 0
     try:
@@ -173,13 +191,24 @@ def main():
             given_up.lay_out(old, earlier_log)
             whole = run_given_up(program, given_up)
             assert given_up.read_config() == new
+        env = tidying() if args.tidy else None
+        stopped = None
+        if args.tidy:
+            # The run that meets its work file erased: the old configuration but for the
+            # line of its one hatch.
+            tidied = Node(os.path.join(top, "tidied"), args.shared)
+            tidied.lay_out(old)
+            stopped, whole = run_whole(program, tidied, env, exit_code=10)
+            assert stopped not in (old, new)
         points = ["room", 0.0, 0.05, 0.2, 0.4, 0.6, 0.8, 0.95, 0.99, 1.0, None, None, None]
         for i, fraction in enumerate(points):
             node = Node(os.path.join(top, f"run{i}"), args.shared)
             node.lay_out(old, earlier_log)
-            code = kill_when(program, node, whole, len(old), fraction, args.stop, args.log_given_up)
+            code = kill_when(program, node, whole, len(old), fraction, args.stop, args.log_given_up, env)
             config = node.read_config()
             state = "old" if config == old else "new" if config == new else "stopped" if args.stop else "BROKEN"
+            if args.tidy and config == stopped:
+                state = "stopped"
             if args.stop and code not in (-signal.SIGTERM, 0):
                 state = f"BROKEN (the run ended with {code})"
             # The killed run's locks went with it: the next run does its work.

@@ -29,6 +29,7 @@
 // HATCH_ERASE=name    erase the file (DosDelete).
 // HATCH_WRITE=name    make the file anew, or empty it, and write one line into it.
 // HATCH_MOVE=from|to  move the file or folder (DosMove).
+// HATCH_REPLACE=name  erase the file, and when that was done, write a new one in its place.
 
 #include "platform/common/command_words.h"
 #include "platform/os2/doscalls.h"
@@ -211,6 +212,10 @@ void ChangeFiles(Lines& outcomes) {
     if (erase != nullptr) AddOutcome(outcomes, "erase", erase, DosDelete(erase));
     const char* write = Setting("HATCH_WRITE", nullptr);
     if (write != nullptr) AddOutcome(outcomes, "write", write, WriteAnew(write));
+    const char* replace = Setting("HATCH_REPLACE", nullptr);
+    APIRET replaced = replace != nullptr ? DosDelete(replace) : NO_ERROR;
+    if (replace != nullptr && replaced == NO_ERROR) replaced = WriteAnew(replace);
+    if (replace != nullptr) AddOutcome(outcomes, "replace", replace, replaced);
     char to[kTextCapacity + 1];
     const char* move = Setting("HATCH_MOVE", nullptr);
     if (move != nullptr && MovePair(move, name, to)) AddOutcome(outcomes, "move", move, DosMove(name, to));

@@ -25,6 +25,7 @@ import itertools
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -407,7 +408,8 @@ class Node:
 
     def environment(self, expected):
         env = dict(os.environ)
-        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL", "HATCH_APPEND", "HATCH_FILL"):
+        for name in ("HATCH_DELETE_ARG", "HATCH_EXIT", "HATCH_SIGNAL", "HATCH_APPEND", "HATCH_FILL", "HATCH_ERASE",
+                     "HATCH_REPLACE"):
             env.pop(name, None)
         env["HATCH_RECORD"] = self.record
         env.update(expected.get("env", {}))
@@ -570,6 +572,11 @@ class Node:
                                        read_bytes(self.path(path))))
         for path, lines in expected.get("file_out", {}).items():
             problems.append(bytes_diff(path, configuration_bytes(lines), read_bytes(self.path(path))))
+        for path, mode in expected.get("modes_after", {}).items():
+            info = os.lstat(self.path(path)) if os.path.lexists(self.path(path)) else None
+            if info is None or not stat.S_ISREG(info.st_mode) or stat.S_IMODE(info.st_mode) != mode:
+                found = "nothing" if info is None else oct(info.st_mode)
+                problems.append(f"{path} should be a plain file with the rights {mode:o}, found {found}")
         for path in expected.get("read_only_after", []):
             if os.path.exists(self.path(path)) and os.stat(self.path(path)).st_mode & 0o222:
                 problems.append(f"{path} should be read-only")
@@ -592,7 +599,7 @@ RUN_KEYS = ("args", "env", "files", "links", "hard_links", "modes", "sparse", "r
             "console_to", "lock_held", "file_size_limit", "flag", "flag_folder", "order", "stop_request", "stop_at",
             "exit", "log", "log_given_up", "console",
             "cfg_out", "records",
-            "exists", "absent", "unchanged", "untouched", "flag_after", "read_only_after", "file_out")
+            "exists", "absent", "unchanged", "untouched", "flag_after", "read_only_after", "file_out", "modes_after")
 
 
 def with_system(run, on, system):

@@ -48,8 +48,8 @@ Expectations:
               may have its own. Where names fold case, the names of the expectations are
               upper-cased after that, as case_folding.py says
   skip_on     {condition: why the scenario cannot be expressed where it holds}
-Keys of a hostile day (table_hostile_day.py) and of a stop request
-(table_stop_request.py), as the others of a run:
+Keys of a hostile day (table_hostile_day.py), the run's own files (table_own_files.py) and
+a stop request (table_stop_request.py), as the others of a run:
   small_disk       {"size": bytes, "free": bytes}: the folder is a file system of its own of
                    that size, filled so that `free` bytes are left once it is laid out;
                    left out where no file system can be mounted
@@ -58,6 +58,8 @@ Keys of a hostile day (table_hostile_day.py) and of a stop request
   file_size_limit  the most bytes a file of the run may grow to (RLIMIT_FSIZE)
   read_only_after  paths that must be read-only after the run
   file_out         {path: lines}: what a file holds after the run
+  modes_after      {path: access rights}: each a plain file, no link, with those rights
+                   after the run (table_own_files.py)
   log_given_up     True: the log was given up part way; `log` is then every line the
                    console shows but the note that says so, and hatch.log must hold a
                    beginning of them (see run_scenarios.py)
@@ -741,17 +743,23 @@ SCENARIOS = [
 
     # the same where the configuration itself cannot be erased: the hatch program moves its
     # folder aside and leaves an empty one (Wine lets a folder move while files in it are
-    # open, Windows would not), so the lookup finds no file there; the configuration is
+    # open, Windows would not). The copy and the lock the run holds beside the configuration
+    # went with it: the run hatches nothing more, and keeps its new text apart, since the
+    # configuration is not there to be looked at (the system's 2); the configuration is
     # whole in the moved folder
-    dict(name="skip_lookup_finds_configuration_folder_moved", env={"HATCH_MOVE_FOLDER": "cfg"},
+    dict(name="configuration_folder_moved_during_the_run", env={"HATCH_MOVE_FOLDER": "cfg"},
          cfg_file="cfg/orvane.cfg", args=["-C", "cfg/orvane.cfg"],
          cfg=["POSTPROG {hatch} @FILE", "AREA SOFT", "DIRECTORY out/d/", "END"],
          files={"out/d/a.zip": 1, "out/d/b.zip": 1}, order=("out/d", ["a.zip", "b.zip"]),
-         log=MOVED_LOOKUP_FAILS + ["[err] Runtime error 002: File not found"], exit=2,
+         log=MOVED_LOOKUP_FAILS + ["[err] CFG/orvane.new was removed or replaced during the run",
+                                   "[err] CFG/orvane.lck was removed or replaced during the run",
+                                   "[err] Configuration could not be checked (DOS error #2), new one kept as orvane.rej",
+                                   "End..", ""], exit=10,
          cfg_out="absent", file_out={"cfg.moved/orvane.cfg": ["POSTPROG {hatch} @FILE", "AREA SOFT",
-                                                               "DIRECTORY out/d/", "END"]},
-         exists=["orvane.tmp"], flag_after="absent", records=["[out/d/{o1}]"],
-         on={"checked_failure_exit_1": dict(exit=1)},
+                                                               "DIRECTORY out/d/", "END"],
+                                     "orvane.rej": ["POSTPROG {hatch} @FILE", "AREA SOFT", "Skip {o1}",
+                                                    "DIRECTORY out/d/", "END"]},
+         flag_after="absent", records=["[out/d/{o1}]"],
          skip_on={"open_files_can_be_erased": "the hatch program erases the configuration itself there: "
                                               "skip_lookup_cannot_open_configuration"}),
 

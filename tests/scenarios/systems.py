@@ -77,6 +77,10 @@ TRAITS = {
     "console_lines_end_lf": "console lines end with LF alone, as the system's text does (else CR LF, as hatch.log)",
     "stop_ends_by_signal": "after a stop request the run ends by the signal that asked for it, raised again "
                            "(else with exit code 10)",
+    "writes_work_file_out_again": "a work file that a hatch program erased or replaced is written out again from "
+                                  "what the run's own handle still reads",
+    "sets_files_aside": "the run holds none of its files open while a hatch program runs: it closes them before "
+                        "and opens them again by name after",
 }
 
 
@@ -162,6 +166,8 @@ class Posix:
     writes_meet_a_full_disk = True
     console_lines_end_lf = True
     stop_ends_by_signal = True
+    writes_work_file_out_again = True
+    sets_files_aside = False
     short_hatch = "h"  # a name for the hatch program in the scenario's folder
     # The stop requests a run of this build can be sent (stop_with), and how.
     stop_requests = {"terminate": signal.SIGTERM, "hangup": signal.SIGHUP, "interrupt": signal.SIGINT}
@@ -296,6 +302,8 @@ class Win32:
     writes_meet_a_full_disk = True
     console_lines_end_lf = False
     stop_ends_by_signal = False
+    writes_work_file_out_again = False
+    sets_files_aside = False
     short_hatch = Posix.short_hatch
     record_lines = Posix.record_lines
     host_hatch = Posix.host_hatch
@@ -451,6 +459,8 @@ class Os2(Posix):
     stop_ends_by_signal = False
     # The layer makes them the system's signal exceptions: a kill, Ctrl+C, Ctrl+Break.
     stop_requests = {"terminate": signal.SIGTERM, "interrupt": signal.SIGINT, "break": signal.SIGQUIT}
+    writes_work_file_out_again = False
+    sets_files_aside = False
     command_interpreter = os.path.join(os.path.dirname(HERE), "tools", "os2_cmd.sh")
 
     def __init__(self):
@@ -557,12 +567,14 @@ class Dos:
     host_process = False
     file_identity = False
     windows_error_numbers = False
-    reads_what_others_append = False  # each open keeps the size it found
+    reads_what_others_append = True  # every file is opened again by name after a hatch program
     keeps_read_only_attribute = False  # DOSBox's 4301h changes nothing
     links_and_rights = False
     writes_meet_a_full_disk = False  # DOSBox buffers a write to its host folder and loses it there
     console_lines_end_lf = False
     stop_ends_by_signal = False
+    writes_work_file_out_again = False
+    sets_files_aside = True
     short_hatch = "H.COM"  # DOS starts a program without the "MZ" mark by its name only
     host_hatch = Posix.host_hatch
     # DOSBox 0.74 gives no Ctrl-C or Ctrl-Break to a program here: a Ctrl-C put into the

@@ -2,7 +2,12 @@
 none leads to another file, no hatch program gets them open, the log is whole when a
 hatch program writes to it, and no run goes on without its locks.
 
-scenarios() gives them, in the words of scenario_words.py (t).
+A hatch program that tidies the node may erase or replace the run's files while it runs:
+the run notices, hatches nothing more, and never loses its configuration; orvane.rej and
+the second lock are made and named truly.
+
+scenarios() gives them, in the words of scenario_words.py (t) and with the keys that
+scenarios.py describes.
 """
 
 import scenario_words as t
@@ -10,6 +15,87 @@ import scenario_words as t
 RUN_FILE = " ! Configuration file can't be a file of the run.."
 CANT_LOCK = " ! Can't create lock file orvane.lck.."
 HATCH_LINE = "FROM-THE-HATCH-PROGRAM"
+KEPT_APART = "[err] Configuration changed during the run, new one kept as orvane.rej"
+CHANGED = "; changed by another writer"
+GONE = " was removed or replaced during the run"
+NOT_FOUND_REPORT = "[err] Runtime error 002: File not found"
+LOCATION_REPORT = "[err] Runtime error 002 at {location}."
+
+
+# A run that took its own lock, and stopped at the second: nothing else was touched.
+NOTHING_DONE = dict(exists=["orvane.lck"], absent=["hatch.log", "shared/orvane.lck"], flag_after="absent")
+
+
+def cant_lock(name):
+    return " ! Can't create lock file " + name + ".."
+
+
+def change(what, name, refused, dos=False):
+    """The record line of what the hatch program did to a file: RC 0, or 32 where the run
+    holds it open without letting it go (Windows, OS/2); on DOS split into words, as its
+    records are."""
+    line = f"{what} {name}: {32 if refused else 0}"
+    return " ".join("[" + word + "]" for word in line.split()) if dos else line
+
+
+def tidying(t, name, what, file, kind, cfg_file="orvane.cfg", args=(), shown=None, skip_on=None):
+    """A hatch program that does `what` (erase, replace, write) to one of the run's own
+    files (`file`) at each of two hatches. Where it can, the run notices it after the
+    first: it logs it and hatches nothing more; the rest of the configuration comes back
+    as it is and the flag is not written, so that the next run goes on ("goes_on"), or,
+    for a work file it cannot write out again, it keeps the configuration as it was and
+    ends as after a checked failure, and the next run hatches the file again ("lost").
+    kind: "work" (goes on where the work file is written out again, else lost), "lost"
+    (lost everywhere: the file written anew in its place), or "other" (goes on). Where the
+    run holds the file open without letting it go (Windows, OS/2), the erase is refused
+    and the run hatches both."""
+    args = list(args)
+    two = [t.POST, "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt", "END"]
+    one_left = [t.POST, "AREA NEWS", "FILE out/b.txt", "END"]
+    done = [t.POST, "AREA NEWS", "END"]
+    first = t.hatched("out/a.txt", 1, 0, "NEWS")
+    second = t.hatched("out/b.txt", 2, 0, "NEWS")
+    a, b = t.record("out/a.txt", "NEWS"), t.record("out/b.txt", "NEWS")
+    gone = "[err] " + (shown or file) + GONE
+    env = {"HATCH_" + what.upper(): file}
+
+    goes_on = dict(exit=10, log=t.run_log(t.area("NEWS", 1), *first, gone, cfg=cfg_file), cfg_out=one_left,
+                   records=[a, change(what, file, False)], flag_after="absent")
+    lost_log = t.run_log(t.area("NEWS", 1), *first, gone, cfg=cfg_file)[:-2]
+    lost = dict(exit=2, log=lost_log + [NOT_FOUND_REPORT], cfg_out="unchanged",
+                records=[a, change(what, file, False)], flag_after="absent",
+                exists=[file] if what != "erase" else [])
+    refused = dict(exit=0, log=t.run_log(t.area("NEWS", 1), *first, *second, cfg=cfg_file), cfg_out=done,
+                   records=[a, change(what, file, True), b, change(what, file, True)], flag_after="today", exists=[])
+    then_goes_on = dict(args=args, log=t.again(t.area("NEWS", 1), *second, cfg=cfg_file), cfg_out=done, records=[b])
+    then_lost = dict(log=t.again(t.area("NEWS", 1), *first, *second, cfg=cfg_file), records=[a, b])
+    then_refused = dict(args=["-D"] + args, log=t.again(t.area("NEWS", 1), cfg=cfg_file), records=[])
+
+    dos_records = dict(records=[a, change(what, file, False, dos=True)])
+    on, then_on = {}, {}
+    base, then = (lost, dict(then_goes_on, **then_lost)) if kind == "lost" else (goes_on, then_goes_on)
+    if kind == "work":
+        on["not writes_work_file_out_again"] = lost
+        then_on["not writes_work_file_out_again"] = then_lost
+    lost_here = "" if kind == "lost" else "not writes_work_file_out_again and "
+    if kind != "other":
+        on[lost_here + "checked_failure_exit_1"] = dict(exit=1)
+        on[lost_here + "report_shows_location"] = dict(log=lost_log + [LOCATION_REPORT])
+    on["plain_command_tail"] = dos_records
+    if kind != "lost":
+        on["not open_files_can_be_erased"] = refused  # last: nothing is taken away there
+        then_on["not open_files_can_be_erased"] = then_refused
+    return dict(base, name=name, cfg=two, cfg_file=cfg_file, args=args, env=env,
+                files={"out/a.txt": 1, "out/b.txt": 2}, on=on, then=[dict(then, on=then_on)], skip_on=skip_on or {})
+
+
+def copy_gone(t):
+    shared = dict(cfg_file="shared/orvane.cfg", args=["-C", "shared/orvane.cfg"])
+    scenario = tidying(t, "hatch_program_erases_the_copy_beside_the_configuration", "erase", "shared/orvane.new",
+                       "other", **shared)
+    folded = tidying(t, "", "erase", "shared/orvane.new", "other", shown="SHARED/orvane.new", **shared)
+    return dict(scenario, on={"names_fold_case": dict(log=folded["log"]), **scenario["on"]})
+
 
 # A configuration named as, or leading to, one of the run's files: (name, cfg_file,
 # arguments, what else is laid out, skip_on).
@@ -33,6 +119,7 @@ CONFIGURATION_AS_RUN_FILE = [
 
 
 def scenarios():
+    one_news_hatch = [t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS")]
     news = [t.POST, "AREA NEWS", "FILE out/a.txt", "END"]
     news_done = [t.POST, "AREA NEWS", "END"]
     one_hatch = dict(files={"out/a.txt": 1}, log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS")),
@@ -138,6 +225,96 @@ def scenarios():
              links={"orvane.cfg": "shared/real.cfg"}, lock_held="shared/orvane.lck",
              exit=75, log=[], console=[t.BUSY], absent=["hatch.log"], flag_after="absent",
              skip_on={"not links_and_rights": "links are followed to their folder where they are POSIX's"}),
+
+        # ---- A hatch program that tidies the node: the run's own files are noticed ----
+        tidying(t, "hatch_program_erases_the_work_file", "erase", "orvane.tmp", "work"),
+        tidying(t, "hatch_program_replaces_the_work_file", "replace", "orvane.tmp", "work"),
+        # the same file written anew in its place: what the run wrote is gone everywhere
+        tidying(t, "hatch_program_writes_over_the_work_file", "write", "orvane.tmp", "lost"),
+        tidying(t, "hatch_program_erases_the_lock", "erase", "orvane.lck", "other",
+                skip_on={"not has_run_lock": "no run takes a lock"}),
+
+        # the copy held beside a configuration in another folder holds only room: the run
+        # goes on to the replace without it
+        copy_gone(t),
+
+        # DOS: a batch file that erases *.TMP, as one that tidies the node would; the
+        # configuration stays as it was, every run, until the batch file is mended
+        dict(name="batch_hatch_program_erases_tmp_files", exit=2,
+             cfg=["POSTPROG {dir}TIDY.BAT @FILE", "AREA NEWS", "FILE out/a.txt", "FILE out/b.txt", "END"],
+             files={"out/a.txt": 1, "out/b.txt": 2, "TIDY.BAT": "@{hatch} %1\r\n@DEL *.TMP\r\n"},
+             log=t.run_log(t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0), "Executing {dir}TIDY.BAT out/a.txt ",
+                           "[err] orvane.tmp" + GONE)[:-2] + [LOCATION_REPORT],
+             records=["[out/a.txt]"], flag_after="absent",
+             then=[dict(exit=2, log=[t.START, t.load(), t.area("NEWS", 1), t.hatching("out/a.txt", 1, 0),
+                                     "Executing {dir}TIDY.BAT out/a.txt ", "[err] orvane.tmp" + GONE, LOCATION_REPORT],
+                        records=["[out/a.txt]"], flag_after="absent")],
+             skip_on={"not bat_through_comspec": "a .BAT hatch program is a DOS program"}),
+
+        # the configuration erased by the hatch program cannot be looked at before the
+        # replace: the new text is kept apart, and the log says why
+        # (DOS: the configuration is not there to be opened again after the hatch program,
+        # so the run cannot read on)
+        dict(name="hatch_program_erases_the_configuration", exit=10, env={"HATCH_ERASE": "orvane.cfg"},
+             cfg=t.NEWS_A, files={"out/a.txt": 1},
+             log=t.run_log(*one_news_hatch,
+                           "[err] Configuration could not be checked (DOS error #2), new one kept as orvane.rej"),
+             cfg_out="absent", file_out={"orvane.rej": t.NEWS_A_DONE},
+             records=[t.record("out/a.txt", "NEWS"), change("erase", "orvane.cfg", False)],
+             on={"sets_files_aside": dict(exit=2, log=t.run_log(*one_news_hatch)[:-2] + [LOCATION_REPORT],
+                                          file_out={}, exists=["orvane.tmp"], flag_after="absent",
+                                          records=[t.record("out/a.txt", "NEWS"),
+                                                   change("erase", "orvane.cfg", False, dos=True)]),
+                 "not open_files_can_be_erased": dict(exit=0, log=t.run_log(*one_news_hatch), cfg_out=t.NEWS_A_DONE,
+                                                      file_out={},
+                                                      records=[t.record("out/a.txt", "NEWS"),
+                                                               change("erase", "orvane.cfg", True)])}),
+
+        # ---- orvane.rej takes nothing from what stood there ----
+        dict(name="rejected_configuration_takes_nothing_of_an_old_one", exit=10, env={"HATCH_APPEND": "orvane.cfg"},
+             cfg=t.NEWS_A, files={"out/a.txt": 1, "orvane.rej": "older\r\n"},
+             modes={"orvane.cfg": 0o600, "orvane.rej": 0o644},
+             log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS"), KEPT_APART),
+             cfg_out=t.NEWS_A + [CHANGED], file_out={"orvane.rej": t.NEWS_A_DONE + [CHANGED]},
+             modes_after={"orvane.rej": 0o600}, records=[t.record("out/a.txt", "NEWS")],
+             skip_on={"not links_and_rights": "access rights are POSIX's"}),
+
+        # a link in its place is replaced itself: where it led stays as it was
+        dict(name="rejected_configuration_replaces_a_link", exit=10, env={"HATCH_APPEND": "orvane.cfg"},
+             cfg=t.NEWS_A, files={"out/a.txt": 1, "keep/victim.txt": "victim\r\n"},
+             links={"orvane.rej": "keep/victim.txt"}, modes={"orvane.cfg": 0o600, "keep/victim.txt": 0o666},
+             log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS"), KEPT_APART),
+             cfg_out=t.NEWS_A + [CHANGED], file_out={"orvane.rej": t.NEWS_A_DONE + [CHANGED]},
+             modes_after={"orvane.rej": 0o600, "keep/victim.txt": 0o666}, unchanged=["keep/victim.txt"],
+             records=[t.record("out/a.txt", "NEWS")],
+             skip_on={"not links_and_rights": "symbolic links and access rights are POSIX's"}),
+
+        # a folder in its place: the new text stays in the work file, and the log says so
+        dict(name="rejected_configuration_cannot_be_made", exit=10, env={"HATCH_APPEND": "orvane.cfg"},
+             cfg=t.NEWS_A, files={"out/a.txt": 1, "orvane.rej/": None},
+             log=t.run_log(t.area("NEWS", 1), *t.hatched("out/a.txt", 1, 0, "NEWS"),
+                           "[err] Configuration changed during the run, new one kept as orvane.tmp until the next run"),
+             cfg_out=t.NEWS_A + [CHANGED], file_out={"orvane.tmp": t.NEWS_A_DONE + [CHANGED]}, exists=["orvane.tmp"],
+             records=[t.record("out/a.txt", "NEWS")]),
+
+        # ---- The second lock's failure names that lock ----
+        dict(name="second_lock_in_a_folder_the_node_may_not_write", cfg=news, cfg_file="shared/orvane.cfg",
+             args=["-C", "shared/orvane.cfg"], files={"out/a.txt": 1}, user="nobody", modes={"shared": 0o555},
+             exit=73, log=[], console=[cant_lock("shared/orvane.lck")], **NOTHING_DONE,
+             on={"names_fold_case": dict(console=[cant_lock("SHARED/orvane.lck")])},
+             skip_on={"not has_run_lock": "no run takes a lock",
+                      "not host_process": "the runner cannot start the program as another user there"}),
+
+        # the folder's name and "orvane.lck" make 258 bytes: the name is cut to fit the line
+        dict(name="second_lock_name_too_long", cfg=news, cfg_file="d" * 247 + "/x.cfg",
+             args=["-C", "d" * 247 + "/x.cfg"], files={"out/a.txt": 1}, exit=73, log=[],
+             console=[cant_lock("d" * 208)], **NOTHING_DONE,
+             skip_on={"not has_run_lock": "no run takes a lock",
+                      "names_fold_case": "a name that long and its folder's lock are this machine's"}),
+
+        dict(name="second_lock_of_a_configuration_the_system_keeps", args=["-C", "/proc/self/status"],
+             files={"out/a.txt": 1}, exit=73, log=[], console=[cant_lock("/proc/self/orvane.lck")], **NOTHING_DONE,
+             skip_on={"not links_and_rights": "/proc is this machine's"}),
 
         # the current folder under another name: its one lock is taken once
         dict(one_hatch, name="configuration_here_by_another_path_locked_once", cfg=news, args=["-C", "./orvane.cfg"],

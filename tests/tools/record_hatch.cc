@@ -38,6 +38,12 @@
 //                     of a system whose text ends so (OS/2).
 // HATCH_MODE_OF=path  (POSIX) also write the line "mode NNN": the access rights of the
 //                     file, in octal, while the run that started the program goes on.
+// HATCH_ERASE=path    erase that file afterwards, as a hatch program that tidies the node;
+// HATCH_WRITE=path    write it anew in its place, one line ("; written by the hatch program");
+// HATCH_REPLACE=path  put another file in its place: erase it, and when that was done,
+//                     write a new one under its name. Each writes the record line
+//                     "erase PATH: RC" (write, replace): 0 done, else the system's error
+//                     number.
 // HATCH_FILL=file     append zeros to that file until the disk takes no more, as a hatch
 //                     program whose outbound fills the disk would (after the record).
 // HATCH_WAIT_FOR=path after the record, wait until that file is there, then erase it: the
@@ -45,7 +51,7 @@
 //                     With HATCH_WAIT_AT=k only the call whose record is the k-th line of
 //                     the record file waits.
 //
-// Kept to <csignal>, <cstdio>, <cstdlib>, <cstring> and <ctime> (and the calls that list
+// Kept to <cerrno>, <csignal>, <cstdio>, <cstdlib>, <cstring> and <ctime> (and the calls that list
 // what is open, give the command line, make a folder and wait) so that the same file builds for the
 // Windows test runs.
 
@@ -53,6 +59,7 @@
 #define _WIN32_WINNT 0x0600  // GetFinalPathNameByHandleA
 #endif
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,12 +75,15 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+constexpr char kWritten[] = "; written by the hatch program\r\n";
 
 std::string LastPart(const std::string& path) {
     size_t cut = path.find_last_of("/\\");
@@ -246,6 +256,60 @@ void MoveFolderAside() {
 #endif
 }
 
+// What a hatch program may do to the run's files. Each writes the line "<what> NAME: RC"
+// into the record file, as the OS/2 recording hatch program does: RC is 0 when it was
+// done, else the system's error number (Windows refuses to erase a file the run holds
+// open without delete sharing: 32).
+#ifdef _WIN32
+unsigned Erase(const char* name) { return DeleteFileA(name) ? 0 : GetLastError(); }
+
+unsigned WriteAnew(const char* name) {
+    HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD written = 0;
+    bool done = WriteFile(file, kWritten, sizeof kWritten - 1, &written, nullptr);
+    unsigned error = done ? 0 : GetLastError();
+    CloseHandle(file);
+    return error;
+}
+
+#else
+unsigned Erase(const char* name) { return unlink(name) == 0 ? 0 : errno; }
+
+unsigned WriteAnew(const char* name) {
+    int file = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0) return errno;
+    unsigned error = write(file, kWritten, sizeof kWritten - 1) < 0 ? errno : 0;
+    close(file);
+    return error;
+}
+#endif
+
+// Another file under the name: the file erased, and written anew when it was.
+unsigned Replace(const char* name) {
+    unsigned error = Erase(name);
+    return error != 0 ? error : WriteAnew(name);
+}
+
+void ChangeOwnFiles() {
+    struct Change {
+        const char* what;
+        const char* setting;
+        unsigned (*done)(const char* name);
+    } const changes[] = {{"erase", "HATCH_ERASE", Erase}, {"write", "HATCH_WRITE", WriteAnew},
+                         {"replace", "HATCH_REPLACE", Replace}};
+    for (const Change& change : changes) {
+        const char* name = Setting(change.setting, nullptr);
+        if (name == nullptr) continue;
+        unsigned error = change.done(name);
+        std::FILE* record = std::fopen(Setting("HATCH_RECORD", "hatch.rec"), "a");
+        if (record == nullptr) continue;
+        std::fprintf(record, "%s %s: %u\n", change.what, name, error);
+        std::fclose(record);
+    }
+}
+
 void FillTheDisk() {
     const char* name = Setting("HATCH_FILL", nullptr);
     if (name == nullptr) return;
@@ -322,6 +386,7 @@ int main(int argc, char** argv) {
     AppendToNamedFile();
     EditKeepingTheTime();
     MoveFolderAside();
+    ChangeOwnFiles();
 #ifdef _WIN32
     const char* sleep = Setting("HATCH_SLEEP", nullptr);
     if (sleep != nullptr) Pause(std::atof(sleep));

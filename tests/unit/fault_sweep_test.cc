@@ -34,7 +34,23 @@ const char kOldConfiguration[] =
     "FILE news.txt\r\n"
     "END\r\n";
 
-const char kKeptApart[] = "[err] Configuration changed during the run, new one kept as orvane.rej";
+// The configuration of a run that stopped hatching after its first hatch: the hatched
+// FILE line is gone, the rest as it was.
+const char kAfterFirstHatch[] =
+    "POSTPROG post @FILE @AREA\r\n"
+    "AREA NEWS 3 DAILY\r\n"
+    "FILE missing.txt\r\n"
+    "DIRECTORY soft/\r\n"
+    "SKIP old.zip\r\n"
+    "END\r\n"
+    "AREA LATER YEARLY 1999\r\n"
+    "FILE news.txt\r\n"
+    "END\r\n";
+
+// The new text kept apart because the configuration changed, or could not be looked at.
+const char kKeptApart[] = ", new one kept as orvane.rej";
+const char kKeptInWorkFile[] = ", new one kept as orvane.tmp until the next run";
+const char kOwnFileGone[] = " was removed or replaced during the run";
 const char kLogGivenUp[] = " ! Log file can't be written (DOS error #";  // the number, as the failure gave it
 
 struct Outcome {
@@ -57,6 +73,8 @@ struct Sweep {
     bool configInSubfolder = false;
     bool stopAtFirstHatch = false;  // a stop request comes while the first hatch program runs
     std::string systemTag = "test";
+    bool aside = false;  // as on DOS: the files set aside around each hatch program
+    bool tidy = false;   // the first hatch program erases the work file
 
     // A run without faults: done, or done but stopped (an error line).
     int CleanExit() const { return stopAtFirstHatch ? 10 : 0; }
@@ -104,9 +122,13 @@ protected:
             binding.ReportEndTo("../end.txt");
             binding.SetReplacesInOneStep(sweep.oneStep);
             binding.SetSystemTag(sweep.systemTag);
-            binding.OnProgramStart([this, &binding] {
+            binding.SetFilesAsideForChildren(sweep.aside);
+            bool tidy = sweep.tidy;
+            binding.OnProgramStart([this, &binding, &tidy] {
                 std::ofstream("../starts.txt", std::ios::app) << binding.FileOperations() << "\n";
                 if (sweep.stopAtFirstHatch) binding.RequestStop();
+                if (tidy) unlink("orvane.tmp");
+                tidy = false;
             });
             binding.SetFault({FaultKind::AnyFileOperation, n, sweep.error, sweep.lasts});
             PlatformServices platform(binding);
@@ -161,6 +183,7 @@ protected:
         std::string config = missing ? "" : ReadFile(sweep.ConfigName());
         bool old = config == kOldConfiguration;
         bool complete = config == newConfiguration;
+        bool partial = config == kAfterFirstHatch;
         const std::string& op = outcome.failed;
         if (missing) {
             // Only between the erase and the rename of a two-step replace.
@@ -169,20 +192,28 @@ protected:
             EXPECT_EQ(newConfiguration, ReadFile(sweep.KnownName()));
             EXPECT_NE(0, outcome.exitCode);
         } else {
-            ASSERT_TRUE(old || complete) << config;
+            ASSERT_TRUE(old || complete || partial) << config;
         }
         // A configuration that cannot be looked at before the replace counts as changed
-        // by someone else: it stays as it is and the new one is kept apart.
-        bool keptApart = outcome.console.find(kKeptApart) != std::string::npos;
+        // by someone else: it stays as it is and the new one is kept apart, in the work
+        // file itself where orvane.rej cannot be made.
+        bool inWorkFile = outcome.console.find(kKeptInWorkFile) != std::string::npos;
+        bool keptApart = inWorkFile || outcome.console.find(kKeptApart) != std::string::npos;
+        // A look after a hatch that fails counts as a file of the run's gone: as the copy
+        // held beside the configuration is when it is not there to be opened again.
+        bool lookAfterHatch = op.rfind("StillNamed ", 0) == 0 || op == "LocksStillHeld" ||
+                              (op.rfind("TakeBack ", 0) == 0 && op.find("orvane.new") != std::string::npos);
         if (keptApart) {
             EXPECT_TRUE(old);
-            EXPECT_EQ(newConfiguration, ReadFile(RejectedName()));
+            EXPECT_EQ(newConfiguration, ReadFile(inWorkFile ? "node/orvane.tmp" : RejectedName()));
         }
         std::set<std::string> left = Leftovers();
         if (keptApart || sweep.lasts == FaultLasts::FromThenOn) left.erase("orvane.rej");
         // The copy stays under its known name when the rename after the erase fails, or
         // when a fault keeps it from being erased (the probe's copy too).
-        bool copyKept = op.rfind("EraseName ", 0) == 0 && op.find("orvane.new") != std::string::npos;
+        // A copy not there to be taken back after a hatch is no longer the run's to erase.
+        bool copyLetGo = lookAfterHatch || op.rfind("SetAside ", 0) == 0;
+        bool copyKept = (op.rfind("EraseName ", 0) == 0 || copyLetGo) && op.find("orvane.new") != std::string::npos;
         if (missing || copyKept || sweep.lasts == FaultLasts::FromThenOn) {
             left.erase("orvane.new");
             left.erase("sub/orvane.new");
@@ -194,13 +225,27 @@ protected:
         bool onFlag = op.find("EVERYDAY.FLG") != std::string::npos;
         bool write = op.rfind("WriteBytes", 0) == 0 || op.rfind("AppendBytes", 0) == 0;
         bool logOrConsoleWrite = write && (onLog || op.find("console") != std::string::npos);
-        if (op.rfind("LockRun ", 0) == 0) {
+        if (lookAfterHatch && sweep.aside && op == "StillNamed orvane.tmp") {
+            // A work file gone where nothing can write it out again: the configuration
+            // stays as it was, and the run ends as after a checked failure.
+            EXPECT_EQ(kFileNotFound, outcome.exitCode);
+            EXPECT_TRUE(old);
+            EXPECT_NE(std::string::npos, outcome.console.find(kOwnFileGone));
+        } else if (lookAfterHatch) {
+            // The hatching stops, the rest of the configuration comes back as it is, and
+            // the flag is not written, so that a later run today goes on.
+            EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
+            EXPECT_TRUE(partial || complete);
+            EXPECT_NE(std::string::npos, outcome.console.find(kOwnFileGone));
+            EXPECT_FALSE(Exists("node/EVERYDAY.FLG"));
+        } else if (op.rfind("LockRun ", 0) == 0) {
             // Either lock, the current folder's or the one beside the configuration: a run
-            // without it does nothing.
+            // without it does nothing, and names the lock it could not take.
             EXPECT_EQ(73, outcome.exitCode);
             EXPECT_TRUE(old);
             EXPECT_EQ(0, outcome.starts);
-            EXPECT_NE(std::string::npos, outcome.console.find(" ! Can't create lock file orvane.lck.."));
+            std::string lock = op.substr(sizeof "LockRun " - 1);
+            EXPECT_NE(std::string::npos, outcome.console.find(" ! Can't create lock file " + lock + ".."));
         } else if (op == "OpenRead hatch.log" || op == "OpenCreate hatch.log") {
             // Tested: the run goes on with the console only, and says it left no record.
             EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
@@ -212,11 +257,15 @@ protected:
             EXPECT_NE(std::string::npos, outcome.console.find("Error rewriting work flag!.."));
         } else if (keptApart) {
             EXPECT_EQ(10, outcome.exitCode);  // an error line in a run that ended
+        } else if (op.rfind("SetAside ", 0) == 0) {
+            // A file whose place cannot be told is not read or written again.
+            EXPECT_NE(std::string::npos, outcome.console.find("Runtime error "));
+            EXPECT_TRUE(old);
         } else if (op == "EraseName orvane.tmp") {
             // The copy already stands in the configuration's place: the run goes on.
             EXPECT_EQ(sweep.CleanExit(), outcome.exitCode);
             EXPECT_TRUE(complete);
-        } else if (onLog && hatching && (write || op.rfind("CloseHandle", 0) == 0)) {
+        } else if (onLog && hatching && (write || op.rfind("CloseHandle", 0) == 0 || op.rfind("TakeBack", 0) == 0)) {
             // Once a hatch program has started the log is given up, and the run does all
             // its work: every hatch, the new configuration in place.
             EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
@@ -280,6 +329,49 @@ protected:
         }
     }
 
+    // A hatch program that erases the work file, with every later operation failing in
+    // turn: the configuration is the old one (the run ended as after a checked failure, or
+    // kept its new text apart) or holds what was hatched, never both lost and hatched.
+    // Natively the work file is written out again and the run ends its work as far as it
+    // went; where files are set aside around each hatch (DOS) nothing can be written out
+    // again and the run ends as after a checked failure.
+    void RunTidySweep() {
+        sweep.tidy = true;
+        LayOutNode();
+        Outcome clean = RunFailing(0);
+        ASSERT_EQ(1, clean.starts);
+        ASSERT_NE(std::string::npos, clean.console.find("[err] orvane.tmp" + std::string(kOwnFileGone))) << clean.console;
+        EXPECT_EQ(sweep.aside ? static_cast<int>(kFileNotFound) : kExitDoneWithErrors, clean.exitCode);
+        EXPECT_EQ(sweep.aside ? kOldConfiguration : kAfterFirstHatch, ReadFile(sweep.ConfigName()));
+        EXPECT_FALSE(Exists("node/EVERYDAY.FLG"));
+        for (int n = 1;; ++n) {
+            LayOutNode();
+            Outcome outcome = RunFailing(n);
+            SCOPED_TRACE("n = " + std::to_string(n) + ", failed: " + outcome.failed + "\nconsole:\n" + outcome.console);
+            if (outcome.operations < n) {
+                EXPECT_EQ(clean.exitCode, outcome.exitCode);
+                break;
+            }
+            std::string config = ReadFile(sweep.ConfigName());
+            bool kept = outcome.console.find(kKeptApart) != std::string::npos;
+            if (config == kAfterFirstHatch) {
+                // Only the log and the flag come after the replace.
+                bool afterReplace = outcome.failed.find("hatch.log") != std::string::npos ||
+                                    outcome.failed.find("EVERYDAY.FLG") != std::string::npos;
+                if (!afterReplace) EXPECT_EQ(kExitDoneWithErrors, outcome.exitCode);
+            } else {
+                ASSERT_EQ(kOldConfiguration, config);
+                // Old with its hatch done only after a failure that tells the next run
+                // to do it again: a checked failure, or the new text kept apart.
+                bool undone = outcome.starts == 0 || (outcome.exitCode != 0 && outcome.exitCode != kExitDoneWithErrors);
+                if (kept) EXPECT_EQ(kAfterFirstHatch, ReadFile(RejectedName()));
+                EXPECT_TRUE(undone || kept) << outcome.exitCode;
+            }
+            EXPECT_FALSE(Exists("node/EVERYDAY.FLG") && outcome.starts > 0);
+            if (HasFailure()) break;
+        }
+    }
+
     Sweep sweep;
     int expectedStarts = 0;  // the hatch programs a run without faults starts
 };
@@ -320,6 +412,26 @@ TEST_F(FaultSweepTest, ReplacingInTwoStepsThroughACopyBesideTheConfiguration) {
     sweep.oneStep = false;
     sweep.configInSubfolder = true;
     RunSweep();
+}
+
+// As on DOS: every file is set aside around each hatch program and opened again after it.
+TEST_F(FaultSweepTest, FilesSetAsideAroundEachHatchLeaveAWholeConfiguration) {
+    sweep.oneStep = false;
+    sweep.aside = true;
+    for (bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "the configuration in another folder" : "the configuration here");
+        sweep.configInSubfolder = beside;
+        RunSweep();
+        if (HasFailure()) break;
+    }
+}
+
+TEST_F(FaultSweepTest, WorkFileErasedByAHatchProgramIsWrittenOutAgain) { RunTidySweep(); }
+
+TEST_F(FaultSweepTest, WorkFileErasedWhileSetAsideEndsTheRunWithTheOldConfiguration) {
+    sweep.oneStep = false;
+    sweep.aside = true;
+    RunTidySweep();
 }
 
 TEST_F(FaultSweepTest, LastingFaultsLeaveAWholeConfiguration) {

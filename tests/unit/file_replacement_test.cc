@@ -15,12 +15,13 @@ namespace {
 // which a test may give a fault of their own (another device for the first replace).
 class ReplaceTest : public InTempFolder {
 protected:
+    // The new file written through `file` as the run writes its work file, and closed:
+    // what the replace then knows it wrote.
     void WriteLines(const std::string& name, const std::vector<std::string>& lines) {
-        TextFile work;
-        platform.BindFile(work, T(name));
-        platform.CreateForWriting(work);
-        for (const std::string& line : lines) platform.WriteLine(work, T(line));
-        platform.CloseFile(work);
+        platform.BindFile(file, T(name));
+        platform.CreateForWriting(file);
+        for (const std::string& line : lines) platform.WriteLine(file, T(line));
+        platform.CloseFile(file);
         ASSERT_EQ(0, platform.TakeIoStatus());
     }
 
@@ -32,7 +33,6 @@ protected:
         unlink("sub/orvane.new");
         WriteFile(target, "old\r\n");
         WriteLines("work.tmp", {"new"});
-        platform.BindFile(file, "work.tmp");
     }
 
     // The operations since `from` that put content in place or on disk.
@@ -99,7 +99,6 @@ TEST_F(ReplaceTest, CopiesBesideTargetAcrossFileSystems) {
         SCOPED_TRACE(c.target);
         WriteFile(c.target, "old\r\n");
         WriteLines("work.tmp", {"new", std::string(300, 'n')});
-        platform.BindFile(file, "work.tmp");
         system.SetFault({FaultKind::Replace, 1, kNotSameDevice});
         size_t start = binding.Operations().size();
         platform.ReplaceTarget(file, c.target);
@@ -218,6 +217,29 @@ TEST_F(ReplaceTest, EveryFailingStepInTwoStepsLeavesTheOldTargetOrTheNewContentW
     }
 }
 
+// Where the replace erases the target first, the target goes only for the file the run
+// wrote: one that a hatch program erased, or put another file of its name in place of,
+// leaves the target as it was and fails as a missing file would, beside the target or
+// through the copy made beside it.
+TEST_F(ReplaceTest, TwoStepReplaceLeavesTheTargetWhenTheWrittenFileIsNotThere) {
+    binding.SetReplacesInOneStep(false);
+    for (const char* target : {"target.cfg", "sub/target.cfg"}) {
+        for (const char* meanwhile : {"erased", "replaced"}) {
+            SCOPED_TRACE(std::string(target) + ", the work file " + meanwhile);
+            LayOut(target);
+            if (std::string(meanwhile) == "erased") {
+                unlink("work.tmp");
+            } else {
+                WriteFile("work.tmp", "another file\r\n");
+            }
+            platform.ReplaceTarget(file, T(target));
+            EXPECT_EQ(kFileNotFound, platform.TakeIoStatus());
+            EXPECT_EQ("old\r\n", ReadFile(target));
+            EXPECT_FALSE(Exists("sub/orvane.new"));
+        }
+    }
+}
+
 // Where the replace erases the target first, a read-only target is made writable for the
 // erase and the new file read-only after it; the probe proves beforehand that it can be.
 TEST_F(ReplaceTest, ReadOnlyTargetOfATwoStepReplaceStaysReadOnly) {
@@ -235,6 +257,25 @@ TEST_F(ReplaceTest, ReadOnlyTargetOfATwoStepReplaceStaysReadOnly) {
         ASSERT_EQ(0, stat(target, &info));
         EXPECT_EQ(0u, info.st_mode & 0222);
         unlink(target);
+    }
+}
+
+// A file of the run's own kept under a name takes nothing of an older file there: a
+// read-only one is replaced, in one step or two, by a file that is not read-only.
+TEST_F(ReplaceTest, KeptFileTakesNothingOfAnOlderOne) {
+    for (bool oneStep : {true, false}) {
+        SCOPED_TRACE(oneStep ? "one step" : "two steps");
+        binding.SetReplacesInOneStep(oneStep);
+        LayOut("target.cfg");
+        WriteFile("older.rej", "older\r\n");
+        ASSERT_EQ(0, chmod("older.rej", 0444));
+        platform.KeepAs(file, "older.rej");
+        EXPECT_EQ(0, platform.TakeIoStatus());
+        EXPECT_EQ("new\r\n", ReadFile("older.rej"));
+        struct stat info;
+        ASSERT_EQ(0, stat("older.rej", &info));
+        EXPECT_NE(0u, info.st_mode & 0200);
+        unlink("older.rej");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "unit/test_binding.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -176,6 +178,71 @@ int32_t TestBinding::ReplaceName(const char* from, const char* to) {
     return system_.ReplaceName(from, to);
 }
 
+// Counted as a replace: "RenameOver work.tmp orvane.rej".
+int32_t TestBinding::RenameOver(const char* from, const char* to) {
+    if (Faulted(FaultKind::Replace, "RenameOver " + std::string(from) + " " + to)) return rule_.error;
+    return system_.RenameOver(from, to);
+}
+
+// A look that fails counts as the file gone: "StillNamed orvane.tmp".
+bool TestBinding::StillNamed(FileHandle handle, const char* name) {
+    if (Faulted(FaultKind::Stamp, "StillNamed " + std::string(name))) return false;
+    return system_.StillNamed(handle, name);
+}
+
+// As the files it makes: "OpenCreate orvane.tmp", then "WriteOutAgain orvane.tmp". As on
+// DOS, none where files are set aside around a child.
+int32_t TestBinding::WriteOutAgain(FileHandle& handle, const char* name, uint64_t length) {
+    if (facts_.SetsFilesAsideForChildren) return SystemBinding::WriteOutAgain(handle, name, length);
+    if (Faulted(FaultKind::Open, "OpenCreate " + std::string(name))) return rule_.error;
+    if (Faulted(FaultKind::Write, "WriteOutAgain " + std::string(name))) return rule_.error;
+    FileHandle old = handle;
+    int32_t result = system_.WriteOutAgain(handle, name, length);
+    if (result == kNoError) {
+        names_.erase(old);
+        names_[handle] = name;
+    }
+    return result;
+}
+
+// "SetAside orvane.tmp", "TakeBack orvane.tmp". As on DOS, where SetFilesAsideForChildren
+// says so, done here with this machine's calls: the file closed, and opened again under
+// the handle's value.
+int32_t TestBinding::SetAside(FileHandle handle, AsideFile& aside) {
+    if (Faulted(FaultKind::Close, "SetAside " + NameOf(handle))) return rule_.error;
+    if (!facts_.SetsFilesAsideForChildren) return system_.SetAside(handle, aside);
+    int fd = static_cast<int>(handle);
+    aside.Place = static_cast<uint32_t>(lseek(fd, 0, SEEK_CUR));
+    aside.Length = static_cast<uint32_t>(lseek(fd, 0, SEEK_END));
+    return close(fd) == 0 ? kNoError : kAccessDenied;
+}
+
+// Opened again without O_APPEND, as DOS opens a file again: the work file is written at
+// its place, and the log, which DOS appends to by name, here at its end.
+int32_t TestBinding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                              const AsideFile& aside) {
+    if (Faulted(FaultKind::Open, "TakeBack " + std::string(name))) return rule_.error;
+    if (!facts_.SetsFilesAsideForChildren) {
+        int32_t result = system_.TakeBack(handle, name, writing, sameLength, aside);
+        if (result != kNoError) names_.erase(handle);
+        return result;
+    }
+    int fd = open(name, (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
+    off_t length = lseek(fd, 0, SEEK_END);
+    bool appending = writing && !sameLength;
+    bool same = !sameLength || length == static_cast<off_t>(aside.Length);
+    if (fd != static_cast<int>(handle)) {
+        same = same && dup2(fd, static_cast<int>(handle)) >= 0;
+        close(fd);
+    } else if (!same) {
+        close(fd);
+    }
+    if (!same) return kFileNotFound;
+    lseek(static_cast<int>(handle), appending ? length : aside.Place, SEEK_SET);
+    return kNoError;
+}
+
 int32_t TestBinding::StampOf(FileHandle handle, FileStamp& stamp) {
     if (Faulted(FaultKind::Stamp, "StampOf " + NameOf(handle))) return rule_.error;
     return system_.StampOf(handle, stamp);
@@ -202,7 +269,18 @@ int32_t TestBinding::SetReadOnly(const char* name, bool readOnly) {
 
 int32_t TestBinding::LockRun(const char* name) {
     if (Faulted(FaultKind::Lock, "LockRun " + std::string(name))) return rule_.error;
-    return system_.LockRun(name);
+    int32_t result = system_.LockRun(name);
+    if (result == kNoError) locks_.push_back(name);
+    return result;
+}
+
+// A look that fails counts as a lock gone: the run cannot tell that it is held.
+bool TestBinding::LocksStillHeld(Text& lost) {
+    if (Faulted(FaultKind::Lock, "LocksStillHeld")) {
+        lost = T(locks_.empty() ? std::string() : locks_.front());
+        return false;
+    }
+    return system_.LocksStillHeld(lost);
 }
 
 bool TestBinding::HoldIndexWords(uint32_t count) {

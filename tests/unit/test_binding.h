@@ -91,6 +91,8 @@ public:
     void SetConsoleLineEnd(const char* end) { facts_.ConsoleLineEnd = end; }
     // As on the systems whose rename cannot replace a file.
     void SetReplacesInOneStep(bool oneStep) { facts_.ReplacesInOneStep = oneStep; }
+    // As on DOS: no file open while a child runs, and none written out again once gone.
+    void SetFilesAsideForChildren(bool aside) { facts_.SetsFilesAsideForChildren = aside; }
     // Index memory of at most this many words, as on a system with less to give.
     void SetIndexWordsMost(uint32_t most) { indexWordsMost_ = most; }
     // How many index words are held now: 0 once a scan gave them back.
@@ -131,6 +133,7 @@ public:
     int32_t EraseName(const char* name) override;
     int32_t RenameFile(const char* from, const char* to) override;
     int32_t ReplaceName(const char* from, const char* to) override;
+    int32_t RenameOver(const char* from, const char* to) override;
     int32_t StampOf(FileHandle handle, FileStamp& stamp) override;
     int32_t ReserveRoom(FileHandle handle, uint64_t length) override;
     int32_t ReadOnlyOf(const char* name, bool& readOnly) override;
@@ -141,6 +144,11 @@ public:
     void ReleaseIndexWords() override;
     FileHandle ConsoleHandle() override { return consoleThrough_ ? system_.ConsoleHandle() : kConsole; }
     bool IsDevice(FileHandle handle) override { return handle == kConsole || system_.IsDevice(handle); }
+    bool StillNamed(FileHandle handle, const char* name) override;
+    int32_t WriteOutAgain(FileHandle& handle, const char* name, uint64_t length) override;
+    int32_t SetAside(FileHandle handle, AsideFile& aside) override;
+    int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
+                     const AsideFile& aside) override;
 
     int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override {
         return system_.FindFirst(pattern, search, entry);
@@ -158,6 +166,7 @@ public:
     bool StopRequested() override { return stopRequested_ || system_.StopRequested(); }
 
     int32_t LockRun(const char* name) override;
+    bool LocksStillHeld(Text& lost) override;
     bool SameFile(const char* a, const char* b) override { return system_.SameFile(a, b); }
     bool SameFullName(const char* a, const char* b) override { return system_.SameFullName(a, b); }
     Text LinkTarget(const char* name) override { return system_.LinkTarget(name); }
@@ -193,6 +202,7 @@ private:
     std::string failedOperation_;
     std::vector<std::string> operations_;
     std::map<FileHandle, std::string> names_;
+    std::vector<std::string> locks_;  // taken, as LockRun was given them
     std::string console_;
     std::vector<ProgramStart> starts_;
     std::vector<std::string> titles_;

@@ -22,25 +22,20 @@ Key KeyOfLine(const Text& line) {
     return Key{reinterpret_cast<const uint8_t*>(line.bytes) + at, line.length - at, false};
 }
 
-uint8_t Upper(uint8_t byte) { return static_cast<uint8_t>(UpperCp866(static_cast<char>(byte))); }
+uint8_t KeyByte(const Key& key, int i) {
+    return key.upperCased ? key.bytes[i] : static_cast<uint8_t>(UpperCp866(static_cast<char>(key.bytes[i])));
+}
 
-// One loop for each kind of key: every entry of a scan is hashed and compared once.
 uint32_t HashOf(const Key& key) {
     uint32_t hash = 2166136261u;  // FNV-1a
-    const uint8_t* bytes = key.bytes;
-    if (key.upperCased) {
-        for (int i = 0; i < key.length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-    } else {
-        for (int i = 0; i < key.length; ++i) hash = (hash ^ Upper(bytes[i])) * 16777619u;
-    }
+    for (int i = 0; i < key.length; ++i) hash = (hash ^ KeyByte(key, i)) * 16777619u;
     return hash;
 }
 
 bool SameName(const uint8_t* stored, const Key& key) {
     if (stored[0] != key.length) return false;
-    const uint8_t* bytes = key.bytes;
     for (int i = 0; i < key.length; ++i) {
-        if (stored[1 + i] != (key.upperCased ? bytes[i] : Upper(bytes[i]))) return false;
+        if (stored[1 + i] != KeyByte(key, i)) return false;
     }
     return true;
 }
@@ -59,6 +54,16 @@ __attribute__((noinline)) FileStamp ConfigurationStamp(RunState& run) {
     run.platform.StampOfName(run.Config.ConfigFileName, stamp);
     run.platform.CheckIoStatus();
     return stamp;
+}
+
+// Whether two stamps are alike, compared byte by byte: in a few bytes of ORVANE.COM.
+bool SameBytes(const FileStamp& a, const FileStamp& b) {
+    const uint8_t* x = reinterpret_cast<const uint8_t*>(&a);
+    const uint8_t* y = reinterpret_cast<const uint8_t*>(&b);
+    for (unsigned i = 0; i < sizeof(FileStamp); ++i) {
+        if (x[i] != y[i]) return false;
+    }
+    return true;
 }
 
 // ---- Names: the names themselves in the scratch area.
@@ -192,7 +197,7 @@ void BuildIndex(RunState& run, SkipIndex& index) {
 // lookup's open always did; a changed one is to be read again.
 bool StillAsIndexed(RunState& run, SkipIndex& index) {
     index.programStarts = run.platform.ProgramStarts();
-    if (!SameStamp(ConfigurationStamp(run), index.stamp)) return false;
+    if (!SameBytes(ConfigurationStamp(run), index.stamp)) return false;
     PlatformServices& platform = run.platform;
     platform.CloseFileChecked(run.SkipFile);
     platform.OpenForReading(run.SkipFile);

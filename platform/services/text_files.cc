@@ -160,16 +160,10 @@ namespace {
 bool EndsText(uint8_t byte) { return byte == '\r' || byte == '\n' || byte == kCtrlZ; }
 
 // How many of the bytes come before the first that ends a line or the text. The three
-// lie below 1Bh, which the bytes of a line seldom do: four bytes at a time are passed
-// over while none of them is below it (a borrow reaches the top bit of such a byte only).
+// lie below 1Bh, which the bytes of a line seldom do: one compare passes most bytes.
 uint32_t PlainRun(const uint8_t* bytes, uint32_t count) {
     uint32_t run = 0;
-    for (; run + 4 <= count; run += 4) {
-        uint32_t word = 0;
-        __builtin_memcpy(&word, bytes + run, 4);
-        if (((word - 0x1B1B1B1Bu) & ~word & 0x80808080u) != 0) break;
-    }
-    while (run < count && !EndsText(bytes[run])) ++run;
+    while (run < count && (bytes[run] > kCtrlZ || !EndsText(bytes[run]))) ++run;
     return run;
 }
 

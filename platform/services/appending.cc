@@ -1,36 +1,36 @@
 // The one rule for text files open to append, on every system: at most kMostAppending
-// at once, each with its name kept zero-terminated for AppendBytes, which every write to
-// it goes through. One more open to append fails with status 4 (too many open files)
-// before the system sees it.
+// at once, and every write to one goes through AppendBytes with the name it was opened
+// by, which the text file holds. One more open to append fails with status 4 (too many
+// open files) before the system sees it.
 
 #include "platform/services/platform_services.h"
 
-bool PlatformServices::HasRoomToAppend() const {
-    for (const AppendingFile& each : appending_) {
-        if (each.file == nullptr) return true;
-    }
-    return false;
-}
+bool PlatformServices::HasRoomToAppend() const { return Appends(nullptr); }  // a free slot
 
-void PlatformServices::StartAppending(const TextFile& file, const char* name) {
-    for (AppendingFile& each : appending_) {
-        if (each.file != nullptr) continue;
-        each.file = &file;
-        for (int i = 0; (each.name[i] = name[i]) != 0; ++i) {
-        }
+void PlatformServices::StartAppending(const TextFile& file) {
+    for (const TextFile*& each : appending_) {
+        if (each != nullptr) continue;
+        each = &file;
         return;
     }
 }
 
-const char* PlatformServices::AppendingName(const TextFile& file) const {
-    for (const AppendingFile& each : appending_) {
-        if (each.file == &file) return each.name;
+bool PlatformServices::Appends(const TextFile* file) const {
+    for (const TextFile* each : appending_) {
+        if (each == file) return true;
     }
-    return nullptr;
+    return false;
 }
 
 void PlatformServices::StopAppending(const TextFile& file) {
-    for (AppendingFile& each : appending_) {
-        if (each.file == &file) each.file = nullptr;
+    for (const TextFile*& each : appending_) {
+        if (each == &file) each = nullptr;
     }
+}
+
+// The name was whole when the file was opened by it, and goes only with a new binding.
+int32_t PlatformServices::AppendOut(TextFile& file, uint32_t& written) {
+    char name[kTextCapacity + 1];
+    CopyToZ(file.name, name);
+    return binding_.AppendBytes(file.handle, name, file.buffer, file.count, written);
 }

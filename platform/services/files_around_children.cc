@@ -24,7 +24,7 @@ void PlatformServices::SetFilesAside(bool after) {
         char name[kTextCapacity + 1];
         CopyToZ(file->name, name);  // it was opened by this name
         bool writing = file->state == FileState::Writing;
-        bool made = writing && AppendingName(*file) == nullptr;
+        bool made = writing && !Appends(file);
         if (binding_.TakeBack(file->handle, name, writing, made, file->aside) == kNoError) continue;
         Forget(*file);
         file->state = FileState::Closed;

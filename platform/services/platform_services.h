@@ -289,9 +289,11 @@ private:
     void Forget(TextFile& file);
     void CloseAllOpenFiles();
     bool HasRoomToAppend() const;
-    void StartAppending(const TextFile& file, const char* name);
-    const char* AppendingName(const TextFile& file) const;  // null for a file that does not append
+    void StartAppending(const TextFile& file);
+    bool Appends(const TextFile* file) const;  // whether the file is open to append
     void StopAppending(const TextFile& file);
+    // Writes the buffer of a file open to append out through AppendBytes.
+    int32_t AppendOut(TextFile& file, uint32_t& written);
     // What the run holds of the system beyond the process, given back before it ends.
     void ReleaseEverything();
     void TakeReadBlocks();
@@ -321,10 +323,6 @@ private:
     static constexpr int kMaxOpenFiles = 8;
     // Text files open to append at once: the run log, and room to spare (appending.cc).
     static constexpr int kMostAppending = 4;
-    struct AppendingFile {
-        const TextFile* file = nullptr;
-        char name[kTextCapacity + 1];  // as it was opened, for AppendBytes
-    };
     // Two files are read at once: the configuration by the pass and by the skip lookup;
     // the block after theirs is the work file's.
     static constexpr int kReadBlocks = 2;
@@ -339,7 +337,7 @@ private:
     ProgramOutcome lastOutcome_;
     FileHandle console_;
     TextFile* openFiles_[kMaxOpenFiles] = {};
-    AppendingFile appending_[kMostAppending];
+    const TextFile* appending_[kMostAppending] = {};
     uint8_t* readBlocks_[kBlocks] = {};
     TextFile* readBlockOwners_[kBlocks] = {};
     uint32_t readBlockSize_ = 0;

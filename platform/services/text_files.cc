@@ -50,7 +50,7 @@ bool PlatformServices::OpenWith(TextFile& file, OpenMode mode, FileState state) 
     FileHandle handle = 0;
     int32_t result = binding_.OpenFile(name, mode, handle);
     if (!TakeHandle(file, result, handle, state)) return false;
-    if (mode == OpenMode::Append) StartAppending(file, name);
+    if (mode == OpenMode::Append) StartAppending(file);
     return true;
 }
 
@@ -370,9 +370,8 @@ bool PlatformServices::FlushBuffer(TextFile& file) {
     if (file.count == 0) return true;
     uint32_t count = file.count;
     uint32_t written = 0;
-    const char* appendName = AppendingName(file);
-    int32_t result = appendName != nullptr ? binding_.AppendBytes(file.handle, appendName, file.buffer, count, written)
-                                           : binding_.WriteBytes(file.handle, file.buffer, count, written);
+    int32_t result = Appends(&file) ? AppendOut(file, written)
+                                    : binding_.WriteBytes(file.handle, file.buffer, count, written);
     file.count = 0;
     file.start += written;
     if (result != kNoError || written < count) {

@@ -7,10 +7,10 @@
 // What a FILE or DIRECTORY line asks for besides the name it starts with. Read afresh
 // for every line, so nothing carries over from the line before.
 struct LineOptions {
-    Text Description;
-    Text ExtraOptions;
     bool DeleteAfter = false;
     bool StayInConfig = false;
+    Text Description;
+    Text ExtraOptions;
 };
 
 // Reads the options of a FILE or DIRECTORY line rest into `options` and gives the name

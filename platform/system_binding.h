@@ -34,12 +34,13 @@ enum class OpenMode : uint8_t {
 
 enum class SeekFrom : uint8_t { Start, End };
 
-// One directory entry as the system lists it, before the mask rule.
+// One directory entry as the system lists it, before the mask rule. The name comes last,
+// so that a 16-bit program reaches the other fields with a one-byte offset.
 struct RawEntry {
-    Text Name;
     uint64_t Size = 0;
     uint32_t PackedTime = 0;
     uint8_t Attributes = 0;
+    Text Name;
 };
 
 // Attribute bits of a directory entry, the same on every system.

@@ -29,22 +29,13 @@ enum class FileState : uint8_t { Closed, Reading, Writing };
 // Lines are cut and written through the 128-byte line buffer; while the file is open for
 // reading, `buffer` may be a larger read block lent by PlatformServices instead, so that
 // one system call fetches many lines, and so may the work file's, the one file written in
-// a block (WriteInBlock). A text file is never copied: `buffer` points into it.
+// a block (WriteInBlock). A text file is never copied: `buffer` points into it. The name
+// and the line buffer come last, so that the fields used at every byte lie near the start
+// of the record, where a 16-bit program reaches them with a one-byte offset.
 struct TextFile {
-    Text name;
     bool bound = false;
     FileState state = FileState::Closed;
-    FileHandle handle = 0;
     bool device = false;  // written out at every line end
-    uint8_t lineBuffer[kTextFileBufferSize] = {};
-    uint8_t* buffer = lineBuffer;
-    uint32_t capacity = kTextFileBufferSize;  // bytes `buffer` can hold
-    uint32_t count = 0;     // bytes held in the buffer
-    uint32_t position = 0;  // next byte to read
-    // While reading: where in the file buffer[0] lies. While writing: how many bytes have
-    // gone out, so that a file made to be written knows its length once it is closed.
-    uint64_t start = 0;
-    uint64_t lineStart = 0;  // where the line ReadLine gave last began
     // The line ReadLine gave last goes on past its 255 bytes: the rest waits in the file
     // for CopyLine, or is passed over by the next read.
     bool lineCut = false;
@@ -53,8 +44,19 @@ struct TextFile {
     bool endedInCrLf = false;
     // Room was taken for the file past what it holds: closing it cuts it to its length.
     bool roomReserved = false;
+    FileHandle handle = 0;
+    uint8_t* buffer = lineBuffer;
+    uint32_t capacity = kTextFileBufferSize;  // bytes `buffer` can hold
+    uint32_t count = 0;     // bytes held in the buffer
+    uint32_t position = 0;  // next byte to read
+    // While reading: where in the file buffer[0] lies. While writing: how many bytes have
+    // gone out, so that a file made to be written knows its length once it is closed.
+    uint64_t start = 0;
+    uint64_t lineStart = 0;  // where the line ReadLine gave last began
     // What SetAside noted of it around a child.
     SystemBinding::AsideFile aside;
+    Text name;
+    uint8_t lineBuffer[kTextFileBufferSize] = {};
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;
@@ -73,7 +75,6 @@ class PlatformServices;
 // when it reports a nonzero LastSystemError, when SearchFirst starts another one on the
 // same entry, or when the entry goes out of scope.
 struct DirEntry {
-    Text Name;
     uint64_t Size = 0;
     uint32_t PackedTime = 0;
     uint8_t Attributes = 0;
@@ -88,6 +89,9 @@ private:
     SystemBinding* binding = nullptr;
     SearchHandle search;
     uint16_t mask = 0;
+
+public:
+    Text Name;  // last, as in RawEntry
 };
 
 class PlatformServices {

@@ -27,14 +27,17 @@ struct ExecBlock {
 
 constexpr int kFcbSize = 37;
 
-// What a child is started with lives here, not on the stack: the stack is kept for the
-// logic's deep calls. The interpreter's tail is only a step on the way to childTail, so
-// it lies on the stack while it is copied there (StoreTail).
-ExecBlock execBlock;
-uint8_t childTail[kLongestTail + 2];
-uint8_t firstFcb[kFcbSize];
-uint8_t secondFcb[kFcbSize];
-char interpreter[kLongestDosName + 1];
+// What a child is started with, on the stack of the start (and of the check) alone: the
+// segment has no room to spare for it. A hatch program starts part way down the logic's
+// deepest chain: the logic's frames there, these 300 bytes and the binding's own stay
+// within the logic's budget of the stack (dos_com.ld), the rest left to the interrupts.
+struct ChildStart {
+    ExecBlock block;
+    uint8_t tail[kLongestTail + 2];
+    uint8_t firstFcb[kFcbSize];
+    uint8_t secondFcb[kFcbSize];
+    char interpreter[kLongestDosName + 1];
+};
 
 enum class ProgramKind : uint8_t { Image, Batch, Other };
 
@@ -65,7 +68,7 @@ int32_t KindOf(const char* program, ProgramKind& kind) {
 
 // The interpreter named by COMSPEC in the program's environment, C:\COMMAND.COM when
 // there is none. False when COMSPEC names one too long for DOS to start.
-bool FindInterpreter() {
+bool FindInterpreter(char (&interpreter)[kLongestDosName + 1]) {
     Variable comspec = EnvironmentValue("COMSPEC", interpreter, sizeof interpreter);
     if (comspec != Variable::Missing) return comspec == Variable::Found;
     for (int i = 0; i < static_cast<int>(sizeof kDefaultInterpreter); ++i) interpreter[i] = kDefaultInterpreter[i];
@@ -75,7 +78,7 @@ bool FindInterpreter() {
 // The tail as EXEC takes it: its length byte, its bytes and a CR, no blank put in front;
 // for a batch file, " /C " + the batch file + a blank + its tail, as COMMAND.COM is asked
 // to run one. False when that passes 126 bytes: a tail is never passed cut.
-bool StoreTail(const char* program, const char* tail, bool batch) {
+bool StoreTail(const char* program, const char* tail, bool batch, uint8_t* childTail) {
     const char* bytes = tail;
     int count = Length(tail);
     Text interpreterTail;
@@ -95,19 +98,19 @@ bool StoreTail(const char* program, const char* tail, bool batch) {
 }
 
 // Whether the program name, the interpreter of a batch file and the tail all reach DOS
-// whole; the tail is then stored for EXEC.
-bool PrepareCommand(const char* program, const char* tail, bool batch) {
+// whole; the tail is then stored in `start` for EXEC.
+bool PrepareCommand(const char* program, const char* tail, bool batch, ChildStart& start) {
     if (!FitsDosName(program)) return false;
-    if (batch && !FindInterpreter()) return false;
-    return StoreTail(program, tail, batch);
+    if (batch && !FindInterpreter(start.interpreter)) return false;
+    return StoreTail(program, tail, batch, start.tail);
 }
 
 // 29h, as COMMAND.COM does for every program it starts: the first two words of the tail
 // in the two file control blocks, leading separators skipped.
-void ParseFileControlBlocks() {
-    for (int i = 0; i < kFcbSize; ++i) firstFcb[i] = secondFcb[i] = 0;
-    uint8_t* blocks[] = {firstFcb, secondFcb};
-    uint16_t at = OffsetOf(childTail + 1);
+void ParseFileControlBlocks(ChildStart& start) {
+    for (int i = 0; i < kFcbSize; ++i) start.firstFcb[i] = start.secondFcb[i] = 0;
+    uint8_t* blocks[] = {start.firstFcb, start.secondFcb};
+    uint16_t at = OffsetOf(start.tail + 1);
     for (uint8_t* fcb : blocks) {
         DosRegisters registers;
         registers.ax = 0x2901;
@@ -191,16 +194,18 @@ int32_t DosBinding::RunProgram(const char* program, const char* tail, ProgramOut
     if (result != kNoError) return result;
     if (kind == ProgramKind::Other) return kInvalidFormat;
     bool batch = kind == ProgramKind::Batch;
-    if (batch && !FindInterpreter()) return kPathNotFound;
-    if (!StoreTail(program, tail, batch)) return kInvalidParameter;
-    ParseFileControlBlocks();
+    ChildStart start;
+    if (batch && !FindInterpreter(start.interpreter)) return kPathNotFound;
+    if (!StoreTail(program, tail, batch, start.tail)) return kInvalidParameter;
+    ParseFileControlBlocks(start);
     uint16_t segment = ProgramSegment();
-    execBlock.environment = 0;
-    execBlock.tailOffset = OffsetOf(childTail);
-    execBlock.firstFcbOffset = OffsetOf(firstFcb);
-    execBlock.secondFcbOffset = OffsetOf(secondFcb);
-    execBlock.tailSegment = execBlock.firstFcbSegment = execBlock.secondFcbSegment = segment;
-    result = DosExec(batch ? interpreter : program, &execBlock);
+    ExecBlock& block = start.block;
+    block.environment = 0;
+    block.tailOffset = OffsetOf(start.tail);
+    block.firstFcbOffset = OffsetOf(start.firstFcb);
+    block.secondFcbOffset = OffsetOf(start.secondFcb);
+    block.tailSegment = block.firstFcbSegment = block.secondFcbSegment = segment;
+    result = DosExec(batch ? start.interpreter : program, &block);
     if (result != kNoError) return result;
     DosRegisters registers;
     registers.ax = 0x4D00;  // AH how it ended (1 Ctrl-C, 2 critical error), AL its exit code
@@ -217,7 +222,8 @@ int32_t DosBinding::RunProgram(const char* program, const char* tail, ProgramOut
 bool DosBinding::StopRequested() { return StopWasRequested(); }
 
 bool DosBinding::CommandFits(const char* program, const char* tail) {
-    return PrepareCommand(program, tail, HasExtension(program, ".BAT"));
+    ChildStart start;
+    return PrepareCommand(program, tail, HasExtension(program, ".BAT"), start);
 }
 
 // Bytes up to 20h separate arguments; a double quote is a byte like any other.

@@ -7,7 +7,11 @@
 # inlining limits keep that from moving a callee's texts into a caller's frame and from
 # copying small functions into their callers: 4 KiB less code, and a shallower stack.
 # Data is aligned as the ABI asks, not to 32 bytes for every array of that size: the
-# segment has no room for the gaps, and a 386 reads unaligned data anyway.
+# segment has no room for the gaps, and a 386 reads unaligned data anyway. A function
+# takes the arguments that do not fit in registers off the stack itself (-mrtd), once,
+# instead of every caller after each call: every C++ file of these programs is built so,
+# the helpers GCC calls on its own included (dos_runtime.cc), and the assembly calls
+# nothing that takes arguments on the stack.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_C_COMPILER gcc)
@@ -18,5 +22,5 @@ set(CMAKE_C_FLAGS_INIT "${ORVANE_DOS_FLAGS} -ffreestanding")
 set(CMAKE_CXX_FLAGS_INIT "${ORVANE_DOS_FLAGS} -ffreestanding")
 set(CMAKE_ASM_COMPILER gcc)
 set(CMAKE_ASM_FLAGS_INIT "-m16 -march=i386")
-set(ORVANE_DOS_CXX_OPTIONS -flto -ffat-lto-objects -fno-inline-small-functions -malign-data=abi
+set(ORVANE_DOS_CXX_OPTIONS -flto -ffat-lto-objects -fno-inline-small-functions -malign-data=abi -mrtd
     "SHELL:--param large-stack-frame=32" "SHELL:--param large-stack-frame-growth=5")

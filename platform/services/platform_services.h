@@ -56,7 +56,7 @@ struct TextFile {
     // What SetAside noted of it around a child.
     SystemBinding::AsideFile aside;
     Text name;
-    uint8_t lineBuffer[kTextFileBufferSize] = {};
+    uint8_t lineBuffer[kTextFileBufferSize];
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;

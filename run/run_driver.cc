@@ -124,11 +124,10 @@ __attribute__((noinline)) void StartWalk(RunState& run, RunMode mode) {
 int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
     PlatformServices& platform = run.platform;
     StartWalk(run, mode);
-    run.Log.Banner = platform.Banner();
     run.Log.LogUnusable = true;
     run.Log.Quiet = mode == RunMode::PreviewListing;
     ApplyConfigName(run, line);
-    Text start = run.Log.Banner;
+    Text start = platform.Banner();
     Append(start, ": started..");
     LogLine(platform, run.Log, start);
     if (mode == RunMode::Preview) EndIfRanToday(run, line);  // the listing walk follows one that ran
@@ -152,7 +151,6 @@ int PreviewWalk(RunState& run, const CommandLine& line, RunMode mode) {
 // one program runs at a time takes no lock.
 [[noreturn]] void FullRun(RunState& run, const CommandLine& line, const Deliverable& program) {
     PlatformServices& platform = run.platform;
-    run.Log.Banner = platform.Banner();
     ApplyConfigName(run, line);
     RefuseRunFileAsConfiguration(platform, run.Config.ConfigFileName);
     if (program.LocksRuns) TakeRunLocks(platform, run.Config.ConfigFileName);

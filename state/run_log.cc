@@ -153,7 +153,7 @@ void OpenLog(PlatformServices& platform, RunLog& log, const Text& name) {
         return;
     }
     platform.WitnessFailures(KeepFailureInLog, &log);
-    Text start = log.Banner;
+    Text start = platform.Banner();
     Append(start, ": started..");
     LogLine(platform, log, start);
 }
@@ -190,7 +190,7 @@ int RunExitCode(const RunLog& log) { return log.Undone ? kExitDoneWithErrors : k
 
 void LogStatusLine(PlatformServices& platform, RunLog& log, const Text& text) {
     LogLine(platform, log, text);
-    Text title = log.Banner;
+    Text title = platform.Banner();
     Append(title, ": ");
     Append(title, text);
     MaskControlBytes(title);

@@ -15,7 +15,6 @@ struct RunLog {
     // ends with kExitDoneWithErrors, so that a scheduler hears of it.
     bool Undone = false;
     TextFile LogFile;
-    Text Banner;
 };
 
 void OpenLog(PlatformServices& platform, RunLog& log, const Text& name);

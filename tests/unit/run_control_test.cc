@@ -27,19 +27,17 @@ TEST_F(RunLogTest, FirstRunMakesTheLogAndLaterRunsAppend) {
     OpenLog(platform, run.Log, "hatch.log");
     LogErrorLine(platform, run.Log, "DOS error #2");
     CloseLog(platform, run.Log);
-    std::string first = " 05.03.07 09:05:07  * Made new log file\r\n"
-                        " 05.03.07 09:05:07 Orvane {test}: started..\r\n"
+    const std::string started = " 05.03.07 09:05:07 " + Banner() + ": started..\r\n";
+    std::string first = " 05.03.07 09:05:07  * Made new log file\r\n" + started +
                         " 05.03.07 09:05:07 [err] DOS error #2\r\n"
                         " 05.03.07 09:05:07 End..\r\n\r\n";
     EXPECT_EQ(first, ReadFile("hatch.log"));
     EXPECT_EQ(first, binding.Console());
 
     RunLog again;
-    again.Banner = "Orvane {test}";
     OpenLog(platform, again, "hatch.log");
     CloseLog(platform, again);
-    EXPECT_EQ(first + " 05.03.07 09:05:07 Orvane {test}: started..\r\n 05.03.07 09:05:07 End..\r\n\r\n",
-              ReadFile("hatch.log"));
+    EXPECT_EQ(first + started + " 05.03.07 09:05:07 End..\r\n\r\n", ReadFile("hatch.log"));
 }
 
 TEST_F(RunLogTest, LongTextsAreCutToALineOf255Bytes) {
@@ -107,7 +105,7 @@ TEST_F(RunLogTest, CheckedFailureIsKeptInTheLog) {
         },
         ::testing::ExitedWithCode(2), "^( [0-9.:]+ [0-9:]+ .*\r\n)*Runtime error 002: File not found\r\n$");
     EXPECT_EQ(" 05.03.07 09:05:07  * Made new log file\r\n"
-              " 05.03.07 09:05:07 Orvane {test}: started..\r\n"
+              " 05.03.07 09:05:07 " + Banner() + ": started..\r\n"
               " 05.03.07 09:05:07 work\r\n"
               " 05.03.07 09:05:07 [err] Runtime error 002: File not found\r\n",
               ReadFile("hatch.log"));
@@ -138,7 +136,6 @@ TEST_F(RunLogTest, LogThatFailsIsGivenUpOnceAHatchProgramStarted) {
         below.SetClock(2007, 3, 5, 9, 5, 7);
         PlatformServices services(below);
         RunLog log;
-        log.Banner = "Orvane {test}";
         OpenLog(services, log, "hatch.log");
         WriteOutLog(services, log);
         std::string before = ReadFile("hatch.log");
@@ -171,7 +168,7 @@ TEST_F(RunLogTest, StatusLinesAlsoSetTheMappedTitle) {
     LogStatusLine(platform, run.Log, "Scaning area \x8D\xA5\xE2...[1]");
     EXPECT_EQ(" 05.03.07 09:05:07 Scaning area \x8D\xA5\xE2...[1]", binding.ConsoleLines().back());
     ASSERT_EQ(1u, binding.Titles().size());
-    EXPECT_EQ("Orvane {test}: Scaning area \xCD\xE5\xF2...[1]", binding.Titles()[0]);
+    EXPECT_EQ(Banner() + ": Scaning area \xCD\xE5\xF2...[1]", binding.Titles()[0]);
 }
 
 TEST(StatusTitleTest, MapsCp866ToWindows1251) {

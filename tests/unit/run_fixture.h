@@ -14,7 +14,6 @@ protected:
     void SetUp() override {
         InTempFolder::SetUp();
         run.Log.LogUnusable = true;
-        run.Log.Banner = "Orvane {test}";
         // The parts are tried without the pass around them, which prepares the replace.
         run.ReadyForHatching = true;
     }
@@ -28,6 +27,9 @@ protected:
         platform.CloseFile(run.WorkFile);
         return ReadFile("work.txt");
     }
+
+    // The program's banner on the test binding, which starts a run's log.
+    std::string Banner() { return S(platform.Banner()); }
 
     // The console's log lines without their date and time.
     std::vector<std::string> LogTexts() const {

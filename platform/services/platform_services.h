@@ -340,10 +340,6 @@ private:
     uint32_t programStarts_ = 0;
     ProgramOutcome lastOutcome_;
     FileHandle console_;
-    TextFile* openFiles_[kMaxOpenFiles] = {};
-    const TextFile* appending_[kMostAppending] = {};
-    uint8_t* readBlocks_[kBlocks] = {};
-    TextFile* readBlockOwners_[kBlocks] = {};
     uint32_t readBlockSize_ = 0;
     uint8_t* scratch_ = nullptr;
     uint32_t scratchSize_ = 0;
@@ -354,5 +350,10 @@ private:
     bool copyLost_ = false;  // not there, or not at its length, to be taken back after a child
     SystemBinding::AsideFile copyAside_;
     FileHandle reservedCopy_ = 0;
+    // The tables and the name last, the single fields within a one-byte offset of the start.
+    TextFile* openFiles_[kMaxOpenFiles] = {};
+    const TextFile* appending_[kMostAppending] = {};
+    uint8_t* readBlocks_[kBlocks] = {};
+    TextFile* readBlockOwners_[kBlocks] = {};
     char reservedCopyName_[kTextCapacity + 11] = {};
 };

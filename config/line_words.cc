@@ -151,7 +151,7 @@ bool ReplaceMacro(const Text& value, const Text& macro, Text& target) {
 
 bool FillMacros(const Text& form, const MacroValue* macros, int count, Text& result) {
     Text upper = UpperText(form);
-    result = Text();
+    result.length = 0;
     bool whole = true;
     int at = 0;  // the part of the form before it is in the result
     for (;;) {
@@ -201,7 +201,7 @@ bool IsNumberWord(const Text& word) {
 void DropFirstWord(Text& text) {
     TrimLeadingBlanks(text);
     if (!DropThrough(text, kBlank)) {
-        text = Text();
+        text.length = 0;
         return;
     }
     TrimLeadingBlanks(text);

@@ -15,7 +15,7 @@ struct Text {
     uint8_t length = 0;
     char bytes[kTextCapacity];  // only the first `length` bytes mean anything
 
-    Text() = default;
+    Text() {}  // the length alone, even as Text(): the bytes past it mean nothing
     Text(const char* zeroTerminated);  // NOLINT: a quoted literal reads as a text
     // A copy takes the bytes that mean anything: texts are copied for every line read.
     Text(const Text& other) : length(other.length) { CopyBytes(bytes, other.bytes, other.length); }

@@ -17,7 +17,7 @@ bool NextCommandWord(const char*& at, Text& word, uint32_t& length) {
         }
         break;
     }
-    word = Text();
+    word.length = 0;
     length = 0;
     while (*at != 0 && !IsSeparator(*at)) {
         if (*at != '"') {

@@ -114,6 +114,10 @@ PREVIEW_FILES = {"out/a.txt": 3, "out/b.txt": 4, "out/d/c.txt": 5, "out/r/x y.tx
 PREVIEW_FILES_DOS = dict({name: size for name, size in PREVIEW_FILES.items() if " " not in name}, **{"out/r/": None})
 
 
+# SKIP lines of names that no folder holds.
+MANY_SKIP_LINES = [f"SKIP F{n:04}.ZIP" for n in range(400)]
+
+
 def preview(cfg="orvane.cfg", refused=True):
     return ["{banner}: started..", load(cfg), area("NEWS", 1), hatching("out/a.txt", 3, 1),
             "Would execute {hatch} out/a.txt NEWS ", area("SOFT", 2), scanning("out/d/"),
@@ -632,6 +636,15 @@ SCENARIOS = [
          then=[dict(args=["-D"], order=("out/soft", ["A.ZIP", "B.ZIP"]),
                     log=again(area("SOFT", 1), scanning("out/soft/")),
                     cfg_out=[POST, "AREA SOFT", "Skip {o1}", "Skip {o2}", "SKIP README.TXT", "END"])]),
+
+    # more SKIP lines than the smallest system's scratch area holds (DOS: about 200 in its
+    # 8 KiB at most), so that its index lies beyond it; the name that matters comes last
+    dict(name="skip_names_beyond_the_scratch_area",
+         cfg=[POST, "AREA MANY", "DIRECTORY out/many/", *MANY_SKIP_LINES, "SKIP A.ZIP", "END"],
+         files={"out/many/A.ZIP": 3, "out/many/B.ZIP": 4},
+         log=run_log(area("MANY", 1), scanning("out/many/"), *hatched("out/many/B.ZIP", 4, 0, "MANY")),
+         cfg_out=[POST, "AREA MANY", "Skip B.ZIP", "DIRECTORY out/many/", *MANY_SKIP_LINES, "SKIP A.ZIP", "END"],
+         records=[record("out/many/B.ZIP", "MANY")]),
 
     # check: on this system a name that begins with a dot is hidden and not listed
     dict(name="directory_names_keep_case",

@@ -13,13 +13,32 @@ void AppendTwoDigits(Text& text, int32_t value) {
     AppendDecimal(text, value);
 }
 
+// The clock's date as DD.MM.YY and its time as HH:MM:SS, put straight into the line.
+void AppendDate(PlatformServices& platform, Text& line) {
+    CalendarDate today = platform.CurrentDate();
+    AppendTwoDigits(line, today.Day);
+    AppendByte(line, '.');
+    AppendTwoDigits(line, today.Month);
+    AppendByte(line, '.');
+    AppendTwoDigits(line, today.Year % 100);  // the last two of the year's four digits
+}
+
+void AppendTime(PlatformServices& platform, Text& line) {
+    TimeOfDay now = platform.CurrentTime();
+    AppendTwoDigits(line, now.Hour);
+    AppendByte(line, ':');
+    AppendTwoDigits(line, now.Minute);
+    AppendByte(line, ':');
+    AppendTwoDigits(line, now.Second);
+}
+
 // What every log line begins with: a blank, the date, a blank, the time and a blank.
 void StartStampedLine(PlatformServices& platform, Text& line) {
     line.length = 0;
     AppendByte(line, ' ');
-    Append(line, DateText(platform));
+    AppendDate(platform, line);
     AppendByte(line, ' ');
-    Append(line, TimeText(platform));
+    AppendTime(platform, line);
     AppendByte(line, ' ');
 }
 
@@ -101,28 +120,6 @@ void MaskControlBytes(Text& text) {
         uint8_t byte = static_cast<uint8_t>(text.bytes[i]);
         if (byte < 0x20 && byte != '\t') text.bytes[i] = '?';
     }
-}
-
-Text DateText(PlatformServices& platform) {
-    CalendarDate today = platform.CurrentDate();
-    Text text;
-    AppendTwoDigits(text, today.Day);
-    AppendByte(text, '.');
-    AppendTwoDigits(text, today.Month);
-    AppendByte(text, '.');
-    AppendTwoDigits(text, today.Year % 100);  // the last two of the year's four digits
-    return text;
-}
-
-Text TimeText(PlatformServices& platform) {
-    TimeOfDay now = platform.CurrentTime();
-    Text text;
-    AppendTwoDigits(text, now.Hour);
-    AppendByte(text, ':');
-    AppendTwoDigits(text, now.Minute);
-    AppendByte(text, ':');
-    AppendTwoDigits(text, now.Second);
-    return text;
 }
 
 void OpenLog(PlatformServices& platform, RunLog& log, const Text& name) {

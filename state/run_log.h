@@ -42,6 +42,3 @@ void WriteOutLog(PlatformServices& platform, RunLog& log);
 
 // Every byte below 20h but the tab becomes "?": how a text from outside is shown.
 void MaskControlBytes(Text& text);
-
-Text DateText(PlatformServices& platform);
-Text TimeText(PlatformServices& platform);

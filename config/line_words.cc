@@ -133,12 +133,6 @@ int32_t WordCount(const Text& text) {
     return count;
 }
 
-Text NumberText(int64_t number) {
-    Text text;
-    AppendDecimal(text, number);
-    return text;
-}
-
 bool ReplaceMacro(const Text& value, const Text& macro, Text& target) {
     if (macro.IsEmpty()) return true;
     int at = FindInText(UpperText(target), macro);

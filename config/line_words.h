@@ -17,7 +17,6 @@ Text RestOfLine(const Text& text);
 void QuotedValue(const Text& text, Text& destination);
 // 1 plus one for every maximal run of blanks.
 int32_t WordCount(const Text& text);
-Text NumberText(int64_t number);
 // Replaces the first occurrence of macro (given in capitals) in target, found without
 // regard to letter case, by value. False when the result had to be cut at 255 bytes.
 bool ReplaceMacro(const Text& value, const Text& macro, Text& target);

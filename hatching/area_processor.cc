@@ -18,7 +18,7 @@ void StartArea(RunState& run, AreaJob& job, const Text& areaText, bool wholeArea
     Text scanning = "Scaning area ";
     Append(scanning, job.AreaTag);
     Append(scanning, "...[");
-    Append(scanning, NumberText(run.AreaOrdinal));
+    AppendDecimal(scanning, run.AreaOrdinal);
     Append(scanning, "]");
     LogStatusLine(run.platform, run.Log, scanning);
 

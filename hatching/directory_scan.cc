@@ -76,7 +76,7 @@ void LogCannotScan(RunState& run, const Text& directory, int32_t searchResult) {
     Text line = "Can't scan directory ";
     Append(line, directory);
     Append(line, " (DOS error #");
-    Append(line, NumberText(searchResult));
+    AppendDecimal(line, searchResult);
     Append(line, ")");
     LogErrorLine(run.platform, run.Log, line);
 }

@@ -12,9 +12,9 @@ void LogHatching(RunState& run, const AreaJob& job, const Text& file) {
     Text line = " -> Hatching file ";
     Append(line, file);
     Append(line, " [");
-    Append(line, NumberText(job.CurrentFileSize));
+    AppendDecimal(line, job.CurrentFileSize);
     Append(line, "/");
-    Append(line, NumberText(job.FilesHatched));
+    AppendDecimal(line, job.FilesHatched);
     Append(line, "]");
     LogStatusLine(run.platform, run.Log, line);
 }
@@ -55,7 +55,7 @@ void LogTooLong(RunState& run, const Text& file) {
 
 void LogNotStarted(RunState& run, int32_t error) {
     Text line = "DOS error #";
-    Append(line, NumberText(error));
+    AppendDecimal(line, error);
     LogErrorLine(run.platform, run.Log, line);
 }
 
@@ -93,7 +93,7 @@ bool HatchProgramSucceeded(RunState& run) {
     const ProgramOutcome& outcome = run.platform.LastOutcome();
     if (!outcome.EndedBySignal && outcome.Code == 0) return true;
     Text line = outcome.EndedBySignal ? "Hatch program ended by signal " : "Hatch program ended with exit code ";
-    Append(line, NumberText(outcome.Code));
+    AppendDecimal(line, outcome.Code);
     LogErrorLine(run.platform, run.Log, line);
     return false;
 }

@@ -84,7 +84,8 @@ TEST(WordCountTest, CountsRunsOfBlanksPlusOne) {
     for (const auto& c : cases) EXPECT_EQ(c.count, WordCount(T(c.text))) << "text [" << c.text << "]";
 }
 
-TEST(NumberTextTest, DigitsWithMinusAndNoPadding) {
+// The digits go after what the text holds.
+TEST(AppendDecimalTest, DigitsWithMinusAndNoPadding) {
     const struct {
         int64_t number;
         std::string text;
@@ -98,7 +99,11 @@ TEST(NumberTextTest, DigitsWithMinusAndNoPadding) {
         {INT64_MAX, "9223372036854775807"},
         {INT64_MIN, "-9223372036854775808"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.text, S(NumberText(c.number)));
+    for (const auto& c : cases) {
+        Text text = "n=";
+        AppendDecimal(text, c.number);
+        EXPECT_EQ("n=" + c.text, S(text));
+    }
 }
 
 TEST(ReplaceMacroTest, ReplacesFirstOccurrenceWhateverItsCase) {

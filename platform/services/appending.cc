@@ -28,7 +28,8 @@ void PlatformServices::StopAppending(const TextFile& file) {
     }
 }
 
-// The name was whole when the file was opened by it, and goes only with a new binding.
+// The text file's name, whole when the file was opened by it: only a rename, which
+// follows the file, gives an open file another.
 int32_t PlatformServices::AppendOut(TextFile& file, uint32_t& written) {
     char name[kTextCapacity + 1];
     CopyToZ(file.name, name);

@@ -15,6 +15,10 @@ ENTRY(_start)
 STACK_SIZE = 16384;
 __stack_size = STACK_SIZE;
 SCRATCH_MOST = 8192;
+/* Below this most sections' names would no longer fit the segment, and every run
+   would ask DOS for a block of its own: a change that grows the program past it
+   should win room back instead. */
+SCRATCH_LEAST = 2048;
 SEGMENT_END = 0xFFF0;
 __index_paragraphs_most = 0x1000;   /* 64 KiB: 16 bytes a SKIP name, so 4,096 names */   /* 32-bit addresses near the end of the segment would wrap past it */
 
@@ -50,4 +54,5 @@ SECTIONS
 }
 
 ASSERT(__stack_top <= SEGMENT_END, "code, data and the stack no longer fit the 64 KiB segment")
+ASSERT(__scratch_end - __scratch_start >= SCRATCH_LEAST, "the scratch area above the stack is below its 2 KiB floor: win room back in the segment")
 ASSERT(__index_paragraphs_most <= 0x1000, "the index memory's block must be reached from its segment alone")

@@ -19,6 +19,7 @@ SIGNATURE = b"LX"
 
 # Object flags.
 OBJECT_READABLE, OBJECT_WRITABLE, OBJECT_EXECUTABLE = 0x0001, 0x0002, 0x0004
+OBJECT_ZERO_FILLED_PAGES = 0x0100  # some page of the object's page table is a zero-filled one
 OBJECT_BIG = 0x2000  # 32-bit code and data
 
 # Module flags: a window-compatible (console) program whose fixups are all there.

@@ -16,9 +16,9 @@ thread-local storage, unwind tables, any other section the program would need lo
 Layout: the objects lie at 64 KiB boundaries from 0x10000; every absolute address and
 every call or jump between objects has a fixup, so a loader may place them elsewhere;
 a jump within one object needs none. The bytes of a fixup hold the value it gives at
-the preferred addresses. A page of zeros is a zero-filled page; the zero-filled storage
-(.bss) lies past the data object's pages and the stack has none, both given as zeros by
-the loader.
+the preferred addresses. A page of zeros is a zero-filled page (and its object says it
+has such pages); the zero-filled storage (.bss) lies past the data object's pages and
+the stack has none, both given as zeros by the loader.
 """
 
 import argparse
@@ -221,6 +221,8 @@ def object_tables(layout, fixups):
     object_table, records, fixup_pages, file_pages = b"", b"", [0], []
     for number, (_, flags, base, size, image) in enumerate(layout.objects, 1):
         pages = pages_of(image)
+        if any(page_flags == lx.PAGE_ZERO_FILLED for _, page_flags in pages):
+            flags |= lx.OBJECT_ZERO_FILLED_PAGES
         object_table += struct.pack("<IIIIII", size, base, flags, len(file_pages) + 1, len(pages), 0)
         for page, page_fixups in zip(pages, page_records(fixups.by_object.get(number, []), len(pages))):
             file_pages.append(page)

@@ -86,6 +86,8 @@ class WriterTest(unittest.TestCase):
         module = lx_format.Module(data)
         size, _, flags, first, count = module.objects[1]
         self.assertEqual(flags & lx_format.OBJECT_WRITABLE, lx_format.OBJECT_WRITABLE)
+        self.assertTrue(flags & lx_format.OBJECT_ZERO_FILLED_PAGES, "the object says it has zero-filled pages")
+        self.assertFalse(module.objects[0][2] & lx_format.OBJECT_ZERO_FILLED_PAGES, "the code has none")
         self.assertEqual(8193 + 3 * 4096 + 5, size)
         self.assertEqual(3, count, "the pages of the initialised data, none for the storage")
         pages = module.pages[first - 1:first - 1 + count]

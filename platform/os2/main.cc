@@ -11,7 +11,7 @@ constexpr Deliverable kProgram = {"ORVANE", "README.TXT", true};
 // Called by the entry (os2_start.S); the arguments come from the process's information
 // block. The binding lies on the stack, as the link of the chain of exception handlers it
 // holds must; the run's state in zero-filled storage: OS/2 grows a stack a page at a time,
-// so no frame may reach the size of a page, and RunState is larger.
+// so no frame may reach half a page (os2_program.cmake), and RunState is larger.
 int main() {
     os2::Os2Binding binding;
     PlatformServices platform(binding);

@@ -10,13 +10,16 @@
 # LIBRARIES: the freestanding libraries it links, whose frames are checked with its own
 # (by default the binding, the logic and what they share).
 #
-# OS/2 grows a stack through a guard page a page at a time, so a frame of a page or more
-# could step past it: each frame stays below 4 KiB. The stack object has 64 KiB; the
-# program's chain may take half of it, the calls into the binding included, the other
-# half is the system's.
+# OS/2 grows a stack through a guard page a page at a time, and the exception that
+# commits the guard page is itself handled on the stack, below the stack pointer that
+# touched it, taking up to 2 KiB there: so a frame of more than half a page could leave
+# that handling past the guard page, where nothing is committed (IBM's compilers probe
+# every frame above 2 KiB for that reason). Each frame stays below 2 KiB, and no probes
+# are needed. The stack object has 64 KiB; the program's chain may take half of it, the
+# calls into the binding included, the other half is the system's.
 set(ORVANE_OS2_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ORVANE_OS2_STACK 65536)
-set(ORVANE_OS2_FRAME_LIMIT 4096)
+set(ORVANE_OS2_FRAME_LIMIT 2048)
 set(ORVANE_OS2_CHAIN_BUDGET 32768)
 
 function(orvane_os2_program target exe_path)

@@ -195,8 +195,9 @@ bool MovePair(const char* setting, char (&from)[kTextCapacity + 1], char (&to)[k
 }
 
 // What the settings ask to be done to files after the record; the outcomes of those
-// that report go into `outcomes`.
-void ChangeFiles(Lines& outcomes) {
+// that report go into `outcomes`. A frame of its own, beside main's: no frame may reach
+// half a page.
+__attribute__((noinline)) void ChangeFiles(Lines& outcomes) {
     char name[kTextCapacity + 1];
     const char* which = Setting("HATCH_DELETE_ARG", nullptr);
     if (which != nullptr && Argument(static_cast<int>(NumberOf(which)), name)) DosDelete(name);
@@ -222,7 +223,7 @@ void ChangeFiles(Lines& outcomes) {
 }
 
 // Whether this call is the one HATCH_WAIT_AT names, by the lines of the record file.
-bool WaitsHere(const char* recordFile) {
+__attribute__((noinline)) bool WaitsHere(const char* recordFile) {
     const char* at = Setting("HATCH_WAIT_AT", nullptr);
     if (at == nullptr) return true;
     HFILE file = 0;
@@ -263,7 +264,7 @@ int main() {
     Text openFiles = Setting("HATCH_OPEN_FILES", nullptr) != nullptr ? OpenFilesLine() : Text();
     const char* logLine = Setting("HATCH_LOG_LINE", nullptr);
     if (logLine != nullptr && !LogLine(logLine)) Fail("record_hatch: cannot append to hatch.log\r\n");
-    static Lines record;  // both in zero-filled storage: no frame may reach a page
+    static Lines record;  // both in zero-filled storage: no frame may reach half a page
     const char* at = Parameters();
     Text word;
     for (bool first = true; NextCommandWord(at, word); first = false) {

@@ -3,6 +3,8 @@
 program; its header says an 80386 program for OS/2, window-compatible; its only import
 module is DOSCALLS and every ordinal it imports is one the binding declares
 (doscalls_ordinals.h); its entry lies in its code, its stack in an object of its own.
+And as DOS sees it: started under DOSBox, its DOS stub says that it needs OS/2 and ends
+with exit code 1 (without DOSBox on the PATH, that part is left out, and said so).
 
 Usage: check_lx_program.py --calls LIST PROGRAM...
 """
@@ -12,9 +14,16 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 import lx_format  # noqa: E402
+import lx_writer  # noqa: E402
+import systems  # noqa: E402
+
+STUB_LINE = lx_writer.STUB_MESSAGE.rstrip(b"$")
 
 
 def problems_of(path, calls):
@@ -38,18 +47,38 @@ def problems_of(path, calls):
     return problems
 
 
+def stub_problems(path, dos):
+    """What is wrong with what the program does on DOS: its stub's line and exit code 1."""
+    with tempfile.TemporaryDirectory(prefix="orvane-stub-") as work:
+        os.mkdir(os.path.join(work, "node"))
+        shutil.copy(path, os.path.join(work, "STUB.EXE"))  # a name DOS can give
+        code, out, err = dos.run(os.path.join(work, "STUB.EXE"), [], os.path.join(work, "node"), {}, 60)
+    if (code, out) != (1, STUB_LINE):
+        return [f"on DOS, its stub gave exit code {code} and {out!r} {err.decode()}, not 1 and {STUB_LINE!r}"]
+    return []
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--calls", required=True)
     parser.add_argument("programs", nargs="+")
     options = parser.parse_args()
     failed = False
-    for path in options.programs:
-        problems = problems_of(path, options.calls)
-        for problem in problems:
-            print(f"FAIL {path}: {problem}")
-        failed = failed or bool(problems)
-        print(lx_format.summary(path))
+    dos = systems.Dos() if shutil.which("dosbox") else None
+    if dos is None:
+        print("its DOS stub not run: no dosbox on the PATH (scripts/setup.sh installs it)")
+    else:
+        dos.start()
+    try:
+        for path in options.programs:
+            problems = problems_of(path, options.calls) + (stub_problems(path, dos) if dos else [])
+            for problem in problems:
+                print(f"FAIL {path}: {problem}")
+            failed = failed or bool(problems)
+            print(lx_format.summary(path))
+    finally:
+        if dos is not None:
+            dos.stop()
     return 1 if failed else 0
 
 

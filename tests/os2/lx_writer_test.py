@@ -8,6 +8,7 @@ import struct
 import unittest
 from collections import Counter
 
+import ld_reference
 import lx_fixtures
 from lx_fixtures import lx_format, lx_writer
 
@@ -61,6 +62,14 @@ class WriterTest(unittest.TestCase):
             wanted = target - (source + 4) if fixup.source == lx_format.SOURCE_SELF_RELATIVE_32 else target
             self.assertEqual(wanted & 0xFFFFFFFF, held, "the bytes hold what the fixup gives at the objects' addresses")
         self.assertEqual(["DOSCALLS"], module.imports)
+
+    def test_gnu_ld_links_what_the_fixups_give_with_the_objects_moved(self):
+        # ld, not the writer, reads the relocations here: each kind, a reference between
+        # objects and one whose bytes cross a page.
+        for name, source in (("kinds", KINDS), ("page-crossing", lx_fixtures.HELLO)):
+            with self.subTest(name):
+                self.assertEqual([], ld_reference.differences(lx_fixtures.relocatable(source), lx_fixtures.CALLS,
+                                                              "start", 8192))
 
     def test_fixup_across_a_page_boundary_stands_in_both_pages(self):
         module = lx_format.Module(lx_fixtures.lx_program(lx_fixtures.HELLO))

@@ -105,7 +105,8 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Append(pattern, "*.*");
     bool finished = true;
     bool tooMany = false;
-    SkipIndex skips;  // read at the first entry: a scan that lists nothing reads no configuration
+    // Read at the first entry: a scan that lists nothing reads no configuration.
+    SkipIndex skips(job.SkipNames);
     DirEntry entry;
     for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, EntryFields::NamesOnly);
          platform.LastSystemError() == 0 && !run.HatchingStopped; platform.SearchNext(entry)) {

@@ -114,8 +114,10 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
             tooMany = true;
             break;
         }
-        Text name = SystemCase(run, entry.Name);
-        if (HatchEntry(run, job, skips, directory, name) != EntryFate::PassedOver) finished = false;
+        // In place: a copy of every entry's name cost a large folder's scan as much as
+        // its lookup did.
+        PutInSystemCase(run, entry.Name);
+        if (HatchEntry(run, job, skips, directory, entry.Name) != EntryFate::PassedOver) finished = false;
     }
     int32_t listed = platform.LastSystemError();
     EndSkipIndex(run, skips);

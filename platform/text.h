@@ -30,6 +30,7 @@ struct Text {
 };
 
 void Assign(Text& text, const char* bytes, int count);
+void Assign(Text& text, const char* zeroTerminated);  // as Text(zeroTerminated), in place
 void Append(Text& text, const Text& tail);
 void Append(Text& text, const char* zeroTerminated);
 void AppendByte(Text& text, char byte);

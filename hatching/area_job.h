@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "hatching/line_options.h"
+#include "hatching/skip_list.h"
 #include "platform/text.h"
 
 // The numbers come before the texts, within a one-byte offset of the start for a 16-bit
@@ -15,6 +16,7 @@ struct AreaJob {
     int64_t BytesHatched = 0;
     bool AreaDue = true;          // whether its lines are acted on today
     int64_t CurrentFileSize = 0;  // size the presence check found last
+    SectionNames SkipNames;  // of the SKIP lines read so far, in a due section
     Text CurrentLine;  // first the rest of the AREA line, then each line of the section
     Text AreaTag;
     LineOptions Options;  // of the FILE or DIRECTORY line being handled

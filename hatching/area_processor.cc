@@ -54,6 +54,10 @@ bool ActOnLine(RunState& run, AreaJob& job, bool whole) {
         if (actedOn) LogLongLine(run);
         return true;
     }
+    if (FirstWordIs(line, "SKIP")) {
+        NoteSkipLine(run, job.SkipNames, line);
+        return true;
+    }
     if (FirstWordIs(line, "DIRECTORY")) {
         if (NamesNoDirectory(run, RestOfLine(line))) return true;
         bool finished = ProcessDirectoryLine(run, job, RestOfLine(line));
@@ -68,6 +72,10 @@ bool ActOnLine(RunState& run, AreaJob& job, bool whole) {
 
 }  // namespace
 
+bool KeptAsItIs(const TextFile& file, const Text& line, bool skipLine) {
+    return ComesBackAsItIs(file) && (skipLine || (!FirstWordIs(line, "DIRECTORY") && !FirstWordIs(line, "FILE")));
+}
+
 void ProcessArea(RunState& run, const Text& areaText, bool wholeAreaLine) {
     AreaJob job;
     StartArea(run, job, areaText, wholeAreaLine);
@@ -78,5 +86,7 @@ void ProcessArea(RunState& run, const Text& areaText, bool wholeAreaLine) {
         } else {
             DropLine(run, job.CurrentLine);
         }
+        // A scan read the rest of the section, and found only lines kept as they are.
+        PassOverKeptLines(run, job.SkipNames.keptUpTo);
     }
 }

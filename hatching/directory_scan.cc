@@ -105,7 +105,8 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
     Append(pattern, "*.*");
     bool finished = true;
     bool tooMany = false;
-    SkipIndex skips;  // read at the first entry: a scan that lists nothing reads no configuration
+    // Read at the first entry: a scan that lists nothing reads no configuration.
+    SkipIndex skips(job.SkipNames);
     DirEntry entry;
     for (platform.SearchFirst(pattern, kMaskPlainFiles, entry, EntryFields::NamesOnly);
          platform.LastSystemError() == 0 && !run.HatchingStopped; platform.SearchNext(entry)) {
@@ -113,8 +114,10 @@ bool ProcessDirectoryLine(RunState& run, AreaJob& job, const Text& text) {
             tooMany = true;
             break;
         }
-        Text name = SystemCase(run, entry.Name);
-        if (HatchEntry(run, job, skips, directory, name) != EntryFate::PassedOver) finished = false;
+        // In place: a copy of every entry's name cost a large folder's scan as much as
+        // its lookup did.
+        PutInSystemCase(run, entry.Name);
+        if (HatchEntry(run, job, skips, directory, entry.Name) != EntryFate::PassedOver) finished = false;
     }
     int32_t listed = platform.LastSystemError();
     EndSkipIndex(run, skips);

@@ -18,15 +18,17 @@ void CutDescription(Text& options, int at) {
 
 }  // namespace
 
-Text SystemCase(RunState& run, const Text& text) {
-    return run.platform.NamesAreCaseSensitive() ? text : UpperText(text);
+void PutInSystemCase(RunState& run, Text& text) {
+    if (run.platform.NamesAreCaseSensitive()) return;
+    for (int i = 0; i < text.length; ++i) text.bytes[i] = UpperCp866(text.bytes[i]);
 }
 
 // The line is put in the system's case once: the name for the system, the options so
 // that their values reach the hatch program as the system would take them.
 Text ParseLineOptions(RunState& run, const Text& text, LineOptions& options) {
     options = LineOptions();
-    Text line = SystemCase(run, text);
+    Text line = text;
+    PutInSystemCase(run, line);
     if (WordCount(line) == 1) return line;
     Text rest = RestOfLine(line);
     int at = FindInText(UpperText(rest), "-DESC");

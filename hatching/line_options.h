@@ -14,8 +14,8 @@ struct LineOptions {
 };
 
 // Reads the options of a FILE or DIRECTORY line rest into `options` and gives the name
-// the line starts with, in the system's case (see SystemCase). A rest of one word has no
-// options and is that name.
+// the line starts with, in the system's case (PutInSystemCase). A rest of one word has
+// no options and is that name.
 Text ParseLineOptions(RunState& run, const Text& text, LineOptions& options);
 // Upper-cased where the system's names are; as written where they are case-sensitive.
-Text SystemCase(RunState& run, const Text& text);
+void PutInSystemCase(RunState& run, Text& text);

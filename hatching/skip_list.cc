@@ -1,43 +1,29 @@
 #include "hatching/skip_list.h"
 
 #include "config/line_words.h"
+#include "hatching/area_processor.h"
 #include "hatching/skip_section.h"
 
 namespace {
 
-// A name as the index compares it: its bytes upper-cased, taken in place so that no
-// text is copied (the lookup runs deep in the scan, where DOS has little stack).
+// A name as Places hashes it: its bytes upper-cased, taken in place so that no text is
+// copied (the lookup runs deep in the scan, where DOS has little stack).
 struct Key {
-    const uint8_t* bytes;
+    const char* bytes;
     int length;
-    bool upperCased;  // as the index stores names
 };
 
-Key KeyOf(const uint8_t* stored) { return Key{stored + 1, stored[0], true}; }
-
-Key KeyOfName(const Text& name) { return Key{reinterpret_cast<const uint8_t*>(name.bytes), name.length, false}; }
+Key KeyOfName(const Text& name) { return Key{name.bytes, name.length}; }
 
 Key KeyOfLine(const Text& line) {
     int at = SkipNameAt(line);
-    return Key{reinterpret_cast<const uint8_t*>(line.bytes) + at, line.length - at, false};
-}
-
-uint8_t KeyByte(const Key& key, int i) {
-    return key.upperCased ? key.bytes[i] : static_cast<uint8_t>(UpperCp866(static_cast<char>(key.bytes[i])));
+    return Key{line.bytes + at, line.length - at};
 }
 
 uint32_t HashOf(const Key& key) {
     uint32_t hash = 2166136261u;  // FNV-1a
-    for (int i = 0; i < key.length; ++i) hash = (hash ^ KeyByte(key, i)) * 16777619u;
+    for (int i = 0; i < key.length; ++i) hash = (hash ^ static_cast<uint8_t>(UpperCp866(key.bytes[i]))) * 16777619u;
     return hash;
-}
-
-bool SameName(const uint8_t* stored, const Key& key) {
-    if (stored[0] != key.length) return false;
-    for (int i = 0; i < key.length; ++i) {
-        if (stored[1 + i] != KeyByte(key, i)) return false;
-    }
-    return true;
 }
 
 // At least twice as many slots as names, so that a lookup probes about one slot.
@@ -66,67 +52,39 @@ bool SameBytes(const FileStamp& a, const FileStamp& b) {
     return true;
 }
 
-// ---- Names: the names themselves in the scratch area.
+// ---- Reading the section's names.
 
-struct SectionNames {
-    uint32_t count = 0;  // SKIP lines of the section
-    uint32_t used = 0;   // bytes of the area they take
-    bool held = true;    // whether they all fit
-};
-
-// Copies the upper-cased name of every SKIP line of the section into the area while they
-// fit, each a length byte and its bytes, and counts them all. Leaves the configuration
-// open as run.SkipFile.
-SectionNames ReadSkipNames(RunState& run, uint8_t* area, uint32_t size) {
-    SectionNames names;
-    if (!OpenCurrentSection(run, run.SkipFile)) return names;
+// The names of every SKIP line of the section, and their count: read on from where the
+// pass stands when it holds the names above and the configuration under its name is the
+// file it reads (the stamp it was opened with), else read from the section's start.
+// Read on, lines that the pass would only keep as they are let it go on at the end line
+// after the scan. Leaves the configuration open as run.SkipFile.
+void ReadSkipNames(RunState& run, SkipIndex& index) {
+    PlatformServices& platform = run.platform;
+    TextFile& file = run.SkipFile;
+    SectionNames& names = index.names;
+    bool readOn = names.held && SameBytes(index.stamp, run.ConfigStamp);
+    if (readOn) {
+        OpenConfigurationAgain(run, file);
+        platform.ReadFrom(file, platform.NextLineStart(run.ConfigFile), true);
+        platform.CheckIoStatus();
+    } else {
+        names.count = 0;
+        names.keptUpTo = 0;  // a read from the start goes past the pass's lines
+        if (!OpenCurrentSection(run, file)) return;
+    }
+    bool keptAsTheyAre = readOn;
     Text line;
-    while (NextSkipLine(run.platform, run.SkipFile, line)) {
-        ++names.count;
-        int at = SkipNameAt(line);
-        uint32_t length = static_cast<uint32_t>(line.length - at);
-        names.held = names.held && size - names.used > length;
-        if (!names.held) continue;
-        area[names.used] = static_cast<uint8_t>(length);
-        for (uint32_t i = 0; i < length; ++i) area[names.used + 1 + i] = static_cast<uint8_t>(UpperCp866(line[at + i]));
-        names.used += 1 + length;
+    while (platform.NextLineChecked(file, line)) {
+        if (IsEndLine(line)) {
+            uint64_t end = platform.LastLineStart(file);
+            if (keptAsTheyAre && end <= 0xFFFFFFFFu) names.keptUpTo = static_cast<uint32_t>(end);
+            return;
+        }
+        bool skip = FirstWordIs(line, "SKIP");
+        if (skip && !file.lineCut) NoteSkipLine(run, names, line);
+        keptAsTheyAre = keptAsTheyAre && KeptAsItIs(file, line, skip);
     }
-    return names;
-}
-
-// A slot of Names holds the top byte of its name's hash over 1 + where the name lies, so
-// that a probe passes over the slot of another name without reading that name: a lookup
-// reads one name at most.
-constexpr uint32_t kPlaceBits = 0x00FFFFFFu;
-
-uint32_t SlotValue(uint32_t hash, uint32_t offset) { return (hash & ~kPlaceBits) | (offset + 1); }
-
-// The slot that holds the name, or the free slot where it belongs.
-uint32_t NameSlotFor(const SkipIndex& index, const Key& key, uint32_t hash) {
-    for (uint32_t slot = hash & index.slotMask;; slot = (slot + 1) & index.slotMask) {
-        uint32_t value = index.slots[slot];
-        if (value == 0) return slot;
-        if (((value ^ hash) & ~kPlaceBits) == 0 && SameName(index.names + (value & kPlaceBits) - 1, key)) return slot;
-    }
-}
-
-// The table of slots behind the names read; false when it does not fit.
-bool IndexNames(SkipIndex& index, uint8_t* area, uint32_t size, const SectionNames& names) {
-    index.names = area;
-    if (names.count == 0) return true;
-    uint32_t pad = static_cast<uint32_t>(-reinterpret_cast<uintptr_t>(area + names.used)) & 3u;
-    uint32_t slotCount = SlotCountFor(names.count);
-    if (size - names.used < pad || (size - names.used - pad) / 4 < slotCount) return false;
-    uint32_t* slots = reinterpret_cast<uint32_t*>(area + names.used + pad);
-    for (uint32_t i = 0; i < slotCount; ++i) slots[i] = 0;
-    index.slots = slots;
-    index.slotMask = slotCount - 1;
-    for (uint32_t offset = 0; offset < names.used; offset += 1u + area[offset]) {
-        uint32_t hash = HashOf(KeyOf(area + offset));
-        uint32_t slot = NameSlotFor(index, KeyOf(area + offset), hash);
-        if (slots[slot] == 0) slots[slot] = SlotValue(hash, offset);  // a name listed twice is kept once
-    }
-    return true;
 }
 
 // ---- Places: where each SKIP line begins, in index memory.
@@ -179,14 +137,14 @@ bool PlacesName(RunState& run, const SkipIndex& index, const Text& name) {
 
 // ---- Reading and reading again.
 
+// A section without names needs no table, on every system.
 void BuildIndex(RunState& run, SkipIndex& index) {
     index.programStarts = run.platform.ProgramStarts();
     index.stamp = ConfigurationStamp(run);  // before the read: a change during it is seen next time
-    uint32_t size = 0;
-    uint8_t* area = run.platform.ScratchArea(size);
-    if (size > kPlaceBits) size = kPlaceBits;  // what a slot can point into
-    SectionNames names = ReadSkipNames(run, area, size);
-    if (names.held && IndexNames(index, area, size, names)) {
+    ReadSkipNames(run, index);
+    SectionNames& names = index.names;
+    const NameKeeping* keeper = run.platform.NameKeeper();
+    if (names.count == 0 || (names.held && keeper->Index(names.table))) {
         index.form = SkipIndex::Form::Names;
         return;
     }
@@ -211,6 +169,21 @@ bool Indexed(const SkipIndex& index) {
 
 }  // namespace
 
+// A system without a keeper holds no names: the index files their places.
+void NoteSkipLine(RunState& run, SectionNames& names, const Text& line) {
+    PlatformServices& platform = run.platform;
+    const NameKeeping* keeper = platform.NameKeeper();
+    if (names.count++ == 0) {
+        names.held = keeper != nullptr;
+        uint32_t size = 0;
+        uint8_t* area = platform.ScratchArea(size);
+        if (names.held) keeper->Start(names.table, area, size);
+    }
+    if (!names.held) return;
+    int at = SkipNameAt(line);
+    names.held = keeper->Add(names.table, line.bytes + at, line.length - at);
+}
+
 bool PrepareSkipIndex(RunState& run, SkipIndex& index) {
     if (Indexed(index) && index.programStarts != run.platform.ProgramStarts() && !StillAsIndexed(run, index)) {
         EndSkipIndex(run, index);
@@ -221,13 +194,15 @@ bool PrepareSkipIndex(RunState& run, SkipIndex& index) {
 
 bool SkipListAllows(RunState& run, SkipIndex& index, const Text& name) {
     if (index.form == SkipIndex::Form::Places) return !PlacesName(run, index, name);
-    if (index.slots == nullptr) return true;
-    Key key = KeyOfName(name);
-    return index.slots[NameSlotFor(index, key, HashOf(key))] == 0;
+    const SectionNames& names = index.names;
+    return names.count == 0 || !run.platform.NameKeeper()->Holds(names.table, name.bytes, name.length);
 }
 
+// The section's names have the scan's names now: a later scan of the section, or a
+// rebuild within this one, reads the section again.
 void EndSkipIndex(RunState& run, SkipIndex& index) {
     if (index.form != SkipIndex::Form::Unread) run.platform.CloseFileChecked(run.SkipFile);
     run.platform.ReleaseIndexWords();
-    index = SkipIndex();
+    index.names.held = false;
+    index.form = SkipIndex::Form::Unread;
 }

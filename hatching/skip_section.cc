@@ -22,11 +22,16 @@ __attribute__((noinline)) bool SectionHasLines(const Text& line) {
 
 // Sections are counted the way the pass meets them: an AREA line inside a section that
 // lacks its end line starts no section of its own.
-bool OpenCurrentSection(RunState& run, TextFile& file) {
+void OpenConfigurationAgain(RunState& run, TextFile& file) {
     PlatformServices& platform = run.platform;
     platform.BindFile(file, run.Config.ConfigFileName);
     platform.OpenForReading(file);
     platform.CheckIoStatus();
+}
+
+bool OpenCurrentSection(RunState& run, TextFile& file) {
+    PlatformServices& platform = run.platform;
+    OpenConfigurationAgain(run, file);
     int32_t section = 0;
     Text line;
     while (platform.NextLineChecked(file, line)) {

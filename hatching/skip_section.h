@@ -5,9 +5,10 @@
 #include "platform/text.h"
 #include "state/run_state.h"
 
-// Opens the configuration as `file` (bound here) and reads it up to the lines of the
-// current section; false when it holds none. A configuration that cannot be opened ends
-// the run, since taking every entry as allowed would hatch them all again.
+// Opens the configuration as `file` (bound here). One that cannot be opened ends the run,
+// since taking every entry as allowed would hatch them all again.
+void OpenConfigurationAgain(RunState& run, TextFile& file);
+// That, and reads it up to the lines of the current section; false when it holds none.
 bool OpenCurrentSection(RunState& run, TextFile& file);
 // The next SKIP line of the section; false at its end line or the end of the file. A
 // SKIP line longer than 255 bytes names nothing: its first 255 could name another entry.

@@ -14,6 +14,34 @@ enum class FailureExit : uint8_t {
     One,     // 1 whatever the status (Windows, OS/2): the report names the failure
 };
 
+// A table of names in memory the logic lends, for the skip index: the names of a
+// section's SKIP lines, looked up for every entry of a scan. Two names match when they are
+// alike under code page 866's upper case (UpperCp866). What the keeper below keeps of it,
+// from its Start on; the logic only holds it.
+struct NameTable {
+    uint8_t* area;
+    uint32_t size;
+    uint32_t used;   // bytes the names take, from the front
+    uint32_t count;  // names added
+    uint32_t* slots;  // once indexed
+    uint32_t slotMask;
+};
+
+// The code that keeps a name table, where a system has the memory to spare for one (the
+// 32-bit systems: platform/common/name_keeper.h). Without it (DOS) the skip index files
+// where each SKIP line stands in index memory instead, and the program carries none of
+// this code.
+struct NameKeeping {
+    // An empty table in `size` bytes at `area`.
+    void (*Start)(NameTable& table, uint8_t* area, uint32_t size);
+    // Adds a name; false when it does not fit, and the table is then not to be indexed.
+    bool (*Add)(NameTable& table, const char* name, int length);
+    // Makes the table ready for lookups once its names are in; false when it does not fit.
+    bool (*Index)(NameTable& table);
+    // Whether an indexed table holds the name.
+    bool (*Holds)(const NameTable& table, const char* name, int length);
+};
+
 // Each default is what a system has that does not differ there: a binding sets the rest.
 struct SystemFacts {
     // The system's word in the banner, "Orvane {v4.0.<tag>.Alpha}": Unix, Win, DOS, OS2.
@@ -50,14 +78,17 @@ struct SystemFacts {
     // Storage for what fixed-size values cannot hold. PlatformServices takes it once,
     // when it is made: the text files take their three blocks from its front (two to
     // read, one for the work file; together at most half of it), and the directory scan
-    // keeps the skip names of the section in hand in the rest. It is the program's alone
-    // for the whole run and stays so while a child runs (never memory given back to the
-    // system before a program start); no alignment is needed. None (size 0) leaves every
-    // answer the same, only slower: reads then go through the 128-byte buffer, and the
-    // scan keeps where each skip name stands in the configuration in the binding's index
+    // keeps the skip names of the section in hand in the rest, where the system has a
+    // keeper for them (Names). It is the program's alone for the whole run and stays so
+    // while a child runs (never memory given back to the system before a program
+    // start); no alignment is needed. None (size 0), or no keeper, leaves every answer
+    // the same, only slower: reads then go through the 128-byte buffer, and the scan
+    // keeps where each skip name stands in the configuration in the binding's index
     // memory instead (SystemBinding::HoldIndexWords). POSIX hands 4 MiB of static storage.
     uint8_t* ScratchArea = nullptr;
     uint32_t ScratchSize = 0;
+    // The keeper of the skip names held in the scratch area (NameKeeping), or none.
+    const NameKeeping* Names = nullptr;
     // Index memory the program holds in its own storage (SystemBinding::HoldIndexWords
     // serves it), and so the skip index's ceiling: none, unless the binding hands words
     // over here or brings its own memory (DOS asks DOS for it).

@@ -11,11 +11,15 @@ void CopyBytes(void* to, const void* from, uint32_t count) {
     for (; count > 0; --count) *out++ = *in++;
 }
 
-Text::Text(const char* zeroTerminated) {
+Text::Text(const char* zeroTerminated) { Assign(*this, zeroTerminated); }
+
+void Assign(Text& text, const char* zeroTerminated) {
+    int length = 0;
     while (zeroTerminated[length] != 0 && length < kTextCapacity) {
-        bytes[length] = zeroTerminated[length];
+        text.bytes[length] = zeroTerminated[length];
         ++length;
     }
+    text.length = static_cast<uint8_t>(length);
 }
 
 void Assign(Text& text, const char* bytes, int count) {

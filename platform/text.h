@@ -30,6 +30,7 @@ struct Text {
 };
 
 void Assign(Text& text, const char* bytes, int count);
+void Assign(Text& text, const char* zeroTerminated);  // as Text(zeroTerminated), in place
 void Append(Text& text, const Text& tail);
 void Append(Text& text, const char* zeroTerminated);
 void AppendByte(Text& text, char byte);
@@ -40,14 +41,14 @@ void AppendDecimal(Text& text, int64_t number);
 // capitals, and ё, the box drawing and every other byte stay; the configuration's
 // keywords and the names of the systems that fold case go by it. ASCII: Latin a-z alone,
 // for what the systems themselves spell in ASCII (program extensions, DOS names).
-inline char UpperCp866(char byte) {
+constexpr char UpperCp866(char byte) {
     uint8_t code = static_cast<uint8_t>(byte);
     if ((code >= 0x61 && code <= 0x7A) || (code >= 0xA0 && code <= 0xAF)) return static_cast<char>(code - 0x20);
     if (code >= 0xE0 && code <= 0xEF) return static_cast<char>(code - 0x50);
     return byte;
 }
 
-inline char UpperAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : byte; }
+constexpr char UpperAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : byte; }
 
 bool Equals(const Text& a, const Text& b);
 bool Equals(const Text& a, const char* zeroTerminated);

@@ -16,13 +16,25 @@ void ShowChange(RunState& run, const char* mark, const Text& line) {
 void KeepLine(RunState& run, const Text& line) {
     if (run.Mode != RunMode::Full) return;
     TextFile& config = run.ConfigFile;
-    if (run.Work == WorkFileState::Pending && !config.lineCut && config.endedInCrLf) {
+    if (run.Work == WorkFileState::Pending && ComesBackAsItIs(config)) {
         run.WorkPending = run.platform.NextLineStart(config);
         return;
     }
     WriteKeptLines(run);
     run.platform.CopyLineChecked(config, line, run.WorkFile);
     if (!config.endedInCrLf) run.Work = WorkFileState::Changed;
+}
+
+bool ComesBackAsItIs(const TextFile& file) { return !file.lineCut && file.endedInCrLf; }
+
+// They count among the lines kept so far once the line at `upTo` is kept.
+void PassOverKeptLines(RunState& run, uint32_t& upTo) {
+    if (upTo == 0) return;
+    if (run.Work == WorkFileState::Pending) {
+        run.platform.ReadFrom(run.ConfigFile, upTo, true);
+        run.platform.CheckIoStatus();
+    }
+    upTo = 0;
 }
 
 bool LineIsLong(const RunState& run) { return run.ConfigFile.lineCut; }

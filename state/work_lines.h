@@ -11,6 +11,14 @@
 // changes, or the first hatch program, writes those lines at once (WriteKeptLines). A run
 // that changes nothing writes no line, and knows it without comparing files.
 void KeepLine(RunState& run, const Text& line);  // copied as it was read, whole
+// Whether the line just read from `file` comes back byte for byte once kept: whole, and
+// ended in CR LF.
+bool ComesBackAsItIs(const TextFile& file);
+// The pass stands after a line, and every line from there to `upTo` (0: none) is one it
+// would keep as it comes back (ComesBackAsItIs) and act on in no way: while the work file
+// holds nothing yet, they are passed over unread, and the pass goes on at `upTo`, which
+// then is 0.
+void PassOverKeptLines(RunState& run, uint32_t& upTo);
 
 // Whether the line just read from the configuration went on past the 255 bytes the
 // logic sees; asked before KeepLine, which takes the rest. Acted on by its first 255

@@ -153,9 +153,10 @@ public:
     // again from with ReadFrom.
     uint64_t LastLineStart(const TextFile& file) const { return file.lineStart; }
     // The next ReadLine of the file open for reading starts at that place. From then on
-    // the file reads through its 128-byte buffer: a line or two is read there, and a read
-    // block would fetch far more. A failure is left in the I/O status.
-    void ReadFrom(TextFile& file, uint64_t place);
+    // the file reads through its 128-byte buffer, where a line or two is read, unless
+    // `inBlock` keeps the read block it has for the many lines to come. A failure is left
+    // in the I/O status.
+    void ReadFrom(TextFile& file, uint64_t place, bool inBlock = false);
     // Writes whatever the text of `from` left unread (the bytes from a Ctrl-Z that ends
     // the text on) to `to`, unchanged.
     void CopyRestOfFile(TextFile& from, TextFile& to);
@@ -255,6 +256,8 @@ public:
     // The binding's scratch area less the read blocks: storage for the directory scan's
     // skip names, one scan at a time. Size 0 when the system has none to give.
     uint8_t* ScratchArea(uint32_t& size);
+    // What keeps skip names in the scratch area; null where the system keeps none there.
+    const NameKeeping* NameKeeper() const { return binding_.Facts().Names; }
     // The binding's index memory (see SystemBinding::HoldIndexWords), for one scan at a time.
     bool HoldIndexWords(uint32_t count);
     uint32_t IndexWord(uint32_t n) { return binding_.IndexWord(n); }

@@ -266,13 +266,13 @@ bool PlatformServices::FillBuffer(TextFile& file) {
     return file.count > 0;
 }
 
-void PlatformServices::ReadFrom(TextFile& file, uint64_t place) {
+void PlatformServices::ReadFrom(TextFile& file, uint64_t place, bool inBlock) {
     if (ioStatus_ != kNoError) return;
     if (file.state != FileState::Reading) {
         Fail(NotOpenStatus(file, kNotOpenForReading));
         return;
     }
-    ReturnReadBlock(file);
+    if (!inBlock) ReturnReadBlock(file);
     file.count = 0;
     file.position = 0;
     file.lineCut = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/name_keeper.h"
 #include "platform/system_binding.h"
 
 struct RunEnded {
@@ -36,12 +37,14 @@ public:
     void SetClock(const ClockReading& clock) { clock_ = clock; }
     void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     // The scratch area the binding hands, and the read block: none (the 128-byte buffer
-    // alone), or `size` bytes read `block` at a time.
+    // alone), or `size` bytes read `block` at a time, where skip names are kept as the
+    // 32-bit systems keep them.
     void SetScratch(uint32_t size, uint32_t block) {
         scratch_.assign(size, 0);
         facts_.ScratchArea = scratch_.empty() ? nullptr : scratch_.data();
         facts_.ScratchSize = size;
         facts_.ReadBlockSize = block;
+        facts_.Names = scratch_.empty() ? nullptr : &kSpareNameKeeping;
     }
     // LockRun gives this instead of taking the lock.
     void SetLockResult(int32_t result) { lockResult_ = result; }

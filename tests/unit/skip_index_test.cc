@@ -17,8 +17,10 @@
 #include "config/line_words.h"
 #include "hatching/directory_scan.h"
 #include "hatching/skip_list.h"
+#include "hatching/skip_section.h"
 #include "unit/skip_reference.h"
 #include "run/run_driver.h"
+#include "state/configuration_guard.h"
 #include "unit/run_fixture.h"
 
 namespace {
@@ -157,9 +159,10 @@ TEST_F(SkipIndexTest, GivesTheStreamingLookupsDecisionForEveryName) {
         WriteFile("orvane.cfg", node.config);
         for (int ordinal = 1; ordinal <= node.sections + 1; ++ordinal) {
             run.AreaOrdinal = places.run.AreaOrdinal = ceiling.run.AreaOrdinal = ordinal;
-            SkipIndex index;
-            SkipIndex placesIndex;
-            SkipIndex ceilingIndex;
+            SectionNames names, placesNames, ceilingNames;
+            SkipIndex index(names);
+            SkipIndex placesIndex(placesNames);
+            SkipIndex ceilingIndex(ceilingNames);
             bool indexed = PrepareSkipIndex(ceiling.run, ceilingIndex);
             for (const std::string& name : node.names) {
                 SCOPED_TRACE("seed " + std::to_string(seed) + ", section " + std::to_string(ordinal) + ", " + name);
@@ -181,6 +184,97 @@ TEST_F(SkipIndexTest, GivesTheStreamingLookupsDecisionForEveryName) {
     EXPECT_GT(seen[SkipIndex::Form::TooMany], 100);
 }
 
+// The pass notes the SKIP lines it reads, and a scan's index reads on from where the pass
+// stands: wherever that is in the section, and whether the notes fit the area or not, the
+// index answers as the lookup that reads the whole configuration for every name.
+TEST_F(SkipIndexTest, IndexReadOnFromThePassGivesTheStreamingLookupsDecision) {
+    Lookup small(60, UINT32_MAX);  // notes that overflow: the section is read from its start
+    int readOn = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        Node node = NodeMaker(seed).Make();
+        WriteFile("orvane.cfg", node.config);
+        for (RunState* state : {&run, &small.run}) {
+            PlatformServices& services = state->platform;
+            for (int ordinal = 1; ordinal <= node.sections; ++ordinal) {
+                state->AreaOrdinal = ordinal;
+                if (!OpenCurrentSection(*state, state->ConfigFile)) continue;
+                TakeConfigurationStamp(*state);
+                SectionNames noted;
+                Text line;
+                do {
+                    SectionNames names = noted;  // what a scan of a DIRECTORY line here gets
+                    SkipIndex index(names);
+                    for (const std::string& name : node.names) {
+                        SCOPED_TRACE("seed " + std::to_string(seed) + ", section " + std::to_string(ordinal) +
+                                     " at " + std::to_string(services.NextLineStart(state->ConfigFile)) + ", " + name);
+                        EXPECT_EQ(StreamingSkipListAllows(*state, T(name)), Allows(*state, index, name));
+                    }
+                    readOn += names.keptUpTo != 0;
+                    EndSkipIndex(*state, index);
+                    if (!services.NextLineChecked(state->ConfigFile, line) || IsEndLine(line)) break;
+                    if (!state->ConfigFile.lineCut && FirstWordIs(line, "SKIP")) NoteSkipLine(*state, noted, line);
+                } while (!HasFailure());
+                services.CloseFileChecked(state->ConfigFile);
+            }
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(readOn, 100);  // the index read on from the pass, to an end line
+}
+
+// The scan of a DIRECTORY line, with the pass's notes of the lines above it: names above
+// and below the line, a section that the end of the file ends (with its last line end or
+// without), and more names than the scratch area holds, above, below or across the line.
+// The index answers as the streaming lookup and keeps the names where they fit. It reads
+// on from the pass where the pass's notes above held, and then lets the pass go on at the
+// end line it reaches; else it reads the section from its start.
+TEST_F(SkipIndexTest, ScanReadsOnFromThePassAtItsDirectoryLine) {
+    std::string many;  // more than the small area holds: a name takes 8 of its 60 bytes
+    for (int i = 0; i < 12; ++i) many += "SKIP N" + std::to_string(i) + ".ZIP\r\n";
+    const std::string head = "POSTPROG post @FILE\r\nAREA OTHER\r\nSKIP C.ZIP\r\nEND\r\nAREA SOFT\r\n";
+    const std::string directory = "DIRECTORY d0/ -STAY\r\n";
+    const struct {
+        const char* how;
+        std::string above, below, end;
+        bool small;   // the 60-byte area
+        bool readOn;  // from the pass
+    } cases[] = {
+        {"above and below", "SKIP A.ZIP\r\n; SKIP X.ZIP\r\n", "skip   b.zip\r\n", "END\r\n", false, true},
+        {"above only", "SKIP A.ZIP\r\nSKIP B.ZIP\r\n", "", "END\r\n", false, true},
+        {"below only", "", "\r\nSKIP A.ZIP\r\nSKIP B.ZIP\r\n", "END\r\n", false, true},
+        {"ends at the end of the file", "SKIP A.ZIP\r\n", "SKIP B.ZIP\r\n", "", false, true},
+        {"ends at the end of the file, no line end", "SKIP A.ZIP\r\n", "SKIP B.ZIP", "", false, true},
+        {"too many above", many, "SKIP B.ZIP\r\n", "END\r\n", true, false},
+        {"too many below", "SKIP A.ZIP\r\n", many + "SKIP B.ZIP\r\n", "END\r\n", true, true},
+        {"too many across", "SKIP A.ZIP\r\n" + many.substr(0, 6 * 13), many.substr(6 * 13), "END\r\n", true, true},
+        {"too many, at the end of the file", many, "SKIP B.ZIP", "", true, false},
+    };
+    Lookup small(60, UINT32_MAX);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        WriteFile("orvane.cfg", head + c.above + directory + c.below + c.end);
+        RunState& state = c.small ? small.run : run;
+        state.AreaOrdinal = 2;
+        ASSERT_TRUE(OpenCurrentSection(state, state.ConfigFile));
+        TakeConfigurationStamp(state);
+        SectionNames names;
+        Text line;
+        while (state.platform.NextLineChecked(state.ConfigFile, line) && !FirstWordIs(line, "DIRECTORY")) {
+            if (FirstWordIs(line, "SKIP")) NoteSkipLine(state, names, line);
+        }
+        ASSERT_TRUE(FirstWordIs(line, "DIRECTORY"));
+        SkipIndex index(names);
+        for (const char* name : {"A.ZIP", "b.zip", "C.ZIP", "X.ZIP", "N0.ZIP", "N11.ZIP", "SKIP"}) {
+            EXPECT_EQ(StreamingSkipListAllows(state, T(name)), Allows(state, index, name)) << name;
+        }
+        EXPECT_EQ(c.small ? SkipIndex::Form::Places : SkipIndex::Form::Names, index.form);
+        bool toEndLine = c.readOn && !c.end.empty();
+        EXPECT_EQ(toEndLine ? (head + c.above + directory + c.below).size() : 0u, names.keptUpTo);
+        EndSkipIndex(state, index);
+        state.platform.CloseFileChecked(state.ConfigFile);
+    }
+}
+
 // A section of n names indexed in index memory of just enough words for n, and one more.
 TEST_F(SkipIndexTest, CeilingIsWhatIndexMemoryHolds) {
     struct {
@@ -194,7 +288,8 @@ TEST_F(SkipIndexTest, CeilingIsWhatIndexMemoryHolds) {
         WriteFile("orvane.cfg", config + "END\r\n");
         Lookup lookup(0, c.words);
         lookup.run.AreaOrdinal = 1;
-        SkipIndex index;
+        SectionNames names;
+        SkipIndex index(names);
         EXPECT_EQ(c.indexed, PrepareSkipIndex(lookup.run, index)) << c.names << " names, " << c.words << " words";
         if (c.indexed && c.names > 0) EXPECT_FALSE(SkipListAllows(lookup.run, index, T("N0.ZIP")));
         EndSkipIndex(lookup.run, index);
@@ -299,7 +394,8 @@ TEST_F(SkipIndexTest, ConfigurationChangedByHatchProgramIsReadAgain) {
         PlatformServices& services = area == 0 ? platform : lookup.platform;
         state.AreaOrdinal = 1;
         WriteFile("orvane.cfg", "AREA SOFT\r\nSKIP A.ZIP\r\nEND\r\n");
-        SkipIndex index;
+        SectionNames names;
+        SkipIndex index(names);
         EXPECT_FALSE(Allows(state, index, "A.ZIP"));
         EXPECT_TRUE(Allows(state, index, "B.ZIP"));
         services.RunProgram("post", "");
@@ -343,7 +439,8 @@ TEST_F(SkipIndexTest, EditOfTheSameSizeWithinTheSecondIsReadAgain) {
         SCOPED_TRACE(e.how);
         WriteFile("orvane.cfg", "AREA SOFT\r\nSKIP A.ZIP\r\nEND\r\n");
         setTime("orvane.cfg", read);
-        SkipIndex index;
+        SectionNames names;
+        SkipIndex index(names);
         EXPECT_FALSE(Allows(run, index, "A.ZIP"));
         platform.RunProgram("post", "");
         e.edit();
@@ -358,6 +455,32 @@ TEST_F(SkipIndexTest, EditOfTheSameSizeWithinTheSecondIsReadAgain) {
 struct RunResult {
     int exitCode = -1;
     std::string log, console, config, calls;
+    std::set<int64_t> configSeeks;  // where the configuration was read from anew
+};
+
+// Notes where the configuration is read from anew, over the binding below.
+class SeekRecorder : public TestBinding {
+public:
+    explicit SeekRecorder(TestBinding& below) : TestBinding(below) {}
+
+    int32_t OpenFile(const char* name, OpenMode mode, FileHandle& handle) override {
+        int32_t result = TestBinding::OpenFile(name, mode, handle);
+        if (result == 0 && std::string(name) == "orvane.cfg") config_.insert(handle);
+        return result;
+    }
+    int32_t CloseHandle(FileHandle handle) override {
+        config_.erase(handle);
+        return TestBinding::CloseHandle(handle);
+    }
+    int32_t SeekFile(FileHandle handle, int64_t offset, SeekFrom from, int64_t& position) override {
+        if (config_.count(handle) != 0 && from == SeekFrom::Start) {
+            std::ofstream("../seeks.txt", std::ios::app) << offset << "\n";
+        }
+        return TestBinding::SeekFile(handle, offset, from, position);
+    }
+
+private:
+    std::set<FileHandle> config_;
 };
 
 class WholeRunTest : public InTempFolder {
@@ -368,10 +491,12 @@ protected:
         WriteFile("node/orvane.cfg", node.config);
     }
 
+    RunResult Run(const Node& node, uint32_t areaSize) { return Run(node.config, areaSize); }
+
     // areaSize 0: the binding's own area of megabytes.
-    RunResult Run(const Node& node, uint32_t areaSize) {
-        system("rm -f node/hatch.log node/EVERYDAY.FLG node/orvane.tmp calls.txt");
-        WriteFile("node/orvane.cfg", node.config);
+    RunResult Run(const std::string& config, uint32_t areaSize) {
+        system("rm -f node/hatch.log node/EVERYDAY.FLG node/orvane.tmp calls.txt seeks.txt");
+        WriteFile("node/orvane.cfg", config);
         fflush(stdout);
         pid_t child = fork();
         if (child == 0) {
@@ -380,7 +505,9 @@ protected:
             if (chdir("node") != 0) _exit(99);
             SmallAreaBinding small(areaSize);
             TestBinding normal;
-            TestBinding& binding = areaSize == 0 ? normal : small;
+            TestBinding& below = areaSize == 0 ? normal : small;
+            below.PassConsoleThrough();
+            SeekRecorder binding(below);
             binding.SetArguments({"-D"});
             binding.PassConsoleThrough();
             binding.OnProgramStart([&binding] {
@@ -399,7 +526,17 @@ protected:
         result.console = ReadFile("console.out");
         result.config = ReadFile("node/orvane.cfg");
         result.calls = ReadFile("calls.txt");
+        std::ifstream seeks("seeks.txt");
+        for (int64_t offset = 0; seeks >> offset;) result.configSeeks.insert(offset);
         return result;
+    }
+
+    static void ExpectAlike(const RunResult& expected, const RunResult& other) {
+        EXPECT_EQ(expected.exitCode, other.exitCode);
+        EXPECT_EQ(expected.log, other.log);
+        EXPECT_EQ(expected.console, other.console);
+        EXPECT_EQ(expected.calls, other.calls);
+        EXPECT_EQ(expected.config, other.config);
     }
 };
 
@@ -416,17 +553,48 @@ TEST_F(WholeRunTest, SameLogCallsAndConfigurationWithNamesOrPlaces) {
         EXPECT_EQ(undone ? kExitDoneWithErrors : kExitDone, placed.exitCode) << placed.console;
         for (uint32_t size : {0u, areaSize}) {
             SCOPED_TRACE(size);
-            RunResult other = Run(node, size);
-            EXPECT_EQ(placed.exitCode, other.exitCode);
-            EXPECT_EQ(placed.log, other.log);
-            EXPECT_EQ(placed.console, other.console);
-            EXPECT_EQ(placed.calls, other.calls);
-            EXPECT_EQ(placed.config, other.config);
+            ExpectAlike(placed, Run(node, size));
         }
         hatching += !placed.calls.empty();
+        // The next run over the node finds little new: most of its scans hatch nothing, and
+        // the pass may go on past what they read.
+        RunResult placedAgain = Run(placed.config, 1);
+        for (uint32_t size : {0u, areaSize}) {
+            SCOPED_TRACE("again, " + std::to_string(size));
+            ExpectAlike(placedAgain, Run(placed.config, size));
+        }
         if (HasFailure()) break;
     }
     EXPECT_GT(hatching, 40);  // the nodes are worth comparing
+}
+
+// A scan that read the rest of its section for the index, and found there only lines
+// that the pass keeps as they are, lets the pass go on at the end line while nothing is
+// written yet; any other line after the DIRECTORY line the pass reads itself. Either way
+// the run is the one whose index reads nothing ahead.
+TEST_F(WholeRunTest, PassGoesOnAtTheEndLineOnlyPastLinesKeptAsTheyAre) {
+    const struct {
+        std::string below;  // after the DIRECTORY line, before the end line
+        bool passedOver;
+    } cases[] = {
+        {"SKIP B.ZIP\r\n; a comment\r\n\r\nskip  c.zip\r\nAREA INSIDE\r\n", true},
+        {"SKIP B.ZIP\r\nFILE new/NEW.ZIP\r\n", false},  // hatched by the pass
+        {"SKIP B.ZIP\n", false},                          // comes back with CR LF
+        {"SKIP " + std::string(300, 'L') + "\r\n", false},  // long, kept whole with its error
+        {"DIRECTORY in/ -STAY\r\n", false},              // scanned in its turn
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.below);
+        system("rm -rf node && mkdir -p node/in node/new node/later");
+        for (std::string file : {"in/A.ZIP", "in/B.ZIP", "new/NEW.ZIP", "later/L.ZIP"}) WriteFile("node/" + file, "x");
+        std::string head = "POSTPROG post @FILE\r\nAREA SOFT\r\nSKIP A.ZIP\r\nDIRECTORY in/ -STAY\r\n";
+        std::string config = head + c.below + "END\r\nAREA LATER\r\nFILE later/L.ZIP\r\nEND\r\n";
+        RunResult read = Run(config, 0);
+        ExpectAlike(Run(config, 1), read);
+        EXPECT_EQ(c.passedOver, read.configSeeks.count(static_cast<int64_t>((head + c.below).size())) == 1);
+        EXPECT_EQ(1u, read.configSeeks.count(static_cast<int64_t>(head.size())));  // the index read on
+        EXPECT_NE(std::string::npos, read.calls.find("later/L.ZIP"));
+    }
 }
 
 }  // namespace

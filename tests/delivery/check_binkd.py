@@ -19,7 +19,7 @@ Usage: check_binkd.py --program ORVANE --source DIR
 
 import argparse
 import datetime
-import importlib.util
+import importlib
 import os
 import re
 import shutil
@@ -337,10 +337,10 @@ def busy_day(program, binkds, node, link, originals):
 # ---- hatch.py alone ------------------------------------------------------------------
 
 def load_hatch(source):
-    spec = importlib.util.spec_from_file_location("hatch", os.path.join(source, "example", "binkd", "hatch.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    folder = os.path.join(source, "example", "binkd")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    return importlib.import_module("hatch")
 
 
 def flow_names(source):

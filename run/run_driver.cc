@@ -1,11 +1,11 @@
 #include "run/run_driver.h"
 
 #include "config/line_words.h"
-#include "run/rewrite_pass.h"
 #include "platform/common/failure_texts.h"
 #include "run/command_line.h"
-#include "state/configuration_guard.h"
 #include "run/daily_guard.h"
+#include "run/rewrite_pass.h"
+#include "state/configuration_guard.h"
 #include "state/own_files.h"
 #include "state/run_log.h"
 #include "state/run_state.h"
@@ -56,7 +56,9 @@ void TakeRunLocks(PlatformServices& platform, const Text& config) {
     EndUnlessLocked(platform, platform.LockRun(kLockFileName), kLockFileName);
     if (config.IsEmpty()) return;
     Text beside = LockBesideConfiguration(platform, config);
-    if (beside.IsEmpty()) EndUnlessLocked(platform, kAccessDenied, LockNameBeside(config));  // too long to be made
+    if (beside.IsEmpty()) {  // a name too long to be made: the message names it as written
+        EndUnlessLocked(platform, kAccessDenied, platform.NameBesideAsWritten(config, kLockFileName));
+    }
     // A configuration that does not exist is shared by no one: its open says so.
     if (platform.SameFile(beside, kLockFileName) || !platform.SameFile(config, config)) return;
     EndUnlessLocked(platform, platform.LockRun(beside), beside);

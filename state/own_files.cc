@@ -40,13 +40,3 @@ bool IsFileOfTheRun(PlatformServices& platform, const Text& config) {
 Text LockBesideConfiguration(PlatformServices& platform, const Text& config) {
     return platform.NameBeside(config, kLockFileName);
 }
-
-Text LockNameBeside(const Text& config) {
-    int folder = 0;
-    for (int i = 0; i < config.length; ++i) {
-        if (config[i] == '/' || config[i] == '\\' || config[i] == ':') folder = i + 1;
-    }
-    Text name = Slice(config, 0, folder);
-    Append(name, kLockFileName);
-    return name;
-}

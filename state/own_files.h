@@ -25,6 +25,3 @@ bool IsFileOfTheRun(PlatformServices& platform, const Text& config);
 // The lock beside the configuration (after its links), which a run takes too when that
 // folder is not the current one: nodes in two folders may share one configuration.
 Text LockBesideConfiguration(PlatformServices& platform, const Text& config);
-// The same name as the configuration's name writes it, for a message: cut at 255 bytes
-// where it would be longer, as no name of a file can be.
-Text LockNameBeside(const Text& config);

@@ -314,3 +314,11 @@ Text PlatformServices::NameBeside(const Text& target, const char* name) {
     while (nameBeside[length] != 0) ++length;
     return length <= kTextCapacity ? Text(nameBeside) : Text();
 }
+
+Text PlatformServices::NameBesideAsWritten(const Text& target, const char* name) {
+    char written[kTextCapacity + 1];
+    char nameBeside[kTextCapacity + 16];
+    CopyToZ(target, written);
+    BuildNameBeside(written, name, nameBeside);
+    return Text(nameBeside);
+}

@@ -194,6 +194,9 @@ public:
     // `name` in the folder of the file that `target` leads to (after its links): where
     // the copy or a lock of the run lies beside the configuration.
     Text NameBeside(const Text& target, const char* name);
+    // The same name in the folder `target` names as written, for a message: cut at 255
+    // bytes where it would be longer, as no name of a file can be.
+    Text NameBesideAsWritten(const Text& target, const char* name);
     // Takes room for `bytes` in the work file, open for writing, where ReplaceTarget will
     // put it in place of `target`: in the file itself, and, when the two lie in different
     // folders (perhaps on two file systems), also in the copy beside the target, which is

@@ -42,16 +42,6 @@ __attribute__((noinline)) FileStamp ConfigurationStamp(RunState& run) {
     return stamp;
 }
 
-// Whether two stamps are alike, compared byte by byte: in a few bytes of ORVANE.COM.
-bool SameBytes(const FileStamp& a, const FileStamp& b) {
-    const uint8_t* x = reinterpret_cast<const uint8_t*>(&a);
-    const uint8_t* y = reinterpret_cast<const uint8_t*>(&b);
-    for (unsigned i = 0; i < sizeof(FileStamp); ++i) {
-        if (x[i] != y[i]) return false;
-    }
-    return true;
-}
-
 // ---- Reading the section's names.
 
 // The names of every SKIP line of the section, and their count: read on from where the
@@ -63,7 +53,7 @@ void ReadSkipNames(RunState& run, SkipIndex& index) {
     PlatformServices& platform = run.platform;
     TextFile& file = run.SkipFile;
     SectionNames& names = index.names;
-    bool readOn = names.held && SameBytes(index.stamp, run.ConfigStamp);
+    bool readOn = names.held && SameStamp(index.stamp, run.ConfigStamp);
     if (readOn) {
         OpenConfigurationAgain(run, file);
         platform.ReadFrom(file, platform.NextLineStart(run.ConfigFile), true);
@@ -155,7 +145,7 @@ void BuildIndex(RunState& run, SkipIndex& index) {
 // lookup's open always did; a changed one is to be read again.
 bool StillAsIndexed(RunState& run, SkipIndex& index) {
     index.programStarts = run.platform.ProgramStarts();
-    if (!SameBytes(ConfigurationStamp(run), index.stamp)) return false;
+    if (!SameStamp(ConfigurationStamp(run), index.stamp)) return false;
     PlatformServices& platform = run.platform;
     platform.CloseFileChecked(run.SkipFile);
     platform.OpenForReading(run.SkipFile);

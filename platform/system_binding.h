@@ -82,8 +82,16 @@ struct FileStamp {
     uint64_t WriteTime = 0;  // in the system's own units
 };
 
+// Compared byte by byte (the record has no padding): four 64-bit compares cost a 16-bit
+// program far more code.
 inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
-    return a.Volume == b.Volume && a.File == b.File && a.Size == b.Size && a.WriteTime == b.WriteTime;
+    static_assert(sizeof(FileStamp) == 4 * sizeof(uint64_t), "a stamp holds its four fields alone");
+    const uint8_t* x = reinterpret_cast<const uint8_t*>(&a);
+    const uint8_t* y = reinterpret_cast<const uint8_t*>(&b);
+    for (unsigned i = 0; i < sizeof(FileStamp); ++i) {
+        if (x[i] != y[i]) return false;
+    }
+    return true;
 }
 
 // The date and the time of one moment.

@@ -225,15 +225,28 @@ public:
     // gives 2 and the handle is closed. Where the facts say SetsFilesAsideForChildren
     // (DOS), SetAside closes the handle as the file is, never cut, and TakeBack opens the
     // name again; elsewhere the file stays open, and only its length is noted and
-    // checked (platform/common/kept_open.h). Lengths past 4 GiB are told by their low 32
-    // bits.
+    // checked: the default. Lengths past 4 GiB are told by their low 32 bits.
     struct AsideFile {
         uint32_t Place;
         uint32_t Length;
     };
-    virtual int32_t SetAside(FileHandle handle, AsideFile& aside) = 0;
+    // The stamp's length, so that the handle's pointer stays where it stands.
+    virtual int32_t SetAside(FileHandle handle, AsideFile& aside) {
+        FileStamp stamp;
+        int32_t result = StampOf(handle, stamp);
+        aside.Place = 0;
+        aside.Length = static_cast<uint32_t>(stamp.Size);
+        return result;
+    }
     virtual int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
-                             const AsideFile& aside) = 0;
+                             const AsideFile& aside) {
+        (void)name, (void)writing;
+        if (!sameLength) return kNoError;
+        FileStamp stamp;
+        if (StampOf(handle, stamp) == kNoError && static_cast<uint32_t>(stamp.Size) == aside.Length) return kNoError;
+        CloseHandle(handle);
+        return kFileNotFound;
+    }
     // Standard output, which ConsoleWriteLine and the failure report write with
     // WriteBytes; the shared layer never closes it.
     virtual FileHandle ConsoleHandle() = 0;

@@ -31,9 +31,6 @@ public:
     FileHandle ConsoleHandle() override;
     bool IsDevice(FileHandle handle) override;
     bool StillNamed(FileHandle handle, const char* name) override;
-    int32_t SetAside(FileHandle handle, AsideFile& aside) override;
-    int32_t TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
-                     const AsideFile& aside) override;
 
     int32_t FindFirst(const char* pattern, SearchHandle& search, RawEntry& entry) override;
     int32_t FindNext(SearchHandle& search, RawEntry& entry) override;

@@ -1,7 +1,6 @@
 // The OS/2 binding's file operations: open, read, write, seek, sync, erase and rename,
 // the run lock and the same-file test.
 
-#include "platform/common/kept_open.h"
 #include "platform/error_codes.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/os2_binding.h"
@@ -199,16 +198,6 @@ int32_t Os2Binding::LockRun(const char* name) {
     }
     ++lockCount_;
     return kNoError;
-}
-
-// Files stay open around a child here: their lengths tell a file cut, or written anew in
-// its place, from the one the run made.
-int32_t Os2Binding::SetAside(FileHandle handle, AsideFile& aside) { return NoteLength(*this, handle, aside); }
-
-int32_t Os2Binding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
-                             const AsideFile& aside) {
-    (void)name, (void)writing;
-    return CheckLength(*this, handle, sameLength, aside);
 }
 
 // OS/2 knows a file by its name alone: a file open is still the run's when its name is

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/common/kept_open.h"
 #include "platform/error_codes.h"
 #include "platform/posix/posix_binding.h"
 #include "platform/posix/posix_common.h"
@@ -306,16 +305,6 @@ int32_t PosixBinding::LockRun(const char* name) {
     if (error == EWOULDBLOCK) return kRunInProgress;
     int32_t failed = ErrorFrom(error, name);
     return failed == kRunInProgress ? kAccessDenied : failed;
-}
-
-// Files stay open around a child here: their lengths tell a file cut, or written anew in
-// its place, from the one the run made.
-int32_t PosixBinding::SetAside(FileHandle handle, AsideFile& aside) { return NoteLength(*this, handle, aside); }
-
-int32_t PosixBinding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
-                               const AsideFile& aside) {
-    (void)name, (void)writing;
-    return CheckLength(*this, handle, sameLength, aside);
 }
 
 // The name itself, not where a link there leads: none of the run's own files is a link.

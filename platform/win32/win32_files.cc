@@ -1,7 +1,6 @@
 // The Windows binding's file operations: open, read, write, seek, sync, erase, rename,
 // the run lock and the same-file test.
 
-#include "platform/common/kept_open.h"
 #include "platform/error_codes.h"
 #include "platform/win32/win32_binding.h"
 #include "platform/win32/win32_common.h"
@@ -250,16 +249,6 @@ int32_t Win32Binding::LockRun(const char* name) {
     lockHandles_[slot] = reinterpret_cast<intptr_t>(lock);
     lstrcpynA(lockGiven_[slot], name, sizeof lockGiven_[slot]);
     return kNoError;
-}
-
-// Files stay open around a child here: their lengths tell a file cut, or written anew in
-// its place, from the one the run made.
-int32_t Win32Binding::SetAside(FileHandle handle, AsideFile& aside) { return NoteLength(*this, handle, aside); }
-
-int32_t Win32Binding::TakeBack(FileHandle handle, const char* name, bool writing, bool sameLength,
-                               const AsideFile& aside) {
-    (void)name, (void)writing;
-    return CheckLength(*this, handle, sameLength, aside);
 }
 
 // Opened without access, as Windows lets it whatever the file's sharing, the name shows

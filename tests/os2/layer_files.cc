@@ -94,13 +94,7 @@ APIRET Status(const struct stat& info, PVOID pInfo, ULONG cbInfoBuf) {
     if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
     FILESTATUS3 status;
     memset(&status, 0, sizeof status);
-    DateAndTimeOf(info.st_ctime, status.fdateCreation, status.ftimeCreation);
-    DateAndTimeOf(info.st_atime, status.fdateLastAccess, status.ftimeLastAccess);
-    DateAndTimeOf(info.st_mtime, status.fdateLastWrite, status.ftimeLastWrite);
-    uint64_t size = S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size);
-    status.cbFile = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(size);
-    status.cbFileAlloc = status.cbFile;
-    status.attrFile = AttributesOf(std::string(), info);
+    FillStandard(info, AttributesOf(std::string(), info), status);
     memcpy(pInfo, &status, sizeof status);
     return NO_ERROR;
 }

@@ -72,14 +72,7 @@ bool Describe(const Search& search, const std::string& name, FILEFINDBUF3& entry
     ULONG attributes = AttributesOf(name, info);
     if (!Allowed(attributes, search.attributes)) return false;
     memset(&entry, 0, sizeof entry);
-    DateAndTimeOf(info.st_ctime, entry.fdateCreation, entry.ftimeCreation);
-    DateAndTimeOf(info.st_atime, entry.fdateLastAccess, entry.ftimeLastAccess);
-    DateAndTimeOf(info.st_mtime, entry.fdateLastWrite, entry.ftimeLastWrite);
-    // The standard level has 32 bits for a size; a directory has none.
-    uint64_t size = S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size);
-    entry.cbFile = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(size);
-    entry.cbFileAlloc = entry.cbFile;
-    entry.attrFile = attributes;
+    FillStandard(info, attributes, entry);
     entry.cchName = static_cast<UCHAR>(name.size());
     memcpy(entry.achName, name.c_str(), name.size() + 1);
     return true;
